@@ -1,0 +1,1 @@
+// placeholder until the recording platform lands
