@@ -1,0 +1,88 @@
+#include "zip_archive.h"
+
+#include <kov/file_system.h>
+#include <kov/repository.h>
+
+#include <zip.h>
+
+#include <memory>
+#include <new>
+
+namespace KOV {
+
+namespace {
+
+struct ZipFileCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
+
+// The password first, then none: entries stored without encryption open either way.
+ZipFile OpenEntry(zip_t* archive, zip_uint64_t index, const std::string& password) {
+    if (!password.empty()) {
+        if (zip_file_t* file = zip_fopen_index_encrypted(archive, index, 0, password.c_str())) {
+            return ZipFile(file);
+        }
+    }
+    return ZipFile(zip_fopen_index(archive, index, 0));
+}
+
+// Reads exactly `size` bytes, then one more read so that libzip reaches the end and checks the
+// CRC: a wrong password that slips past the one-byte check is caught here instead of yielding garbage.
+i32 ReadExactly(zip_file_t* file, u8* bytes, zip_uint64_t size) {
+    zip_uint64_t done = 0;
+    while (done < size) {
+        const zip_int64_t got = zip_fread(file, bytes + done, size - done);
+        if (got < 0) return KC_RESULT_FAIL;
+        if (got == 0) return KC_RESULT_BUSY;
+        done += static_cast<zip_uint64_t>(got);
+    }
+    u8 extra = 0;
+    return zip_fread(file, &extra, 1) == 0 ? KC_RESULT_OK : KC_RESULT_FAIL;
+}
+
+}  // namespace
+
+KC_ZIP_READER::KC_ZIP_READER(const std::string& path) {
+    int error = 0;
+    m_zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
+}
+
+KC_ZIP_READER::~KC_ZIP_READER() {
+    if (m_zip) zip_discard(m_zip);
+}
+
+void KC_ZIP_READER::AppendNames(std::vector<std::string>& names) const {
+    if (!m_zip) return;
+    const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        if (const char* name = zip_get_name(m_zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW)) {
+            names.emplace_back(name);
+        }
+    }
+}
+
+i32 KC_ZIP_READER::ReadEntry(KC_RESOURCE& resource) const {
+    if (!m_zip || zip_get_num_entries(m_zip, 0) <= 0) return KC_RESULT_FAIL;
+    const zip_int64_t found = zip_name_locate(m_zip, resource.m_file_name.c_str(), ZIP_FL_ENC_RAW);
+    if (found < 0) return KC_RESULT_FAIL;
+    const auto index = static_cast<zip_uint64_t>(found);
+
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(m_zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) return KC_RESULT_FAIL;
+    // Nothing a damaged archive claims is trusted, its sizes included.
+    if (stat.size > KC_MAX_ZIP_ENTRY_SIZE) return KC_RESULT_FAIL;
+
+    const ZipFile file = OpenEntry(m_zip, index, resource.m_password);
+    if (!file) return KC_RESULT_FAIL;
+    const auto size = static_cast<std::size_t>(stat.size);
+    std::unique_ptr<u8[]> bytes(new (std::nothrow) u8[size == 0 ? 1 : size]);
+    if (!bytes) return KC_RESULT_BUSY;
+    const i32 read = ReadExactly(file.get(), bytes.get(), stat.size);
+    if (read != KC_RESULT_OK) return read;
+    resource.SetBytes(bytes.release(), static_cast<u32>(size), static_cast<u32>(size));
+    return KC_RESULT_OK;
+}
+
+}  // namespace KOV
