@@ -1,0 +1,133 @@
+#pragma once
+/// The narrow seam under the renderer: what it sends to the graphics device. The OpenGL device
+/// draws it; the recording device keeps a copy of every call so tests can read what was drawn.
+
+#include <kov/matrix.h>
+#include <kov/types.h>
+
+#include <cstddef>
+#include <span>
+
+namespace KOV {
+
+/// The 36-byte vertex of the triangle batch: position, normal (never written), 0xAARRGGBB, uv.
+struct KC_VERTEX {
+    f32 x, y, z;
+    f32 nx, ny, nz;
+    u32 color;
+    f32 u, v;
+};
+static_assert(sizeof(KC_VERTEX) == 36, "the batch layout is 36 bytes a vertex");
+
+/// The 20-byte vertex of the point batch: position, size in pixels, 0xAARRGGBB.
+struct KC_POINT_VERTEX {
+    f32 x, y, z;
+    f32 size;
+    u32 color;
+};
+static_assert(sizeof(KC_POINT_VERTEX) == 20, "the point layout is 20 bytes a vertex");
+
+/// A texture as the device knows it; each device derives its own record. Made and freed only by
+/// the device that created it.
+struct KC_DEVICE_TEXTURE {
+    u32 m_width = 0;
+    u32 m_height = 0;
+    virtual ~KC_DEVICE_TEXTURE() = default;
+};
+
+/// What a picture's header says, read before the picture is decoded.
+struct KC_IMAGE_INFO {
+    u32 m_width = 0;
+    u32 m_height = 0;
+    u32 m_mip_levels = 1;
+};
+
+/// Size and kind of the picture the device presents.
+struct KC_PRESENT_PARAMS {
+    i32 m_back_width = 1024;
+    i32 m_back_height = 768;
+    bool m_windowed = true;
+    bool m_use_desktop_size = false;
+};
+
+/// What the device answers before a frame.
+enum class KC_DEVICE_STATUS : u8 { OK, LOST, NOT_RESET };
+
+/// On-off device states the renderer switches.
+enum class KC_DEVICE_STATE : u8 {
+    ALPHA_BLEND,      ///< blending with source alpha
+    ADDITIVE,         ///< destination blend one instead of one minus source alpha
+    DEPTH_TEST,       ///< depth test
+    LIGHTING,         ///< fixed-function lighting
+    NORMALIZE_NORMALS,
+    SPECULAR,
+    POINT_SPRITE,     ///< points are drawn as textured squares of their size
+    CULLING,          ///< back-face culling
+};
+
+/// Texture filter of one direction (magnification or minification).
+enum class KC_FILTER : u8 { POINT, LINEAR, ANISOTROPIC };
+
+/// Texture addressing of one axis.
+enum class KC_ADDRESS : u8 { CLAMP, WRAP };
+
+/// The matrices of the fixed-function pipeline.
+enum class KC_TRANSFORM_KIND : u8 { WORLD, VIEW, PROJECTION };
+
+/// What an indexed draw makes of its indices.
+enum class KC_PRIMITIVE : u8 { POINT_LIST, LINE_LIST, TRIANGLE_LIST };
+
+/// What the device can do that the renderer asks about.
+struct KC_DEVICE_CAPS {
+    u32 m_max_anisotropy = 1;
+    bool m_anisotropic_mag = false;
+    bool m_anisotropic_min = false;
+};
+
+/// What the renderer sends to the graphics device. Owned by the renderer; made by the platform.
+class KC_RENDER_DEVICE {
+public:
+    virtual ~KC_RENDER_DEVICE() = default;
+
+    /// Makes the device for the window; false when it cannot.
+    virtual bool Create(const KC_PRESENT_PARAMS& params) = 0;
+    /// Rebuilds the presentation after a loss or a mode change; false when it fails.
+    virtual bool Reset(const KC_PRESENT_PARAMS& params) = 0;
+    /// Whether a frame can be drawn now.
+    virtual KC_DEVICE_STATUS TestCooperativeLevel() = 0;
+    /// What the device supports.
+    virtual KC_DEVICE_CAPS GetCaps() = 0;
+
+    virtual bool BeginScene() = 0;
+    virtual void EndScene() = 0;
+    /// Clears colour (0xAARRGGBB) and depth; false when it fails.
+    virtual bool Clear(u32 argb, f32 depth) = 0;
+    virtual void Present() = 0;
+
+    virtual void SetState(KC_DEVICE_STATE state, bool on) = 0;
+    virtual void SetFilter(KC_FILTER mag, KC_FILTER min) = 0;
+    virtual void SetMaxAnisotropy(u32 level) = 0;
+    virtual void SetAddress(KC_ADDRESS u, KC_ADDRESS v, KC_ADDRESS w) = 0;
+    /// Binds a texture to stage 0; null unbinds.
+    virtual void SetTexture(KC_DEVICE_TEXTURE* texture) = 0;
+    /// Row-vector matrices, as the renderer keeps them.
+    virtual void SetTransform(KC_TRANSFORM_KIND kind, const KC_MATRIX& matrix) = 0;
+
+    /// Draws `primitives` primitives of `kind` from the indexed vertices.
+    virtual void DrawIndexed(KC_PRIMITIVE kind, std::span<const KC_VERTEX> vertices, std::span<const u16> indices,
+                             u32 primitives) = 0;
+    /// Draws a list of points (as sprites when POINT_SPRITE is on).
+    virtual void DrawPointList(std::span<const KC_POINT_VERTEX> points) = 0;
+
+    /// Reads the header of a picture (PNG, JPG); false when it is not one.
+    virtual bool GetImageInfo(std::span<const std::byte> bytes, KC_IMAGE_INFO& info) = 0;
+    /// Decodes a picture into a new texture of the given size; null when decoding fails.
+    virtual KC_DEVICE_TEXTURE* CreateTextureFromImage(std::span<const std::byte> bytes,
+                                                      const KC_IMAGE_INFO& info) = 0;
+    /// A new transparent black texture; null when it cannot be made.
+    virtual KC_DEVICE_TEXTURE* CreateBlankTexture(u32 width, u32 height) = 0;
+    /// Frees a texture this device made.
+    virtual void ReleaseTexture(KC_DEVICE_TEXTURE* texture) = 0;
+};
+
+}  // namespace KOV

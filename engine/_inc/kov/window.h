@@ -1,0 +1,113 @@
+#pragma once
+/// The game window: its display state, the letterbox that maps the mouse back to logical pixels,
+/// and the message pump that feeds the input state and the slots. `g_window` is the one object.
+
+#include <kov/types.h>
+
+#include <memory>
+#include <string>
+
+namespace KOV {
+
+/// What happened at the native window, in Windows virtual-key codes (mouse buttons 1, 2, 4).
+enum class KC_WINDOW_EVENT_KIND : u8 {
+    KEY_DOWN,     ///< m_code: the key (auto-repeat sends it again)
+    KEY_UP,       ///< m_code: the key
+    BUTTON_DOWN,  ///< m_code: 1 left, 2 right, 4 middle
+    BUTTON_UP,    ///< m_code: 1 left, 2 right, 4 middle
+    MOUSE_MOVE,   ///< m_x, m_y: the pointer in window pixels
+    TEXT,         ///< m_char: one typed character
+    FOCUS_GAINED,
+    FOCUS_LOST,
+    CLOSE,        ///< the user asked to close the window
+};
+
+/// One event of the native window.
+struct KC_WINDOW_EVENT {
+    KC_WINDOW_EVENT_KIND m_kind = KC_WINDOW_EVENT_KIND::MOUSE_MOVE;
+    u32 m_code = 0;
+    i32 m_x = 0;
+    i32 m_y = 0;
+    wchar_t m_char = 0;
+};
+
+/// A rectangle in desktop pixels, right and bottom excluded.
+struct KC_RECT {
+    i32 m_left = 0;
+    i32 m_top = 0;
+    i32 m_right = 0;
+    i32 m_bottom = 0;
+};
+
+/// The native window and its event queue, made by the platform (SDL2) or by tests (scripted).
+class KC_WINDOW_BACKEND {
+public:
+    virtual ~KC_WINDOW_BACKEND() = default;
+
+    /// The desktop size in pixels.
+    virtual void GetDesktopSize(i32& width, i32& height) = 0;
+    /// Opens the window windowed with a client area of width x height; false when it cannot.
+    virtual bool Open(const std::string& caption, i32 width, i32 height) = 0;
+    /// A captioned window of that client size, centred on the desktop.
+    virtual void SetWindowed(i32 width, i32 height) = 0;
+    /// Borderless full screen; with `use_desktop_size` the picture keeps the desktop's size.
+    virtual void SetFullScreen(i32 width, i32 height, bool use_desktop_size) = 0;
+    /// Holds the pointer inside `rect`; null lets it go.
+    virtual void ClipCursor(const KC_RECT* rect) = 0;
+    /// Sets the title (UTF-8).
+    virtual void SetTitle(const std::string& title) = 0;
+    /// Takes the next waiting event; false when none waits.
+    virtual bool PollEvent(KC_WINDOW_EVENT& event) = 0;
+};
+
+/// The game window and its display state. Owns its backend.
+class KC_WINDOW {
+public:
+    /// Takes the backend from the platform (none when no platform is installed).
+    KC_WINDOW();
+    /// Takes ownership of `backend`.
+    explicit KC_WINDOW(std::unique_ptr<KC_WINDOW_BACKEND> backend);
+    ~KC_WINDOW();
+
+    /// Opens the window windowed at m_width x m_height with the caption (UTF-8); 1 always.
+    i32 Create(std::string caption);
+    /// Switches between windowed and full screen and updates the letterbox.
+    void SetMode(i32 width, i32 height, bool full_screen, bool use_desktop_size);
+    /// Works out the letterbox scale and offsets of full screen and clips the cursor to the picture.
+    void UpdateLetterbox();
+    /// The captioned windowed look (a native window has no more to it).
+    void ApplyWindowedStyle();
+    /// Turns every waiting event into the input state and the slots.
+    void PumpMessages();
+    /// Handles one event as the pump does.
+    void HandleEvent(const KC_WINDOW_EVENT& event);
+    /// A window position in logical pixels: through the letterbox in full screen with the desktop size.
+    void MapMouse(i32 x, i32 y, i32& out_x, i32& out_y) const;
+    /// Sets the window title.
+    void SetTitle(const std::wstring& title);
+    /// The native window, owned by this object; null when none could be made.
+    KC_WINDOW_BACKEND* GetBackend() const { return m_backend.get(); }
+
+    i32 m_width = 1024;
+    i32 m_height = 768;
+    u8 m_full_screen = 0;
+    u8 m_has_caption = 1;
+    u8 m_is_resizable = 0;
+    u8 m_has_minimize_box = 1;
+    u8 m_has_maximize_box = 0;
+    f32 m_scale = 1.0f;
+    f32 m_offset_x = 0.0f;
+    f32 m_offset_y = 0.0f;
+    u8 m_use_desktop_size = 0;
+    i32 m_desktop_width = 0;
+    i32 m_desktop_height = 0;
+    bool m_open = false;
+
+private:
+    std::unique_ptr<KC_WINDOW_BACKEND> m_backend;
+};
+
+/// The one window, made by InitEngine and never deleted; null before.
+extern KC_WINDOW* g_window;
+
+}  // namespace KOV
