@@ -1,0 +1,60 @@
+#include <kov_platform/sdl_platform.h>
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace KOV {
+namespace {
+
+bool IsSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+void ShowDefaultMessage(const std::string& caption, const std::string& text) {
+    if (MessagesGoToStderr() ||
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), nullptr) != 0) {
+        PrintMessageToStderr(caption, text);
+    }
+}
+
+}  // namespace
+
+void PrintMessageToStderr(const std::string& caption, const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+}
+
+bool MessagesGoToStderr() {
+    const char* mode = std::getenv("KOV_MESSAGE_BOX");
+    if (mode != nullptr && std::strcmp(mode, "stderr") == 0) {
+        return true;
+    }
+    return !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY");
+}
+
+KC_SDL_PLATFORM::KC_SDL_PLATFORM() : m_message_box(&ShowDefaultMessage) {}
+
+u32 KC_SDL_PLATFORM::Milliseconds() { return SDL_GetTicks(); }
+
+void KC_SDL_PLATFORM::SleepMs(u32 ms) { SDL_Delay(ms); }
+
+void KC_SDL_PLATFORM::ShowMessage(const std::string& caption, const std::string& text) {
+    if (m_message_box) {
+        m_message_box(caption, text);
+    }
+}
+
+// The window backend comes with the window.
+KC_WINDOW_BACKEND* KC_SDL_PLATFORM::CreateWindowBackend() { return nullptr; }
+
+// The OpenGL device comes with the renderer.
+KC_RENDER_DEVICE* KC_SDL_PLATFORM::CreateRenderDevice(KC_WINDOW_BACKEND* /*window*/) { return nullptr; }
+
+// The OpenAL device comes with the sound system.
+KC_AUDIO_DEVICE* KC_SDL_PLATFORM::CreateAudioDevice() { return nullptr; }
+
+}  // namespace KOV

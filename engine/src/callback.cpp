@@ -1,0 +1,48 @@
+#include <kov/callback.h>
+
+KOV::KC_CALLBACK* g_on_main = nullptr;
+KOV::KC_CALLBACK* g_on_quit = nullptr;
+KOV::KC_CALLBACK* g_on_init = nullptr;
+KOV::KC_CALLBACK* g_on_update = nullptr;
+KOV::KC_CALLBACK* g_on_draw = nullptr;
+KOV::KC_CALLBACK* g_on_exit = nullptr;
+KOV::KC_CALLBACK* g_on_focus_gained = nullptr;
+KOV::KC_CALLBACK* g_on_focus_lost = nullptr;
+KOV::KC_CALLBACK* g_on_key_down = nullptr;
+KOV::KC_CALLBACK* g_on_key_up = nullptr;
+KOV::KC_CALLBACK* g_on_mouse_move = nullptr;
+KOV::KC_CALLBACK* g_on_reserved = nullptr;
+KOV::KC_CALLBACK* g_on_frame = nullptr;
+KOV::KC_CALLBACK* g_on_loop_start = nullptr;
+KOV::KC_CALLBACK* g_on_message = nullptr;
+KOV::KC_CALLBACK* g_on_texture_release = nullptr;
+
+namespace KOV {
+
+KC_CALLBACK* NewCallback(KC_SLOT_FUNCTION function, uintptr_t arg) {
+    auto* slot = new KC_CALLBACK;
+    slot->m_arg = arg;
+    slot->m_function = function;
+    return slot;
+}
+
+bool FireSlotWith(const KC_CALLBACK* slot, uintptr_t arg, i32* result) {
+    if (slot == nullptr || slot->m_function == nullptr) {
+        return false;
+    }
+    const i32 value = slot->m_function(arg);
+    if (result != nullptr) {
+        *result = value;
+    }
+    return true;
+}
+
+bool FireSlot(const KC_CALLBACK* slot, i32* result) {
+    return slot != nullptr && FireSlotWith(slot, slot->m_arg, result);
+}
+
+bool FireKeySlot(const KC_CALLBACK* slot, u32 code) {
+    return slot != nullptr && FireSlotWith(slot, code != 0 ? code : slot->m_arg);
+}
+
+}  // namespace KOV

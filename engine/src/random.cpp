@@ -1,0 +1,3 @@
+#include <kov/random.h>
+
+KOV::KC_RANDOM* g_random = nullptr;
