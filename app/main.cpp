@@ -7,12 +7,12 @@ namespace {
 
 // Until the game's own main function arrives: open the window, draw cleared frames, quit on close.
 KOV::i32 BareGameMain(uintptr_t /*arg*/) {
-    g_engine = &KOV::KC_ENGINE::Get();
-    g_on_quit = KOV::NewCallback([](uintptr_t) {
-        g_engine->m_running = 0;
+    KOV::g_engine = &KOV::KC_ENGINE::Get();
+    KOV::g_on_quit = KOV::NewCallback([](uintptr_t) {
+        KOV::g_engine->m_running = 0;
         return 0;
     });
-    g_on_init = KOV::NewCallback([](uintptr_t) { return 1; });
+    KOV::g_on_init = KOV::NewCallback([](uintptr_t) { return 1; });
     if (KOV::InitEngine("") < 0) {
         return 1;
     }
@@ -23,8 +23,8 @@ KOV::i32 BareGameMain(uintptr_t /*arg*/) {
 // Runs before main, like the slots the engine expects to find filled at the entry.
 struct INSTALL_ENTRY_SLOTS {
     INSTALL_ENTRY_SLOTS() {
-        g_on_main = KOV::NewCallback(&BareGameMain);
-        g_on_quit = KOV::NewCallback([](uintptr_t) { return KOV::QuitProgram(); });
+        KOV::g_on_main = KOV::NewCallback(&BareGameMain);
+        KOV::g_on_quit = KOV::NewCallback([](uintptr_t) { return KOV::QuitProgram(); });
     }
 } s_install_entry_slots;
 

@@ -1,23 +1,24 @@
 #include <kov/callback.h>
 
-KOV::KC_CALLBACK* g_on_main = nullptr;
-KOV::KC_CALLBACK* g_on_quit = nullptr;
-KOV::KC_CALLBACK* g_on_init = nullptr;
-KOV::KC_CALLBACK* g_on_update = nullptr;
-KOV::KC_CALLBACK* g_on_draw = nullptr;
-KOV::KC_CALLBACK* g_on_exit = nullptr;
-KOV::KC_CALLBACK* g_on_focus_gained = nullptr;
-KOV::KC_CALLBACK* g_on_focus_lost = nullptr;
-KOV::KC_CALLBACK* g_on_key_down = nullptr;
-KOV::KC_CALLBACK* g_on_key_up = nullptr;
-KOV::KC_CALLBACK* g_on_mouse_move = nullptr;
-KOV::KC_CALLBACK* g_on_reserved = nullptr;
-KOV::KC_CALLBACK* g_on_frame = nullptr;
-KOV::KC_CALLBACK* g_on_loop_start = nullptr;
-KOV::KC_CALLBACK* g_on_message = nullptr;
-KOV::KC_CALLBACK* g_on_texture_release = nullptr;
-
 namespace KOV {
+
+KC_CALLBACK* g_on_main = nullptr;
+KC_CALLBACK* g_on_quit = nullptr;
+KC_CALLBACK* g_on_init = nullptr;
+KC_CALLBACK* g_on_update = nullptr;
+KC_CALLBACK* g_on_draw = nullptr;
+KC_CALLBACK* g_on_exit = nullptr;
+KC_CALLBACK* g_on_focus_gained = nullptr;
+KC_CALLBACK* g_on_focus_lost = nullptr;
+KC_CALLBACK* g_on_key_down = nullptr;
+KC_CALLBACK* g_on_key_up = nullptr;
+KC_CALLBACK* g_on_mouse_move = nullptr;
+KC_CALLBACK* g_on_reserved = nullptr;
+KC_CALLBACK* g_on_frame = nullptr;
+KC_CALLBACK* g_on_loop_start = nullptr;
+KC_CALLBACK* g_on_message = nullptr;
+KC_CALLBACK* g_on_texture_release = nullptr;
+
 
 KC_CALLBACK* NewCallback(KC_SLOT_FUNCTION function, uintptr_t arg) {
     auto* slot = new KC_CALLBACK;

@@ -1,17 +1,22 @@
 #include <kov/callback.h>
 #include <kov/engine.h>
+#include <kov/file_system.h>
 #include <kov/input.h>
 #include <kov/platform.h>
 #include <kov/random.h>
+#include <kov/render.h>
+#include <kov/repository.h>
+#include <kov/sound.h>
 #include <kov/timer.h>
+#include <kov/window.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
-KOV::KC_ENGINE* g_engine = nullptr;
-
 namespace KOV {
+
+KC_ENGINE* g_engine = nullptr;
 namespace {
 
 KC_ENGINE& Engine() {
@@ -27,18 +32,58 @@ void SleepFor(u32 ms) {
     }
 }
 
-// The renderer and the window join here as they land.
-bool HaveRenderer() { return true; }
-i32 BeginFrame() { return 1; }
-void EndFrame() {}
-void PumpMessages() {}
+void ShowBox(const char* caption, const char* text) {
+    if (KC_PLATFORM* platform = GetPlatform()) {
+        platform->ShowMessage(caption, text);
+    }
+}
+
+// Without a window or a GL context there is nothing to see and no way to close the program.
+i32 FailStartUp(const char* what) {
+    std::fprintf(stderr, "Error: %s; the game cannot start.\n", what);
+    std::fflush(stderr);
+    return KC_RESULT_FAIL;
+}
+
+i32 CreateWindowAndRenderer(KC_ENGINE& e) {
+    g_window = new KC_WINDOW;
+    g_window->m_width = e.m_width;
+    g_window->m_height = e.m_height;
+    g_window->Create(e.m_caption);
+    e.m_desktop_width = g_window->m_desktop_width;
+    e.m_desktop_height = g_window->m_desktop_height;
+    if (!g_window->m_open) {
+        return FailStartUp("the game window could not be opened");
+    }
+    auto* render = new KC_RENDER;
+    if (render->Init(g_window->GetBackend(), 0.1f, 0.0f) != KC_RESULT_OK) {
+        delete render;
+        return FailStartUp("no OpenGL 2.1 context could be created for the game window");
+    }
+    g_render = render;
+    g_render->SetDisplayMode(e.m_width, e.m_height, e.m_full_screen != 0, e.m_use_desktop_size != 0);
+    return KC_RESULT_OK;
+}
+
+void CreateSound() {
+    g_sound = new KC_SOUND_SYSTEM;
+    if (g_sound->InitDevice() != KC_RESULT_OK) {
+        ShowBox("Warning", "No sound device has been detected. The game will continue without audio.");
+    }
+}
 
 }  // namespace
 
 KC_ENGINE::KC_ENGINE() {
     g_input = nullptr;
+    g_window = nullptr;
+    g_render = nullptr;
     g_game_timer = nullptr;
     g_random = nullptr;
+    g_file_system = nullptr;
+    g_sound = nullptr;
+    g_repository = nullptr;
+    g_file_system = &KC_FILE_SYSTEM::GetPaths();
 }
 
 KC_ENGINE& KC_ENGINE::Get() {
@@ -50,8 +95,13 @@ i32 InitEngine(std::string caption) {
     KC_ENGINE& e = Engine();
     e.m_caption = std::move(caption);
     g_input = new KC_INPUT;
+    if (CreateWindowAndRenderer(e) != KC_RESULT_OK) {
+        return KC_RESULT_FAIL;
+    }
     g_game_timer = new KC_TIMER(&g_frame_step);
     g_random = new KC_RANDOM;
+    CreateSound();
+    g_repository = new KC_REPOSITORY;
     g_on_texture_release = NewCallback(&ReleaseTextureHandle);
     g_on_frame = NewCallback([](uintptr_t) { return RunOneFrame(); });
     i32 result = KC_RESULT_MISSING;
@@ -94,7 +144,9 @@ void UpdateStep() {
     if (g_input != nullptr) {
         g_input->Age();
     }
-    PumpMessages();
+    if (g_window != nullptr) {
+        g_window->PumpMessages();
+    }
 }
 
 void DrawStep() {
@@ -104,7 +156,7 @@ void DrawStep() {
         static_cast<f32>(e.m_frame_count + 1) * (1.0f / static_cast<f32>(e.m_draw_rate)) > e.m_draw_time) {
         return;
     }
-    if (BeginFrame() != 1) {
+    if (g_render->BeginFrame() != KC_RESULT_OK) {
         return;
     }
     e.m_frame_count += 1;
@@ -114,14 +166,15 @@ void DrawStep() {
         e.m_frame_count = 0;
     }
     FireSlot(g_on_draw);
-    EndFrame();
+    g_render->EndFrame();
 }
 
 void RunMainLoop() {
-    if (g_input == nullptr || !HaveRenderer() || g_random == nullptr) {
+    if (g_input == nullptr || g_render == nullptr || g_random == nullptr) {
         return;
     }
     KC_ENGINE& e = Engine();
+    e.m_sound_thread = StartSoundThread();
     e.m_running = 1;
     FireSlot(g_on_loop_start);
     while (e.m_running != 0) {
@@ -149,7 +202,21 @@ i32 RunOneFrame() {
 
 i32 QuitProgram() { std::exit(KC_EXIT_CODE); }
 
-i32 ReleaseTextureHandle(uintptr_t /*handle*/) { return 0; }
+i32 ReleaseTextureHandle(uintptr_t handle) {
+    if (g_repository == nullptr) {
+        return 0;
+    }
+    KC_RESOURCE* resource = g_repository->FindByHandle(reinterpret_cast<const void*>(handle));
+    if (resource == nullptr) {
+        return 0;
+    }
+    if (resource->m_kind == RESOURCE_TEXTURE) {
+        g_repository->ReleaseTexture(static_cast<KC_TEXTURE*>(resource->m_data));
+    } else if (resource->m_kind == RESOURCE_XML && resource->m_use_count > 0) {
+        resource->m_use_count -= 1;  // never below 0: a negative count would keep it from a purge
+    }
+    return 0;
+}
 
 i32 EngineEntry() {
     if (g_on_main == nullptr) {
@@ -160,6 +227,11 @@ i32 EngineEntry() {
     return result;
 }
 
-void StopEngineThreads() {}
+void StopEngineThreads() {
+    if (g_engine != nullptr && g_engine->m_sound_thread != nullptr) {
+        StopSoundThread(g_engine->m_sound_thread);
+        g_engine->m_sound_thread = nullptr;
+    }
+}
 
 }  // namespace KOV

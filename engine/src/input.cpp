@@ -3,9 +3,10 @@
 
 #include <algorithm>
 
-KOV::KC_INPUT* g_input = nullptr;
-
 namespace KOV {
+
+KC_INPUT* g_input = nullptr;
+
 namespace {
 
 // Only ASCII letters follow the Caps byte; other scripts keep what the text input gave.

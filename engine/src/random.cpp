@@ -1,3 +1,7 @@
 #include <kov/random.h>
 
-KOV::KC_RANDOM* g_random = nullptr;
+namespace KOV {
+
+KC_RANDOM* g_random = nullptr;
+
+}  // namespace KOV

@@ -1,10 +1,10 @@
 #include <kov/platform.h>
 #include <kov/timer.h>
 
-std::atomic<KOV::f32> g_frame_step{0.0f};
-KOV::KC_TIMER* g_game_timer = nullptr;
-
 namespace KOV {
+
+std::atomic<f32> g_frame_step{0.0f};
+KC_TIMER* g_game_timer = nullptr;
 
 u32 NowMs() {
     KC_PLATFORM* platform = GetPlatform();

@@ -30,22 +30,22 @@ bool FireKeySlot(const KC_CALLBACK* slot, u32 code);
 /// Fires `slot` with `arg` in place of its own argument (the texture-release slot).
 bool FireSlotWith(const KC_CALLBACK* slot, uintptr_t arg, i32* result = nullptr);
 
-}  // namespace KOV
-
 /// The slots; each is null until someone fills it, and a replaced one is not freed.
-extern KOV::KC_CALLBACK* g_on_main;             ///< the program's main function; its result is the exit code
-extern KOV::KC_CALLBACK* g_on_quit;             ///< the window was asked to close
-extern KOV::KC_CALLBACK* g_on_init;             ///< last step of InitEngine; its result is InitEngine's
-extern KOV::KC_CALLBACK* g_on_update;           ///< every update step that runs
-extern KOV::KC_CALLBACK* g_on_draw;             ///< every drawn frame, inside the frame
-extern KOV::KC_CALLBACK* g_on_exit;             ///< once, after the main loop ended
-extern KOV::KC_CALLBACK* g_on_focus_gained;     ///< the window became active
-extern KOV::KC_CALLBACK* g_on_focus_lost;       ///< the window lost the focus
-extern KOV::KC_CALLBACK* g_on_key_down;         ///< a key or mouse button went down (gets the key code)
-extern KOV::KC_CALLBACK* g_on_key_up;           ///< a key or mouse button went up (gets the key code)
-extern KOV::KC_CALLBACK* g_on_mouse_move;       ///< the mouse moved; the new position is stored first
-extern KOV::KC_CALLBACK* g_on_reserved;         ///< filled by the game, never fired
-extern KOV::KC_CALLBACK* g_on_frame;            ///< RunOneFrame, for a host that drives the loop itself
-extern KOV::KC_CALLBACK* g_on_loop_start;       ///< once, when the main loop starts
-extern KOV::KC_CALLBACK* g_on_message;          ///< the file system and repository report start-up events
-extern KOV::KC_CALLBACK* g_on_texture_release;  ///< a line box or progress bar gives its texture back
+extern KC_CALLBACK* g_on_main;             ///< the program's main function; its result is the exit code
+extern KC_CALLBACK* g_on_quit;             ///< the window was asked to close
+extern KC_CALLBACK* g_on_init;             ///< last step of InitEngine; its result is InitEngine's
+extern KC_CALLBACK* g_on_update;           ///< every update step that runs
+extern KC_CALLBACK* g_on_draw;             ///< every drawn frame, inside the frame
+extern KC_CALLBACK* g_on_exit;             ///< once, after the main loop ended
+extern KC_CALLBACK* g_on_focus_gained;     ///< the window became active
+extern KC_CALLBACK* g_on_focus_lost;       ///< the window lost the focus
+extern KC_CALLBACK* g_on_key_down;         ///< a key or mouse button went down (gets the key code)
+extern KC_CALLBACK* g_on_key_up;           ///< a key or mouse button went up (gets the key code)
+extern KC_CALLBACK* g_on_mouse_move;       ///< the mouse moved; the new position is stored first
+extern KC_CALLBACK* g_on_reserved;         ///< filled by the game, never fired
+extern KC_CALLBACK* g_on_frame;            ///< RunOneFrame, for a host that drives the loop itself
+extern KC_CALLBACK* g_on_loop_start;       ///< once, when the main loop starts
+extern KC_CALLBACK* g_on_message;          ///< the file system and repository report start-up events
+extern KC_CALLBACK* g_on_texture_release;  ///< a line box or progress bar gives its texture back
+
+}  // namespace KOV

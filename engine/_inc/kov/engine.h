@@ -64,7 +64,7 @@ i32 EngineEntry();
 /// Stops and joins the sound thread, if one runs; main calls it after the loop, before it returns.
 void StopEngineThreads();
 
-}  // namespace KOV
-
 /// The run's settings; set by the game's main function before it touches the engine.
-extern KOV::KC_ENGINE* g_engine;
+extern KC_ENGINE* g_engine;
+
+}  // namespace KOV

@@ -76,7 +76,7 @@ private:
     void CountUp(u32 code);
 };
 
-}  // namespace KOV
-
 /// The input state; made by InitEngine, never freed.
-extern KOV::KC_INPUT* g_input;
+extern KC_INPUT* g_input;
+
+}  // namespace KOV

@@ -28,7 +28,7 @@ public:
     u32 state = 0;
 };
 
-}  // namespace KOV
-
 /// The shared generator; made by InitEngine with state 0, never freed.
-extern KOV::KC_RANDOM* g_random;
+extern KC_RANDOM* g_random;
+
+}  // namespace KOV

@@ -32,14 +32,11 @@ public:
 u32 NowMs();
 
 
-}  // namespace KOV
-
 /// Seconds between the last two update steps; written by g_game_timer, read by the sound thread too.
-extern std::atomic<KOV::f32> g_frame_step;
+extern std::atomic<f32> g_frame_step;
 /// The game's frame timer (output on g_frame_step); made by InitEngine, never freed.
-extern KOV::KC_TIMER* g_game_timer;
+extern KC_TIMER* g_game_timer;
 
-namespace KOV {
 /// The frame time, read without ordering (it is only a number).
 inline f32 GetFrameStep() { return g_frame_step.load(std::memory_order_relaxed); }
 /// Overwrites the frame time (the game clamps it while loading).
