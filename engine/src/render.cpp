@@ -1,8 +1,8 @@
 #include <kov/render.h>
 
-namespace KOV {
+KOV::KC_RENDER* g_render = nullptr;
 
-KC_RENDER* g_render = nullptr;
+namespace KOV {
 
 KC_RENDER::KC_RENDER() = default;
 KC_RENDER::~KC_RENDER() = default;

@@ -1,9 +1,9 @@
 #include <kov/platform.h>
 #include <kov/window.h>
 
-namespace KOV {
+KOV::KC_WINDOW* g_window = nullptr;
 
-KC_WINDOW* g_window = nullptr;
+namespace KOV {
 
 namespace {
 KC_WINDOW_BACKEND* BackendFromPlatform() {

@@ -160,10 +160,13 @@ private:
     void BindTexture(KC_TEXTURE* texture, const KC_RENDER_STATE& key);
     void SendProjection();
     void SetUpProjectionAndCameras();
-    void FlushPoints(u32 count);
+    void DrawPointChunk(u32 count);
+    const KC_MATRIX& CameraMatrix() const;
 
     std::unique_ptr<KC_RENDER_DEVICE> m_device;
+    std::unique_ptr<KC_TEXTURE> m_default_owned;
     bool m_device_made = false;
+    bool m_blend_sent = true;  // the blending the device was last told
     bool m_has_buffers = false;
     bool m_missing_default_reported = false;
     std::map<KC_DEVICE_TEXTURE*, std::unique_ptr<KC_TEXTURE>> m_textures;
@@ -174,7 +177,7 @@ private:
     std::vector<KC_POINT_VERTEX> m_points;
 };
 
-/// The one renderer, made by InitEngine and never deleted; null before.
-extern KC_RENDER* g_render;
-
 }  // namespace KOV
+
+/// The one renderer, made by InitEngine and never deleted; null before.
+extern KOV::KC_RENDER* g_render;

@@ -97,6 +97,8 @@ public:
     virtual KC_DEVICE_STATUS TestCooperativeLevel() = 0;
     /// What the device supports.
     virtual KC_DEVICE_CAPS GetCaps() = 0;
+    /// The size of the display the device presents on, in pixels.
+    virtual void GetDisplaySize(i32& width, i32& height) = 0;
 
     virtual bool BeginScene() = 0;
     virtual void EndScene() = 0;
