@@ -1,0 +1,144 @@
+#include <kov/file_system.h>
+#include <kov/repository.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "files_fixture.h"
+
+namespace fs = std::filesystem;
+using KOV::KC_FILE_SYSTEM;
+using KOV::KC_RESOURCE;
+using kov_test::TempFolder;
+
+namespace {
+
+std::string Content(const std::unique_ptr<KC_RESOURCE>& resource) {
+    return resource->Bytes() ? std::string(reinterpret_cast<const char*>(resource->Bytes()), resource->m_size)
+                             : std::string();
+}
+
+std::string ReadAll(const std::string& path) {
+    std::string bytes(static_cast<std::size_t>(fs::file_size(path)), '\0');
+    std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A folder "src" with a text that compresses well, a binary file and a subfolder.
+class ZipArchives : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < 200; ++i) m_text += "tile " + std::to_string(i) + " of the board\n";
+        m_binary = std::string("\x89PNG\0\x01\x02\xff", 8);
+        temp.Write("src/board.xml", m_text);
+        temp.Write("src/pic.png", m_binary);
+        temp.Write("src/sub/deep.txt", "deep");
+    }
+
+    std::unique_ptr<KC_RESOURCE> Read(const std::string& archive, const std::string& entry,
+                                      const std::string& password, int expected) {
+        auto resource = std::make_unique<KC_RESOURCE>(&m_files, entry, archive, password);
+        EXPECT_EQ(m_files.ReadFile(*resource), expected) << archive << " " << entry;
+        return resource;
+    }
+
+    TempFolder temp;
+    KC_FILE_SYSTEM m_files = temp.Files();
+    std::string m_text;
+    std::string m_binary;
+};
+
+}  // namespace
+
+TEST_F(ZipArchives, ListsEntriesInArchiveOrderWithFolderEntries) {
+    temp.Zip("game", "src", {"pic.png", "sub", "sub/deep.txt", "board.xml"});
+    std::vector<std::string> names{"kept"};
+    KC_FILE_SYSTEM::ListZip(temp / "game", names);
+    EXPECT_EQ(names, (std::vector<std::string>{"kept", "pic.png", "sub/", "sub/deep.txt", "board.xml"}));
+
+    temp.Write("not-a-zip", "PK\x03 but nothing else");
+    std::vector<std::string> none;
+    KC_FILE_SYSTEM::ListZip(temp / "not-a-zip", none);
+    KC_FILE_SYSTEM::ListZip(temp / "missing", none);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST_F(ZipArchives, EntryOfNBytesGivesExactlyNStoredOrDeflated) {
+    for (const char* options : {"-0", "-9"}) {
+        SCOPED_TRACE(options);
+        temp.Zip("game", "src", {"board.xml", "pic.png", "sub/deep.txt"}, "", options);
+        EXPECT_EQ(Content(Read("game", "board.xml", "", 1)), m_text);
+        EXPECT_EQ(Content(Read("game", "pic.png", "", 1)), m_binary);
+        EXPECT_EQ(Content(Read("game", "sub/deep.txt", "", 1)), "deep");
+        fs::remove(temp / "game");
+    }
+}
+
+TEST_F(ZipArchives, NamesCompareByteForByteAndMissingEntriesFail) {
+    temp.Zip("game", "src", {"board.xml"});
+    EXPECT_EQ(Read("game", "Board.xml", "", -1)->Bytes(), nullptr);
+    EXPECT_EQ(Read("game", "deep.txt", "", -1)->Bytes(), nullptr);
+    EXPECT_EQ(Read("absent", "board.xml", "", -1)->Bytes(), nullptr);
+    EXPECT_EQ(Read("game", "", "", 1)->Bytes(), nullptr) << "an empty name reads nothing";
+}
+
+TEST_F(ZipArchives, PasswordOpensEncryptedEntriesAndPlainOnesStillRead) {
+    temp.Zip("locked", "src", {"board.xml", "pic.png"}, "s3cret");
+    temp.Zip("plain", "src", {"board.xml"});
+    EXPECT_EQ(Content(Read("locked", "board.xml", "s3cret", 1)), m_text);
+    EXPECT_EQ(Content(Read("locked", "pic.png", "s3cret", 1)), m_binary);
+    EXPECT_EQ(Content(Read("plain", "board.xml", "s3cret", 1)), m_text);
+}
+
+TEST_F(ZipArchives, WrongOrNoPasswordFailsAndNeverYieldsGarbage) {
+    // Stored, so that a wrong key would hand its garbage straight out; the one-byte password check
+    // lets about one wrong password in 256 through, which only the CRC catches.
+    temp.Zip("locked", "src", {"pic.png", "board.xml"}, "s3cret", "-0");
+    EXPECT_EQ(Read("locked", "board.xml", "", -1)->Bytes(), nullptr);
+    for (int i = 0; i < 1000; ++i) {
+        const std::string wrong = "guess" + std::to_string(i);
+        KC_RESOURCE resource(&m_files, "board.xml", "locked", wrong);
+        const int result = m_files.ReadFile(resource);
+        ASSERT_NE(result, 1) << "password " << wrong << " read " << resource.m_size << " bytes";
+        ASSERT_EQ(resource.Bytes(), nullptr);
+    }
+}
+
+TEST_F(ZipArchives, TruncatedOrCorruptedArchiveFailsCleanly) {
+    temp.Zip("game", "src", {"board.xml", "pic.png"}, "", "-0");
+    const std::string whole = ReadAll(temp / "game");
+
+    WriteAll(temp / "cut", whole.substr(0, whole.size() / 2));
+    std::vector<std::string> names;
+    KC_FILE_SYSTEM::ListZip(temp / "cut", names);
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(Read("cut", "board.xml", "", -1)->Bytes(), nullptr);
+
+    // One byte of stored data changed: the CRC no longer matches.
+    std::string flipped = whole;
+    const std::size_t at = flipped.find("tile 100");
+    ASSERT_NE(at, std::string::npos);
+    flipped[at] = 'T';
+    WriteAll(temp / "flipped", flipped);
+    EXPECT_EQ(Read("flipped", "board.xml", "", -1)->Bytes(), nullptr);
+    EXPECT_EQ(Content(Read("flipped", "pic.png", "", 1)), m_binary) << "the other entry is intact";
+}
+
+TEST_F(ZipArchives, AnEntryClaimingAHugeSizeIsRefused) {
+    temp.Zip("game", "src", {"pic.png"}, "", "-0");
+    std::string bytes = ReadAll(temp / "game");
+    // The central directory's uncompressed size (offset 24 of its record) becomes 3 GiB.
+    const std::size_t central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    const char huge[4] = {0, 0, 0, '\xc0'};
+    bytes.replace(central + 24, 4, huge, 4);
+    WriteAll(temp / "huge", bytes);
+    EXPECT_EQ(Read("huge", "pic.png", "", -1)->Bytes(), nullptr);
+}
