@@ -1,5 +1,6 @@
 #include <kov/file_system.h>
 
+#include <kov/callback.h>
 #include <kov/repository.h>
 
 #include <algorithm>
@@ -108,8 +109,9 @@ KC_FILE_SYSTEM& KC_FILE_SYSTEM::InitPaths() {
     if (!start.empty() && start.back() == '/') start.pop_back();
     m_start_path = start + "/";
     m_resources_path = start + "/Resources/";
-    if (!Exists(m_resources_path) && !CreateDirectories(m_resources_path)) {
-        std::fprintf(stderr, "Cant create \"Resources\"directory\n");
+    if (!Exists(m_resources_path)) {
+        if (!CreateDirectories(m_resources_path)) std::fprintf(stderr, "Cant create \"Resources\"directory\n");
+        FireSlot(g_on_message);
     }
     // Without "Resources" we stay in the start folder and every later read fails softly.
     if (::chdir(m_resources_path.c_str()) == 0) m_current_path = m_resources_path;

@@ -1,5 +1,6 @@
 #include <kov/repository.h>
 
+#include <kov/callback.h>
 #include <kov/file_system.h>
 
 #include <algorithm>
@@ -193,6 +194,7 @@ i32 KC_REPOSITORY::LoadMain() {
     for (const std::string& name : names) {
         if (!m_main.contains(name)) m_main.emplace(name, new KC_RESOURCE(m_files, name, "", ""));
     }
+    FireSlot(g_on_message);
     return KC_RESULT_OK;
 }
 

@@ -1,12 +1,26 @@
 #include "repository_convert.h"
 
+#include <kov/render.h>
+#include <kov/sound.h>
+
 namespace KOV {
 
-// Until the renderer and the sound system are in, nothing converts and every texture is missing.
-KC_TEXTURE* DefaultTexture() { return nullptr; }
-KC_TEXTURE* MakeTexture(const u8*, u32) { return nullptr; }
-void GiveBackTexture(KC_TEXTURE*) {}
-KC_SOUND_STREAM* MakeStream(const u8*, u32) { return nullptr; }
-void RemoveStream(KC_SOUND_STREAM*) {}
+KC_TEXTURE* DefaultTexture() { return g_render ? g_render->GetDefaultTexture() : nullptr; }
+
+KC_TEXTURE* MakeTexture(const u8* bytes, u32 length) {
+    return g_render ? g_render->LoadTextureFromMemory(bytes, length) : nullptr;
+}
+
+void GiveBackTexture(KC_TEXTURE* texture) {
+    if (g_render) g_render->ReleaseTexture(texture);
+}
+
+KC_SOUND_STREAM* MakeStream(const u8* bytes, u32 length) {
+    return g_sound ? g_sound->CreateStream(bytes, length) : nullptr;
+}
+
+void RemoveStream(KC_SOUND_STREAM* stream) {
+    if (g_sound) g_sound->RemoveStream(stream);
+}
 
 }  // namespace KOV

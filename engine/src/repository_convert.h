@@ -5,7 +5,7 @@
 
 namespace KOV {
 
-class KC_TEXTURE;
+struct KC_TEXTURE;
 class KC_SOUND_STREAM;
 
 // The renderer's default texture, or null without a renderer.

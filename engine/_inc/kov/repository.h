@@ -14,7 +14,7 @@
 namespace KOV {
 
 class KC_FILE_SYSTEM;
-class KC_TEXTURE;
+struct KC_TEXTURE;
 class KC_SOUND_STREAM;
 
 /// What a resource's m_data holds.
