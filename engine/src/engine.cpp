@@ -156,7 +156,7 @@ void DrawStep() {
         static_cast<f32>(e.m_frame_count + 1) * (1.0f / static_cast<f32>(e.m_draw_rate)) > e.m_draw_time) {
         return;
     }
-    if (g_render->BeginFrame() != KC_RESULT_OK) {
+    if (g_render == nullptr || g_render->BeginFrame() != KC_RESULT_OK) {
         return;
     }
     e.m_frame_count += 1;

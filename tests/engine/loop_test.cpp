@@ -1,0 +1,137 @@
+#include "engine/engine_fixture.h"
+
+#include <kov/input.h>
+#include <kov/random.h>
+#include <kov/render.h>
+#include <kov/timer.h>
+
+using kov_test::EngineFixture;
+
+namespace {
+
+int s_updates = 0;
+int s_exits = 0;
+
+struct LoopTest : EngineFixture {
+    void SetUp() override {
+        EngineFixture::SetUp();
+        s_updates = 0;
+        s_exits = 0;
+        KOV::g_on_update = KOV::NewCallback([](uintptr_t) { return ++s_updates; });
+        KOV::g_on_exit = KOV::NewCallback([](uintptr_t) { return ++s_exits; });
+        platform.m_sleep_advances = false;
+    }
+};
+
+}  // namespace
+
+TEST_F(LoopTest, LimiterAt120SleepsTheTruncatedRestOfThePeriod) {
+    engine->m_update_rate = 120;
+    struct Pass {
+        KOV::u32 clock_ms;
+        bool updates;
+        KOV::u32 sleep_ms;
+    };
+    const Pass passes[] = {
+        {0, false, 8},   // 8.33 ms left
+        {5, false, 3},   // 3.33 ms left
+        {8, false, 0},   // under 1 ms left sleeps 0
+        {9, true, 0},    // due: no sleep
+        {9, false, 7},   // the next target is 16.67 ms
+        {30, true, 0},   // late: runs without sleeping ...
+        {30, true, 0},   // ... and catches up back to back
+        {30, false, 3},  // 33.33 ms
+    };
+    int expected_updates = 0;
+    for (const Pass& p : passes) {
+        SCOPED_TRACE(p.clock_ms);
+        platform.m_now = p.clock_ms;
+        platform.m_sleeps.clear();
+        KOV::UpdateStep();
+        expected_updates += p.updates ? 1 : 0;
+        EXPECT_EQ(s_updates, expected_updates);
+        EXPECT_EQ(platform.m_sleeps, p.updates ? std::vector<KOV::u32>{} : std::vector<KOV::u32>{p.sleep_ms});
+    }
+}
+
+TEST_F(LoopTest, UnlimitedRateNeverSleepsAndUpsCountsTheLastFullSecond) {
+    for (int pass = 1; pass <= 12; ++pass) {
+        platform.Advance(125);
+        KOV::UpdateStep();
+        if (pass == 7) {
+            EXPECT_EQ(engine->m_ups, 0);  // no full second measured yet
+        }
+    }
+    EXPECT_TRUE(platform.m_sleeps.empty());
+    EXPECT_EQ(s_updates, 12);
+    EXPECT_EQ(engine->m_ups, 8);
+    EXPECT_EQ(engine->m_update_count, 4);
+}
+
+TEST_F(LoopTest, About120UpdatesRunInASecondOfAClockThatMovesWhenRead) {
+    engine->m_update_rate = 120;
+    platform.m_sleep_advances = true;
+    platform.m_ms_per_read = 1;
+    while (platform.m_now < 3000) {
+        KOV::UpdateStep();
+    }
+    EXPECT_GE(engine->m_ups, 115);
+    EXPECT_LE(engine->m_ups, 121);
+}
+
+TEST_F(LoopTest, TheGameTimerWritesTheFrameStepOfEachUpdate) {
+    KOV::g_game_timer = new KOV::KC_TIMER(&KOV::g_frame_step);
+    platform.Advance(40);
+    KOV::UpdateStep();
+    EXPECT_FLOAT_EQ(KOV::GetFrameStep(), 0.04f);
+    platform.Advance(16);
+    KOV::UpdateStep();
+    EXPECT_FLOAT_EQ(KOV::GetFrameStep(), 0.016f);
+}
+
+TEST_F(LoopTest, InputIsAgedAfterTheUpdateHookSawIt) {
+    KOV::KC_INPUT input;
+    KOV::g_input = &input;
+    input.OnMouseButtonDown(KOV::KEY_LBUTTON);
+    static KOV::u8 seen = 0;
+    KOV::g_on_update = KOV::NewCallback([](uintptr_t) {
+        seen = KOV::g_input->m_keys[1];
+        return 0;
+    });
+    KOV::UpdateStep();
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(input.m_keys[1], 2);
+    KOV::g_input = nullptr;
+}
+
+TEST_F(LoopTest, AMissingSingletonEndsTheLoopAtOnceWithoutAnyHook) {
+    KOV::KC_INPUT input;
+    KOV::KC_RANDOM random;
+    static int starts = 0;
+    starts = 0;
+    KOV::g_on_loop_start = KOV::NewCallback([](uintptr_t) { return ++starts; });
+    const struct {
+        const char* name;
+        KOV::KC_INPUT* input;
+        KOV::KC_RANDOM* random;
+    } cases[] = {{"no input", nullptr, &random}, {"no random", &input, nullptr}, {"no renderer", &input, &random}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KOV::g_input = c.input;
+        KOV::g_random = c.random;
+        g_render = nullptr;
+        KOV::RunMainLoop();
+        EXPECT_EQ(engine->m_running, 0);
+        EXPECT_EQ(engine->m_sound_thread, nullptr);
+    }
+    EXPECT_EQ(starts, 0);
+    EXPECT_EQ(s_updates, 0);
+    EXPECT_EQ(s_exits, 0);
+    KOV::g_input = nullptr;
+    KOV::g_random = nullptr;
+}
+
+TEST_F(LoopTest, RunOneFrameBeforeTheLoopStartsDoesNothing) {
+    EXPECT_EQ(KOV::RunOneFrame(), KOV::KC_RESULT_BUSY);
+    EXPECT_EQ(s_updates, 0);
+}
