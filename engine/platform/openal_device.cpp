@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 namespace KOV {
 
@@ -29,7 +30,7 @@ KC_SOURCE_STATE FromAl(ALint state) {
     }
 }
 
-class KC_OPENAL_DEVICE final : public KC_AUDIO_DEVICE {
+class KC_OPENAL_DEVICE : public KC_AUDIO_DEVICE {
 public:
     ~KC_OPENAL_DEVICE() override { Close(); }
 
@@ -107,13 +108,52 @@ public:
 
     void SetGain(u32 source, f32 gain) override { alSourcef(source, AL_GAIN, gain); }
 
-private:
+protected:
     ALCdevice* m_device = nullptr;
     ALCcontext* m_context = nullptr;
+};
+
+// Mixes only when asked: stereo float frames that a test or benchmark reads back.
+class KC_OPENAL_LOOPBACK final : public KC_OPENAL_DEVICE {
+public:
+    explicit KC_OPENAL_LOOPBACK(i32 rate) : m_rate(rate) {}
+
+    bool OpenDevice() override {
+        auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        m_render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        if (m_device == nullptr && open != nullptr && m_render != nullptr) m_device = open(nullptr);
+        return m_device != nullptr;
+    }
+
+    bool CreateContext() override {
+        if (m_device == nullptr) return false;
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                                     ALC_FLOAT_SOFT, ALC_FREQUENCY, m_rate, ALC_HRTF_SOFT, ALC_FALSE, 0};
+        m_context = alcCreateContext(m_device, attributes);
+        return m_context != nullptr && alcMakeContextCurrent(m_context) == ALC_TRUE;
+    }
+
+    bool Render(f32* stereo, i32 frames) {
+        if (m_context == nullptr) return false;
+        m_render(m_device, stereo, frames);
+        return true;
+    }
+
+private:
+    i32 m_rate;
+    LPALCRENDERSAMPLESSOFT m_render = nullptr;
 };
 
 }  // namespace
 
 KC_AUDIO_DEVICE* CreateOpenALDevice() { return new KC_OPENAL_DEVICE; }
+
+KC_AUDIO_DEVICE* CreateOpenALLoopbackDevice(i32 rate) { return new KC_OPENAL_LOOPBACK(rate); }
+
+bool RenderOpenALLoopback(KC_AUDIO_DEVICE* device, f32* stereo, i32 frames) {
+    auto* loopback = dynamic_cast<KC_OPENAL_LOOPBACK*>(device);
+    return loopback != nullptr && loopback->Render(stereo, frames);
+}
 
 }  // namespace KOV

@@ -131,8 +131,8 @@ i32 KC_SOUND_STREAM::Fill(u32 buffer) {
     KC_AUDIO_DEVICE& device = Device();
     device.GetError();
     device.BufferData(buffer, m_channels == 1 ? KC_SAMPLE_FORMAT::MONO16 : KC_SAMPLE_FORMAT::STEREO16,
-                       m_pcm.get(), filled, m_rate);
-    return device.GetError() == 0 ? filled : -1;
+                      m_pcm.get(), filled, m_rate);
+    return Failed() ? -1 : filled;
 }
 
 // Both buffers are filled before the first play: a queued empty buffer beside a filled one makes the
@@ -146,6 +146,7 @@ void KC_SOUND_STREAM::StartBuffers() {
     }
     for (u32 buffer : m_buffers) {
         const i32 got = Fill(buffer);
+        if (m_source == 0) return;
         if (got <= 0) {
             m_draining = true;
             break;
@@ -228,6 +229,7 @@ void KC_SOUND_STREAM::Refill() {
     --m_queued;
     if (m_draining) return;
     const i32 got = Fill(buffer);
+    if (m_source == 0) return;
     if (got > 0) {
         device.GetError();
         device.QueueBuffer(m_source, buffer);

@@ -10,10 +10,11 @@ KC_SOUND_SYSTEM* g_sound = nullptr;
 
 namespace {
 
-// The listener's "up" is (0, 1, 0): a zero up vector leaves the library no orientation to pan by.
+// The "up" vector stays zero: OpenAL Soft accepts it and then plays every mono effect centred, at the
+// same level in both channels; a real "up" would pan them all to the right. Stereo is unaffected.
 constexpr f32 kListenerPosition[3] = {1, 1, 1};
 constexpr f32 kListenerVelocity[3] = {0, 0, 0};
-constexpr f32 kListenerOrientation[6] = {1, 1, 2, 0, 1, 0};
+constexpr f32 kListenerOrientation[6] = {1, 1, 2, 0, 0, 0};
 
 }  // namespace
 

@@ -1,0 +1,190 @@
+#pragma once
+// Ogg Vorbis fixtures encoded at test time, and an audio device that passes every call to real
+// OpenAL Soft while it records what the streams sent and injects the faults a test asks for.
+
+#include <kov/audio_device.h>
+#include <kov/sound.h>
+#include <kov_platform/openal_device.h>
+
+#include <vorbis/vorbisenc.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sound_fixture {
+
+using namespace KOV;
+
+// A tone of `seconds` at `hz`; with `click` the first 5 ms are a loud square, so a restart that does
+// not begin at the first sample is heard as a missing click.
+inline std::vector<u8> EncodeOgg(f32 seconds, int channels, int rate, f32 hz = 440.0f, bool click = false) {
+    vorbis_info info;
+    vorbis_info_init(&info);
+    vorbis_encode_init_vbr(&info, channels, rate, 0.3f);
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state os;
+    ogg_stream_init(&os, 7);
+
+    std::vector<u8> out;
+    ogg_page page;
+    auto put_page = [&out](const ogg_page& p) {
+        out.insert(out.end(), p.header, p.header + p.header_len);
+        out.insert(out.end(), p.body, p.body + p.body_len);
+    };
+    ogg_packet header, header_comment, header_code;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &header_comment, &header_code);
+    ogg_stream_packetin(&os, &header);
+    ogg_stream_packetin(&os, &header_comment);
+    ogg_stream_packetin(&os, &header_code);
+    while (ogg_stream_flush(&os, &page) != 0) put_page(page);
+
+    const long frames = std::lround(seconds * static_cast<f32>(rate));
+    const long click_frames = rate / 200;
+    long done = 0;
+    bool eos = false;
+    while (!eos) {
+        const long n = std::min(1024L, frames - done);
+        if (n > 0) {
+            float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
+            for (long i = 0; i < n; ++i) {
+                const long t = done + i;
+                float v = 0.5f * std::sin(6.2831853f * hz * static_cast<f32>(t) / static_cast<f32>(rate));
+                if (click && t < click_frames) v = (t / 20) % 2 == 0 ? 0.9f : -0.9f;
+                for (int c = 0; c < channels; ++c) buffer[c][i] = v;
+            }
+            done += n;
+            vorbis_analysis_wrote(&dsp, static_cast<int>(n));
+        } else {
+            vorbis_analysis_wrote(&dsp, 0);
+        }
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
+                ogg_stream_packetin(&os, &packet);
+                while (!eos && ogg_stream_pageout_fill(&os, &page, 512) != 0) {
+                    put_page(page);
+                    if (ogg_page_eos(&page) != 0) eos = true;
+                }
+            }
+        }
+    }
+    ogg_stream_clear(&os);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
+// Passes every call to a real OpenAL device and keeps a record; `fail_on` names a call whose next
+// GetError reports AL_INVALID_OPERATION once.
+class KC_SPY_AUDIO_DEVICE final : public KC_AUDIO_DEVICE {
+public:
+    explicit KC_SPY_AUDIO_DEVICE(KC_AUDIO_DEVICE* real) : m_real(real) {}
+
+    bool OpenDevice() override { return m_real->OpenDevice(); }
+    bool CreateContext() override { return m_real->CreateContext(); }
+    uintptr_t CurrentContext() override { return m_real->CurrentContext(); }
+    void Close() override { m_real->Close(); }
+    i32 GetError() override {
+        const i32 real = m_real->GetError();
+        if (m_pending_fault) {
+            m_pending_fault = false;
+            return 0xA004;
+        }
+        return real;
+    }
+    void SetListener(KC_LISTENER_PARAM param, const f32* values) override {
+        if (param == KC_LISTENER_PARAM::ORIENTATION) m_orientation.assign(values, values + 6);
+        m_real->SetListener(param, values);
+    }
+    u32 GenSource() override { return Note("GenSource"), m_real->GenSource(); }
+    void DeleteSource(u32 source) override { m_real->DeleteSource(source); }
+    u32 GenBuffer() override { return Note("GenBuffer"), m_real->GenBuffer(); }
+    void DeleteBuffer(u32 buffer) override { m_real->DeleteBuffer(buffer); }
+    void BufferData(u32 buffer, KC_SAMPLE_FORMAT format, const void* data, i32 bytes, i32 rate) override {
+        Note("BufferData");
+        m_buffered_bytes += bytes;
+        m_chunks.emplace_back(static_cast<const u8*>(data), static_cast<const u8*>(data) + bytes);
+        m_real->BufferData(buffer, format, data, bytes, rate);
+    }
+    void QueueBuffer(u32 source, u32 buffer) override {
+        Note("QueueBuffer");
+        m_real->QueueBuffer(source, buffer);
+    }
+    u32 UnqueueBuffer(u32 source) override { return Note("UnqueueBuffer"), m_real->UnqueueBuffer(source); }
+    void Play(u32 source) override {
+        Note("Play");
+        m_real->Play(source);
+    }
+    void Stop(u32 source) override { m_real->Stop(source); }
+    KC_SOURCE_STATE GetState(u32 source) override { return m_real->GetState(source); }
+    i32 GetBuffersProcessed(u32 source) override {
+        return Note("GetBuffersProcessed"), m_real->GetBuffersProcessed(source);
+    }
+    void SetGain(u32 source, f32 gain) override {
+        // Another thread cannot take the lock while this one holds it.
+        bool other_got_it = false;
+        std::thread([&other_got_it] {
+            other_got_it = g_sound_lock.try_lock();
+            if (other_got_it) g_sound_lock.unlock();
+        }).join();
+        if (other_got_it) ++m_gains_without_lock;
+        m_gains.push_back(gain);
+        m_real->SetGain(source, gain);
+    }
+
+    KC_AUDIO_DEVICE* Real() const { return m_real.get(); }
+
+    std::string m_fail_on;
+    std::vector<f32> m_orientation;
+    std::vector<std::vector<u8>> m_chunks;
+    std::vector<f32> m_gains;
+    i64 m_buffered_bytes = 0;
+    int m_gains_without_lock = 0;
+
+private:
+    void Note(const char* call) {
+        if (!m_fail_on.empty() && m_fail_on == call) {
+            m_fail_on.clear();
+            m_pending_fault = true;
+        }
+    }
+
+    std::unique_ptr<KC_AUDIO_DEVICE> m_real;
+    bool m_pending_fault = false;
+};
+
+// Updates the system every 10 ms, as the sound thread does, until `done` or `limit` passes; returns the
+// time it took.
+inline std::chrono::duration<double> PumpUntil(KC_SOUND_SYSTEM& sound, const std::function<bool()>& done,
+                                               double limit_seconds = 10.0) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!done()) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(limit_seconds)) break;
+        sound.UpdateStreams(0.01f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::chrono::steady_clock::now() - start;
+}
+
+// 16-bit samples decoded from a stream's whole data.
+inline i64 PcmBytes(f32 seconds, int channels, int rate) {
+    return std::lround(seconds * static_cast<f32>(rate)) * channels * 2;
+}
+
+}  // namespace sound_fixture
