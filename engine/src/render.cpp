@@ -1,32 +1,377 @@
+#include <kov/platform.h>
 #include <kov/render.h>
+#include <kov/window.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <numbers>
 
 KOV::KC_RENDER* g_render = nullptr;
 
 namespace KOV {
 
-KC_RENDER::KC_RENDER() = default;
-KC_RENDER::~KC_RENDER() = default;
+namespace {
+
+constexpr u32 kStartFlags = KC_RS_SCREEN_CAMERA | KC_RS_BLEND;
+constexpr f32 kPi = std::numbers::pi_v<f32>;
+
+KC_FILTER AnisotropicOr(bool supported) { return supported ? KC_FILTER::ANISOTROPIC : KC_FILTER::LINEAR; }
+
+// Each primitive kind of the key: what an indexed batch draws, and how many elements make one.
+struct PRIMITIVE_SHAPE {
+    KC_PRIMITIVE m_kind;
+    u32 m_elements;  // 0: the kind draws nothing
+};
+constexpr PRIMITIVE_SHAPE kShapes[8] = {
+    {KC_PRIMITIVE::POINT_LIST, 1},    {KC_PRIMITIVE::LINE_LIST, 2},     {KC_PRIMITIVE::TRIANGLE_LIST, 3},
+    {KC_PRIMITIVE::POINT_LIST, 1},    {KC_PRIMITIVE::TRIANGLE_LIST, 0}, {KC_PRIMITIVE::TRIANGLE_LIST, 0},
+    {KC_PRIMITIVE::TRIANGLE_LIST, 0}, {KC_PRIMITIVE::TRIANGLE_LIST, 0},
+};
+
+void ReportMissingDefaultTexture() {
+    if (KC_PLATFORM* platform = GetPlatform()) platform->ShowMessage("error", "defaultTexture not exist!!!");
+}
+
+}  // namespace
+
+KC_RENDER::KC_RENDER()
+    : m_vertices(kVertexCapacity), m_indices(kIndexCapacity), m_points(kPointCapacity) {}
+
+KC_RENDER::~KC_RENDER() {
+    if (!m_device) return;
+    for (auto& entry : m_textures) m_device->ReleaseTexture(entry.first);
+    m_textures.clear();
+    if (m_default_owned) m_device->ReleaseTexture(m_default_owned->m_device_texture);
+}
 
 i32 KC_RENDER::Init(KC_WINDOW_BACKEND* window, f32 near_z, f32 far_z) {
+    KC_PLATFORM* platform = GetPlatform();
+    std::unique_ptr<KC_RENDER_DEVICE> device(platform != nullptr ? platform->CreateRenderDevice(window) : nullptr);
     m_window = window;
-    return Init(std::unique_ptr<KC_RENDER_DEVICE>{}, near_z, far_z);
+    return Init(std::move(device), near_z, far_z);
 }
+
 i32 KC_RENDER::Init(std::unique_ptr<KC_RENDER_DEVICE> device, f32 near_z, f32 far_z) {
     m_near = near_z;
     m_far = far_z;
+    if (!device) return KC_RESULT_FAIL;
     m_device = std::move(device);
-    return m_device ? KC_RESULT_OK : KC_RESULT_FAIL;
+    m_present = KC_PRESENT_PARAMS{};
+
+    const bool at_start_mode = m_width == 1024 && m_height == 768 && m_full_screen == 0 && m_use_desktop_size == 0;
+    if (!at_start_mode) {
+        m_full_screen = 0;
+        m_use_desktop_size = 0;
+        m_width = m_back_width = m_present.m_back_width = 1024;
+        m_height = m_back_height = m_present.m_back_height = 768;
+        Restore();
+    }
+    if (!m_device_made) return KC_RESULT_FAIL;
+
+    // A missing picture shows as nothing rather than as a white box.
+    KC_DEVICE_TEXTURE* blank = m_device->CreateBlankTexture(16, 16);
+    if (blank == nullptr) return KC_RESULT_FAIL;
+    m_default_owned = std::make_unique<KC_TEXTURE>(KC_TEXTURE{blank, 16, 16});
+    m_default_texture = m_default_owned.get();
+
+    Flush();
+    m_camera = m_camera_b;
+    SendProjection();
+    m_device->SetState(KC_DEVICE_STATE::CULLING, false);
+    return KC_RESULT_OK;
 }
-void KC_RENDER::SetDisplayMode(i32, i32, bool, bool) {}
-i32 KC_RENDER::BeginFrame() { return KC_RESULT_FAIL; }
-i32 KC_RENDER::EndFrame() { return KC_RESULT_FAIL; }
-void KC_RENDER::DrawTriangles(const KC_VERTEX*, KC_TEXTURE*, const KC_RENDER_STATE*, i32, const u16*, i32) {}
-void KC_RENDER::DrawPoints(const KC_PARTICLE*, KC_TEXTURE*, const KC_RENDER_STATE*, const KC_MATRIX*) {}
-void KC_RENDER::Flush() {}
-bool KC_RENDER::ApplyState(const KC_RENDER_STATE*) { return false; }
-KC_TEXTURE* KC_RENDER::LoadTexture(const std::string&) { return m_default_texture; }
-KC_TEXTURE* KC_RENDER::LoadTextureFromMemory(const void*, std::size_t) { return m_default_texture; }
-i32 KC_RENDER::ReleaseTexture(KC_TEXTURE*) { return KC_RESULT_FAIL; }
-void KC_RENDER::Restore() {}
+
+void KC_RENDER::SetDisplayMode(i32 width, i32 height, bool full_screen, bool use_desktop_size) {
+    if (!m_device) return;
+    const u8 full = full_screen ? 1 : 0;
+    const u8 desktop = use_desktop_size ? 1 : 0;
+    if (width == m_width && height == m_height && full == m_full_screen && desktop == m_use_desktop_size) return;
+
+    m_width = width;
+    m_height = height;
+    m_full_screen = full;
+    m_use_desktop_size = desktop;
+    m_back_width = width;
+    m_back_height = height;
+    if (full_screen && use_desktop_size) m_device->GetDisplaySize(m_back_width, m_back_height);
+    m_present.m_back_width = m_back_width;
+    m_present.m_back_height = m_back_height;
+    m_present.m_windowed = !full_screen;
+    m_present.m_use_desktop_size = use_desktop_size;
+    Restore();
+}
+
+void KC_RENDER::Restore() {
+    if (!m_device) return;
+    m_has_buffers = false;
+    if (m_device_made) {
+        if (!m_device->Reset(m_present)) return;
+    } else {
+        if (!m_device->Create(m_present)) return;
+        m_device_made = true;
+        m_caps = m_device->GetCaps();
+        m_device->SetMaxAnisotropy(m_caps.m_max_anisotropy);
+    }
+
+    m_has_buffers = true;
+    m_vertex_count = 0;
+    m_index_count = 0;
+    m_point_cursor = 0;
+
+    m_state = KC_RENDER_STATE{kStartFlags, 0};
+    m_device->SetState(KC_DEVICE_STATE::DEPTH_TEST, false);
+    m_device->SetState(KC_DEVICE_STATE::LIGHTING, false);
+    m_device->SetState(KC_DEVICE_STATE::ALPHA_BLEND, true);
+    m_device->SetState(KC_DEVICE_STATE::ADDITIVE, false);
+    m_blend_sent = true;
+
+    m_device->SetTransform(KC_TRANSFORM_KIND::VIEW, MatrixRotationYawPitchRoll(kPi, 0.0f, kPi));
+    SetUpProjectionAndCameras();
+}
+
+void KC_RENDER::SetUpProjectionAndCameras() {
+    m_letterbox.Identity();
+    if (m_use_desktop_size != 0 && (m_back_width != m_width || m_back_height != m_height)) {
+        const f32 rx = static_cast<f32>(m_back_width) / static_cast<f32>(m_width);
+        const f32 ry = static_cast<f32>(m_back_height) / static_cast<f32>(m_height);
+        if (rx > ry) m_letterbox.At(0, 0) = ry / rx;
+        if (ry > rx) m_letterbox.At(1, 1) = rx / ry;
+    }
+    const f32 width = static_cast<f32>(m_width);
+    const f32 height = static_cast<f32>(m_height);
+    const f32 aspect = (width + 1.0f) / (height + 1.0f);
+    if (m_far == 0.0f) m_far = (height + 1.0f) / std::tan(kPi / 8.0f);
+    m_projection = MatrixProduct(m_letterbox, MatrixPerspectiveFovLH(kPi / 4.0f, aspect, 0.1f, m_far));
+
+    if (!m_camera_a_owned) {
+        m_camera_a_owned = std::make_unique<KC_CAMERA>();
+        m_camera_b_owned = std::make_unique<KC_CAMERA>();
+        m_camera_a = m_camera_a_owned.get();
+        m_camera_b = m_camera_b_owned.get();
+        m_camera_a->Init(width, height);
+        m_camera_b->Init(width, height);
+    } else {
+        m_camera_a->SetPerspective(width, height);
+        m_camera_b->SetPerspective(width, height);
+    }
+    // The device was put into the screen-camera key above.
+    m_camera = m_camera_b;
+    SendProjection();
+}
+
+void KC_RENDER::SendProjection() {
+    if (m_device) m_device->SetTransform(KC_TRANSFORM_KIND::PROJECTION, m_projection);
+}
+
+i32 KC_RENDER::BeginFrame() {
+    if (m_frame_closed != 1 || !m_device) return KC_RESULT_FAIL;
+    switch (m_device->TestCooperativeLevel()) {
+        case KC_DEVICE_STATUS::LOST: return KC_RESULT_FAIL;
+        case KC_DEVICE_STATUS::NOT_RESET: Restore(); return KC_RESULT_ALREADY;
+        case KC_DEVICE_STATUS::OK: break;
+    }
+    if (!m_device->BeginScene()) return 0;
+    if (!m_device->Clear(m_clear_color.Argb(), 1.0f)) {
+        // A scene left begun would make every later BeginScene fail.
+        m_device->EndScene();
+        return KC_RESULT_FAIL;
+    }
+    m_frame_closed = 0;
+    return KC_RESULT_OK;
+}
+
+i32 KC_RENDER::EndFrame() {
+    if (m_frame_closed != 0) return KC_RESULT_FAIL;
+    Flush();
+    m_device->EndScene();
+    m_device->Present();
+    m_frame_closed = 1;
+    return 0;
+}
+
+void KC_RENDER::BindTexture(KC_TEXTURE* texture, const KC_RENDER_STATE& key) {
+    if ((key.m_flags & KC_RS_TEXTURED) != 0 && texture != nullptr) {
+        m_device->SetTexture(texture->m_device_texture);
+        m_texture = texture;
+    } else {
+        m_device->SetTexture(nullptr);
+        m_texture = nullptr;
+    }
+}
+
+void KC_RENDER::DrawTriangles(const KC_VERTEX* vertices, KC_TEXTURE* texture, const KC_RENDER_STATE* key, i32 count,
+                              const u16* indices, i32 index_count) {
+    if (key == nullptr || vertices == nullptr || count <= 0 || !m_has_buffers) return;
+    const u32 n = static_cast<u32>(count);
+    const u32 k = (indices != nullptr && index_count > 0) ? static_cast<u32>(index_count) : 0;
+    // More than a whole batch cannot be drawn in one piece; no caller sends that much.
+    if (n > kVertexCapacity || k > kIndexCapacity) return;
+
+    if (!key->SameAs(m_state) || texture != m_texture || m_vertex_count + n > kVertexCapacity ||
+        m_index_count + k > kIndexCapacity) {
+        Flush();
+        BindTexture(texture, *key);
+        ApplyState(key);
+    }
+
+    KC_VERTEX* out = m_vertices.data() + m_vertex_count;
+    for (u32 i = 0; i < n; ++i) {
+        out[i] = vertices[i];
+        m_transform.TransformPoint(out[i].x, out[i].y, out[i].z);
+    }
+    u16* out_indices = m_indices.data() + m_index_count;
+    for (u32 i = 0; i < k; ++i) out_indices[i] = static_cast<u16>(indices[i] + m_vertex_count);
+    m_index_count += k;
+    m_vertex_count += n;
+}
+
+const KC_MATRIX& KC_RENDER::CameraMatrix() const {
+    static const KC_MATRIX identity;
+    return m_camera != nullptr ? m_camera->m_matrix : identity;
+}
+
+void KC_RENDER::Flush() {
+    if (!m_has_buffers || m_vertex_count == 0) return;
+    const PRIMITIVE_SHAPE& shape = kShapes[m_state.Primitive()];
+    const u32 elements = m_index_count > 0 ? m_index_count : m_vertex_count;
+    const u32 primitives = shape.m_elements == 0 ? 0 : elements / shape.m_elements;
+    m_device->SetTransform(KC_TRANSFORM_KIND::WORLD, CameraMatrix());
+    m_device->DrawIndexed(shape.m_kind, std::span<const KC_VERTEX>(m_vertices.data(), m_vertex_count),
+                          std::span<const u16>(m_indices.data(), m_index_count), primitives);
+    m_vertex_count = 0;
+    m_index_count = 0;
+}
+
+void KC_RENDER::ApplyBlend(const KC_RENDER_STATE& key) {
+    // Opaque wins over blend; compare what the device was told, not the key's bits.
+    const bool blend = key.Blends();
+    if (blend != m_blend_sent) {
+        m_device->SetState(KC_DEVICE_STATE::ALPHA_BLEND, blend);
+        m_blend_sent = blend;
+    }
+    if (((key.m_flags ^ m_state.m_flags) & KC_RS_ADDITIVE) != 0)
+        m_device->SetState(KC_DEVICE_STATE::ADDITIVE, (key.m_flags & KC_RS_ADDITIVE) != 0);
+}
+
+void KC_RENDER::ApplyFilter(u32 old_filter, u32 new_filter) {
+    if (new_filter <= 1) {
+        if (old_filter >= 2) m_device->SetFilter(KC_FILTER::POINT, KC_FILTER::POINT);
+    } else if (new_filter == 2) {
+        m_device->SetFilter(KC_FILTER::LINEAR, KC_FILTER::LINEAR);
+    } else if (new_filter == 3) {
+        m_device->SetFilter(AnisotropicOr(m_caps.m_anisotropic_mag), AnisotropicOr(m_caps.m_anisotropic_min));
+    }
+}
+
+void KC_RENDER::ApplyAddress(u32 mode) {
+    if (mode > TEXTURE_ADDRESS_WRAP) return;
+    const KC_ADDRESS u = (mode & TEXTURE_ADDRESS_WRAP_U) != 0 ? KC_ADDRESS::WRAP : KC_ADDRESS::CLAMP;
+    const KC_ADDRESS v = (mode & TEXTURE_ADDRESS_WRAP_V) != 0 ? KC_ADDRESS::WRAP : KC_ADDRESS::CLAMP;
+    const KC_ADDRESS w = mode != TEXTURE_ADDRESS_CLAMP ? KC_ADDRESS::WRAP : KC_ADDRESS::CLAMP;
+    m_device->SetAddress(u, v, w);
+}
+
+bool KC_RENDER::ApplyState(const KC_RENDER_STATE* key) {
+    if (key == nullptr || !m_device || key->SameAs(m_state)) return false;
+    const u32 changed = key->m_flags ^ m_state.m_flags;
+    ApplyBlend(*key);
+    if ((changed & KC_RS_DEPTH) != 0) m_device->SetState(KC_DEVICE_STATE::DEPTH_TEST, (key->m_flags & KC_RS_DEPTH) != 0);
+    if ((changed & KC_RS_LIGHTING) != 0) {
+        m_device->SetState(KC_DEVICE_STATE::LIGHTING, (key->m_flags & KC_RS_LIGHTING) != 0);
+        m_device->SetState(KC_DEVICE_STATE::NORMALIZE_NORMALS, false);
+        m_device->SetState(KC_DEVICE_STATE::SPECULAR, true);
+    }
+    if ((changed & KC_RS_FILTER_MASK) != 0) ApplyFilter(m_state.Filter(), key->Filter());
+    if ((changed & KC_RS_PRIMITIVE_MASK) != 0) m_device->SetState(KC_DEVICE_STATE::POINT_SPRITE, key->Primitive() == 3);
+    if ((changed & KC_RS_SCREEN_CAMERA) != 0) {
+        Flush();
+        m_camera = (key->m_flags & KC_RS_SCREEN_CAMERA) != 0 ? m_camera_b : m_camera_a;
+        SendProjection();
+    }
+    ApplyAddress(key->m_address_mode);
+    m_state = *key;
+    return true;
+}
+
+void KC_RENDER::DrawPointChunk(u32 count) {
+    m_device->DrawPointList(std::span<const KC_POINT_VERTEX>(m_points.data() + m_point_cursor, count));
+    m_point_cursor += kPointChunk;
+    if (m_point_cursor >= kPointCapacity) m_point_cursor = 0;
+}
+
+void KC_RENDER::DrawPoints(const KC_PARTICLE* first, KC_TEXTURE* texture, const KC_RENDER_STATE* key,
+                           const KC_MATRIX* transform) {
+    if (first == nullptr || key == nullptr || !m_has_buffers) return;
+    // Points are drawn at once; what waits in the batch goes first so it stays underneath.
+    Flush();
+    ApplyState(key);
+    BindTexture(texture, *key);
+    m_device->SetTransform(KC_TRANSFORM_KIND::WORLD, CameraMatrix());
+    static const KC_MATRIX identity;
+    const KC_MATRIX& matrix = transform != nullptr ? *transform : identity;
+
+    if (m_point_cursor >= kPointCapacity) m_point_cursor = 0;
+    u32 filled = 0;
+    for (const KC_PARTICLE* p = first; p != nullptr; p = p->next) {
+        KC_POINT_VERTEX& out = m_points[m_point_cursor + filled];
+        out = KC_POINT_VERTEX{p->x, p->y, p->z, p->size, p->color};
+        matrix.TransformPoint(out.x, out.y, out.z);
+        if (++filled == kPointChunk) {
+            DrawPointChunk(filled);
+            filled = 0;
+        }
+    }
+    if (filled > 0) DrawPointChunk(filled);
+}
+
+KC_TEXTURE* KC_RENDER::FailedLoad() {
+    if (m_default_texture != nullptr) return m_default_texture;
+    // Once, not once per picture: a missing default texture would otherwise flood the player with boxes.
+    if (!m_missing_default_reported) {
+        m_missing_default_reported = true;
+        ReportMissingDefaultTexture();
+    }
+    return nullptr;
+}
+
+KC_TEXTURE* KC_RENDER::MakeTexture(std::span<const std::byte> bytes) {
+    if (!m_device || bytes.empty()) return FailedLoad();
+    KC_IMAGE_INFO info;
+    if (!m_device->GetImageInfo(bytes, info)) return FailedLoad();
+    KC_DEVICE_TEXTURE* made = m_device->CreateTextureFromImage(bytes, info);
+    if (made == nullptr) return FailedLoad();
+    auto record = std::make_unique<KC_TEXTURE>(KC_TEXTURE{made, info.m_width, info.m_height});
+    KC_TEXTURE* result = record.get();
+    m_textures[made] = std::move(record);
+    return result;
+}
+
+KC_TEXTURE* KC_RENDER::LoadTexture(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return FailedLoad();
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return MakeTexture(std::as_bytes(std::span<const char>(bytes)));
+}
+
+KC_TEXTURE* KC_RENDER::LoadTextureFromMemory(const void* bytes, std::size_t size) {
+    if (bytes == nullptr) return FailedLoad();
+    return MakeTexture(std::span<const std::byte>(static_cast<const std::byte*>(bytes), size));
+}
+
+i32 KC_RENDER::ReleaseTexture(KC_TEXTURE* texture) {
+    if (texture == nullptr || texture == m_default_texture) return KC_RESULT_FAIL;
+    // Only a record of our own: anything else is not ours to free.
+    auto found = m_textures.find(texture->m_device_texture);
+    if (found == m_textures.end() || found->second.get() != texture) return KC_RESULT_FAIL;
+    if (m_texture == texture) {
+        Flush();
+        m_device->SetTexture(nullptr);
+        m_texture = nullptr;
+    }
+    m_device->ReleaseTexture(found->first);
+    m_textures.erase(found);
+    return KC_RESULT_OK;
+}
 
 }  // namespace KOV
