@@ -1,0 +1,101 @@
+#pragma once
+/// The level-file format: parsing with validation, the time task, the pack from the file name,
+/// and building a document to write. The board applies a parsed level (`MAHJONG_BOARD::ReadLevel`).
+
+#include "core/chip.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace pugi {
+class xml_document;
+}
+
+/// The kind of a level's extra task.
+enum EXTRA_TASK_KIND : i32 {
+    EXTRA_TASK_NONE = 0,
+    EXTRA_TASK_TIME = 1,
+    EXTRA_TASK_MOVES = 2,
+    EXTRA_TASK_MONEY = 3,
+};
+
+/// Limits a level must keep to be read.
+inline constexpr i32 LEVEL_MAX_LAYER = 31;
+inline constexpr size_t LEVEL_MAX_TILES = 1024;
+inline constexpr f32 LEVEL_MAX_POSITION = 4096.0f;  ///< in half tiles, either sign
+
+/// One tile as the file gives it (positions in half-tile units from the board origin).
+struct LEVEL_TILE {
+    f32 posx = 0;
+    f32 posy = 0;
+    i32 layer = 0;
+    TILE_FACE type = 0;
+    bool fixed = false;
+    bool bonus = false;
+    bool special = false;
+};
+
+/// One extra task; `present` when the file named a known kind.
+struct LEVEL_TASK {
+    bool present = false;
+    EXTRA_TASK_KIND kind = EXTRA_TASK_NONE;
+    i32 value = 0;
+};
+
+/// A level file's content.
+struct LEVEL_FILE {
+    bool has_tiles = false;  ///< a `tiles` element exists (it alone sets the two numbers below)
+    i32 specs_total = 0;
+    i32 tiles_distance = 0;
+    std::vector<LEVEL_TILE> tiles;
+    std::array<bool, SUIT_COUNT> suits{true, true, true, true, true, true, true};  ///< by SUIT
+    LEVEL_TASK task1;
+    LEVEL_TASK task2;
+};
+
+/// Reads a level document. False, with `error` saying which tile or value is wrong, when a layer is
+/// outside 0..31, a fixed face outside 0..41, a position not finite or beyond the bound, or there
+/// are more than 1024 tiles.
+bool ParseLevelDocument(const pugi::xml_document& doc, LEVEL_FILE& level, std::string& error);
+
+/// Seconds of a time task written m.ss: minutes, then the first two digits after the point (one
+/// digit counts as tens). Read from the text so that "2.30" is 150, never 149.
+i32 ParseTimeTask(const char* text);
+
+/// The pack number in a level's file name: the leading digits from the third character of the part
+/// after the last "/" (pk3lv12.xml gives 3), 0 when none.
+i32 PackFromFileName(const std::string& file_name);
+
+/// The editor's fields as WriteLevel reads them (texts empty when the field is empty).
+struct LEVEL_EDITOR_FIELDS {
+    std::string specials;    ///< the special-tiles count field
+    std::string background;  ///< the background picture name field
+    /// Suit toggles in the writer's order: digits, dots, bamboo, dragons, winds, flowers, seasons.
+    std::array<bool, SUIT_COUNT> suit_toggles{true, true, true, true, true, true, true};
+    std::string task1_value;
+    std::string task2_value;
+    /// Kind toggles of each task in the order money, time, moves (the later wins when several are on).
+    std::array<bool, 3> task1_kinds{false, false, false};
+    std::array<bool, 3> task2_kinds{false, false, false};
+};
+
+/// One tile to write (positions already in half-tile units).
+struct LEVEL_WRITE_TILE {
+    f32 posx = 0;
+    f32 posy = 0;
+    i32 layer = 0;
+    TILE_FACE face = 0;
+    bool fixed = false;
+    bool bonus = false;
+    bool special = false;
+};
+
+/// Builds the level document: `tiles` with targetmoves, specsTotal and background from the fields,
+/// `suits`, the tiles in order, then the two tasks.
+void BuildLevelDocument(pugi::xml_document& doc, i32 target_moves, const LEVEL_EDITOR_FIELDS& fields,
+                        const std::vector<LEVEL_WRITE_TILE>& tiles);
+
+/// Saves a document with one tab of indentation and an XML declaration, through a temporary
+/// file renamed into place; false (and a message on stderr) when it cannot be written.
+bool SaveXmlDocument(const pugi::xml_document& doc, const std::string& path);
