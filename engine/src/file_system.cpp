@@ -175,8 +175,9 @@ i32 KC_FILE_SYSTEM::ReadFile(KC_RESOURCE& resource) const {
     if (!Exists(path)) return KC_RESULT_FAIL;
     if (IsFolder(path)) return ReadFolderFile(JoinPath(path, resource.m_file_name), resource);
     if (resource.m_file_name.empty()) return KC_RESULT_OK;
-    KC_ZIP_READER zip(path);
-    return zip.ReadEntry(resource);
+    if (!m_zips) m_zips = std::make_shared<KC_ZIP_CACHE>();
+    const KC_ZIP_READER* zip = m_zips->Open(path);
+    return zip ? zip->ReadEntry(resource) : KC_RESULT_FAIL;
 }
 
 bool KC_FILE_SYSTEM::CreateDirectories(const std::string& path) {

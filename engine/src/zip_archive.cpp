@@ -8,6 +8,8 @@
 #include <memory>
 #include <new>
 
+#include <sys/stat.h>
+
 namespace KOV {
 
 namespace {
@@ -42,6 +44,27 @@ i32 ReadExactly(zip_file_t* file, u8* bytes, zip_uint64_t size) {
 }
 
 }  // namespace
+
+const KC_ZIP_READER* KC_ZIP_CACHE::Open(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        m_open.erase(path);
+        return nullptr;
+    }
+    const auto mtime = static_cast<u64>(info.st_mtim.tv_sec) * 1000000000u + static_cast<u64>(info.st_mtim.tv_nsec);
+    Slot& slot = m_open[path];
+    if (slot.reader && slot.device == info.st_dev && slot.inode == info.st_ino &&
+        slot.size == static_cast<u64>(info.st_size) && slot.mtime_ns == mtime) {
+        return slot.reader.get();
+    }
+    slot = Slot{info.st_dev, info.st_ino, static_cast<u64>(info.st_size), mtime,
+                std::make_unique<KC_ZIP_READER>(path)};
+    if (!slot.reader->IsOpen()) {
+        m_open.erase(path);
+        return nullptr;
+    }
+    return slot.reader.get();
+}
 
 KC_ZIP_READER::KC_ZIP_READER(const std::string& path) {
     int error = 0;

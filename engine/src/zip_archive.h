@@ -3,6 +3,8 @@
 
 #include <kov/types.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,21 @@ public:
 
 private:
     zip* m_zip = nullptr;
+};
+
+// Archives kept open between reads: opening one parses its whole directory, which cost more than
+// reading the entry. An archive changed on disk since it was opened is opened again.
+class KC_ZIP_CACHE {
+public:
+    // The open archive at `path`, or null when it cannot be opened.
+    const KC_ZIP_READER* Open(const std::string& path);
+
+private:
+    struct Slot {
+        u64 device = 0, inode = 0, size = 0, mtime_ns = 0;
+        std::unique_ptr<KC_ZIP_READER> reader;
+    };
+    std::map<std::string, Slot> m_open;
 };
 
 }  // namespace KOV

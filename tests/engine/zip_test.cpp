@@ -142,3 +142,18 @@ TEST_F(ZipArchives, AnEntryClaimingAHugeSizeIsRefused) {
     WriteAll(temp / "huge", bytes);
     EXPECT_EQ(Read("huge", "pic.png", "", -1)->Bytes(), nullptr);
 }
+
+TEST_F(ZipArchives, AnArchiveChangedOnDiskIsReadAfresh) {
+    temp.Zip("game", "src", {"sub/deep.txt"});
+    EXPECT_EQ(Content(Read("game", "sub/deep.txt", "", 1)), "deep");
+
+    temp.Write("src/sub/deep.txt", "replaced and longer");
+    fs::remove(temp / "game");
+    temp.Zip("game", "src", {"sub/deep.txt"});
+    EXPECT_EQ(Content(Read("game", "sub/deep.txt", "", 1)), "replaced and longer");
+
+    // Overwritten in place, same file, now damaged.
+    const std::string whole = ReadAll(temp / "game");
+    WriteAll(temp / "game", whole.substr(0, 20));
+    EXPECT_EQ(Read("game", "sub/deep.txt", "", -1)->Bytes(), nullptr);
+}

@@ -4,12 +4,14 @@
 
 #include <kov/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace KOV {
 
 class KC_RESOURCE;
+class KC_ZIP_CACHE;
 
 /// Result of GetArchiveType for a file that starts like a zip archive ("PK\x03").
 inline constexpr i32 KC_ZIP_ARCHIVE = 0x00034B50;
@@ -63,6 +65,10 @@ public:
     std::string m_start_path;      ///< the start folder plus "/"
     std::string m_resources_path;  ///< the start folder plus "/Resources/"
     std::string m_current_path;    ///< the current folder after start-up ("Resources")
+
+private:
+    // Archives kept open between reads; copies of the paths object share them.
+    mutable std::shared_ptr<KC_ZIP_CACHE> m_zips;
 };
 
 /// The paths object the engine settings made (KC_FILE_SYSTEM::GetPaths); null before that.
