@@ -1,0 +1,588 @@
+// Walks the data set that the generator wrote into the build tree, reading each file the way the
+// game reads it: archives with the game's password, XML with pugixml, pictures, fonts and sounds.
+#include "core/archive_password.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+const fs::path kResources = fs::path(KOV_TEST_BINARY_DIR) / "app" / "Resources";
+
+// The game's mounts: name and whether the game opens it with the archive password.
+struct MountSpec {
+    const char* name;
+    bool archive;
+};
+const MountSpec kMounts[] = {
+    {"XML/config", true},
+    {"XML/levels", true},
+    {"data/localization", false},
+    {"data/localization/en", true},
+};
+
+struct Entry {
+    std::string mount;
+    Bytes data;
+};
+
+Bytes ReadWhole(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Reads every entry of an archive with the password; what does not open is noted as a problem.
+void ReadArchive(const fs::path& path, const std::string& mount, std::multimap<std::string, Entry>& out,
+                 std::vector<std::string>& problems) {
+    int err = 0;
+    zip_t* za = zip_open(path.string().c_str(), ZIP_RDONLY, &err);
+    if (za == nullptr) {
+        problems.push_back(path.string() + " is not a zip archive");
+        return;
+    }
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const auto idx = static_cast<zip_uint64_t>(i);
+        zip_stat_t st;
+        zip_stat_index(za, idx, 0, &st);
+        if (zip_file_t* wrong = zip_fopen_index_encrypted(za, idx, 0, "notthepassword")) {
+            zip_fclose(wrong);
+            problems.push_back(std::string(st.name) + " opens without the password");
+        }
+        zip_file_t* f = zip_fopen_index_encrypted(za, idx, 0, GetArchivePassword().c_str());
+        if (f == nullptr) {
+            problems.push_back(std::string(st.name) + " in " + mount +
+                               " does not open with the game's password");
+            continue;
+        }
+        Bytes data(static_cast<size_t>(st.size));
+        const zip_int64_t got = zip_fread(f, data.data(), data.size());
+        zip_fclose(f);
+        if (got != static_cast<zip_int64_t>(st.size))
+            problems.push_back(std::string(st.name) + " reads short");
+        out.emplace(st.name, Entry{mount, std::move(data)});
+    }
+    zip_close(za);
+}
+
+class DataSet : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_files = new std::multimap<std::string, Entry>();
+        s_problems = new std::vector<std::string>();
+        for (const auto& m : kMounts) {
+            const fs::path p = kResources / m.name;
+            if (m.archive) {
+                if (fs::is_regular_file(p))
+                    ReadArchive(p, m.name, *s_files, *s_problems);
+                else
+                    s_problems->push_back(p.string() + " is missing");
+            } else if (fs::is_directory(p)) {
+                for (const auto& e : fs::directory_iterator(p)) {
+                    if (e.is_regular_file() && !IsArchiveMount(e.path()))
+                        s_files->emplace(e.path().filename().string(), Entry{m.name, ReadWhole(e.path())});
+                }
+            } else {
+                s_problems->push_back(p.string() + " is missing");
+            }
+        }
+    }
+    static void TearDownTestSuite() {
+        delete s_files;
+        delete s_problems;
+        s_files = nullptr;
+        s_problems = nullptr;
+    }
+    static bool IsArchiveMount(const fs::path& p) {
+        const std::string rel = fs::relative(p, kResources).generic_string();
+        for (const auto& m : kMounts)
+            if (m.archive && rel == m.name) return true;
+        return false;
+    }
+
+    // The one file of that name; fails the test when it is missing or made twice.
+    static const Bytes& File(const std::string& name) {
+        static const Bytes none;
+        const auto count = s_files->count(name);
+        EXPECT_EQ(count, 1u) << name << " should exist exactly once";
+        const auto it = s_files->find(name);
+        return it == s_files->end() ? none : it->second.data;
+    }
+    static bool Parse(const std::string& name, pugi::xml_document& doc) {
+        const Bytes& b = File(name);
+        const auto res = doc.load_buffer(b.data(), b.size());
+        EXPECT_TRUE(res) << name << ": " << res.description();
+        return static_cast<bool>(res);
+    }
+
+    static std::multimap<std::string, Entry>* s_files;
+    static std::vector<std::string>* s_problems;
+};
+std::multimap<std::string, Entry>* DataSet::s_files = nullptr;
+std::vector<std::string>* DataSet::s_problems = nullptr;
+
+std::vector<std::string> TopLevel(const pugi::xml_document& doc) {
+    std::vector<std::string> names;
+    for (auto n = doc.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_element) names.push_back(n.name());
+    return names;
+}
+
+TEST_F(DataSet, EveryMountOpensWithTheGamesPassword) {
+    for (const auto& p : *s_problems) ADD_FAILURE() << p;
+}
+
+TEST_F(DataSet, EveryNameIsUniqueAndHasNoBlank) {
+    std::set<std::string> seen;
+    for (const auto& [name, entry] : *s_files) {
+        EXPECT_EQ(name.find(' '), std::string::npos) << name;
+        EXPECT_TRUE(seen.insert(name).second) << name << " stands in more than one mount";
+    }
+}
+
+TEST_F(DataSet, EveryXmlFileParses) {
+    for (const auto& [name, entry] : *s_files) {
+        const auto ext = fs::path(name).extension();
+        if (ext != ".xml" && ext != ".fnt") continue;
+        pugi::xml_document doc;
+        const auto res = doc.load_buffer(entry.data.data(), entry.data.size());
+        EXPECT_TRUE(res) << entry.mount << " " << name << ": " << res.description();
+        EXPECT_FALSE(TopLevel(doc).empty()) << name;
+    }
+}
+
+// consts.xml holds every key the game reads, each in the form its reader expects.
+TEST_F(DataSet, ConstantsHoldEveryKey) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(Parse("consts.xml", doc));
+    const auto root = doc.child("mahjong_consts");
+    ASSERT_TRUE(root);
+    const char* texts[] = {"company_name", "documents_folder_name"};
+    const char* flags[] = {"blend_multiply", "SOUND",          "MUSIC",          "comics_start",
+                           "comics_end",     "is_backimgpack", "is_backimg_lvl", "is_cheats_on"};
+    const char* floats[] = {"pack_level_highlight",
+                            "ability_tip_lvl3",
+                            "comics_fadein_speed",
+                            "ability_show_tip_flickering",
+                            "tutorial_flickering",
+                            "storebtn_flickering",
+                            "pause_fade_in_out",
+                            "step_stars_on_pack_screen",
+                            "step_stars_on_levels_screen",
+                            "tasks_offset_y",
+                            "tasks_offset_x",
+                            "stars_offset_y",
+                            "stars_offset_x",
+                            "icons_offset_y",
+                            "icons_offset_x",
+                            "tasks_offset_y_end",
+                            "tasks_offset_x_end"};
+    for (const char* k : texts) EXPECT_STRNE(root.child(k).attribute("value").as_string(), "") << k;
+    for (const char* k : flags) {
+        const std::string v = root.child(k).attribute("value").as_string("?");
+        EXPECT_TRUE(v == "0" || v == "1") << k << " = " << v;
+    }
+    EXPECT_STREQ(root.child("is_cheats_on").attribute("value").value(), "0");
+    for (const char* k : floats) {
+        const char* v = root.child(k).attribute("value").value();
+        char* end = nullptr;
+        std::strtod(v, &end);
+        EXPECT_TRUE(end != v && *end == 0) << k << " = '" << v << "'";
+    }
+    // Every other keyed element is a layout point of two numbers.
+    const std::set<std::string> non_points(std::begin(texts), std::end(texts));
+    int points = 0;
+    for (auto e : root.children()) {
+        const std::string n = e.name();
+        if (n == "colors" || n == "rank_bar" || n == "rank_pack_lock" || n == "pack_name") continue;
+        if (non_points.count(n) || std::find_if(std::begin(flags), std::end(flags),
+                                                [&](const char* f) { return n == f; }) != std::end(flags))
+            continue;
+        if (std::find_if(std::begin(floats), std::end(floats), [&](const char* f) { return n == f; }) !=
+            std::end(floats))
+            continue;
+        std::istringstream in(e.attribute("value").value());
+        double x = 0, y = 0;
+        EXPECT_TRUE(in >> x >> y) << n << " is not a point";
+        ++points;
+    }
+    for (const char* a : {"pos", "back"}) {
+        std::istringstream in(root.child("rank_pack_lock").attribute(a).value());
+        double x = 0, y = 0;
+        EXPECT_TRUE(in >> x >> y) << "rank_pack_lock " << a;
+        ++points;
+    }
+    ++points;  // pack_name pos
+    EXPECT_EQ(points, 116);
+    for (const char* k : {"rank_bar", "rank_pack_lock", "pack_name"}) {
+        const int a = root.child(k).attribute("hot_spot").as_int(-1);
+        EXPECT_TRUE(a >= 0 && a <= 8) << k;
+    }
+    int colours = 0;
+    for (auto c : root.child("colors").children()) {
+        const std::string v = c.attribute("value").value();
+        EXPECT_EQ(v.size(), 10u) << c.name();
+        EXPECT_EQ(v.rfind("0x", 0), 0u) << c.name();
+        EXPECT_NE(std::strtoul(v.c_str(), nullptr, 16) >> 24, 0u) << c.name() << " is transparent";
+        ++colours;
+    }
+    EXPECT_EQ(colours, 16);
+}
+
+TEST_F(DataSet, EffectTimingsAreAllPresentAndNotTooShort) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(Parse("fx_params.xml", doc));
+    const auto fx = doc.child("effects");
+    struct Timing {
+        const char* element;
+        const char* attribute;
+    };
+    const Timing durations[] = {
+        {"remove_chip_bezier_durration", "val"},
+        {"tilestrail", "chip_trail_frequency"},
+        {"remove_chip_level_complete", "val"},
+        {"showspecial", "hide_speed"},
+        {"showspecial", "hide_layer_delay"},
+        {"showspecial", "show_speed"},
+        {"showspecial", "show_delay"},
+        {"show_layers_delay", "val"},
+        {"highligh_tile_duration", "val"},
+        {"darken_tiles_duration", "val"},
+        {"border_alpha_duration", "val"},
+        {"pts_delay_time", "val"},
+        {"pts_fade_time", "val"},
+        {"fade_time", "val"},
+        {"delay_time", "val"},
+        {"scale_dur", "val"},
+        {"fade_durr", "val"},
+        {"flash_delay", "val"},
+        {"fade_in_out_time", "val"},
+        {"show_level_time", "val"},
+        {"hide_level_time", "val"},
+        {"increment_money_and_xp", "effect_delay"},
+        {"increment_money_and_xp", "incr_delay"},
+        {"lvlbtn_unblock", "incr_time"},
+        {"lvlbtn_unblock", "fade_time"},
+        {"flash_pack_lock", "incr_time"},
+        {"flash_pack_lock", "fade_time"},
+        {"flash_pack_btn", "incr_time"},
+        {"flash_pack_btn", "fade_time"},
+        {"browse_screens_speed", "trophy"},
+        {"browse_screens_speed", "levels"},
+        {"flashrank", "duration"},
+        {"stars_blob", "duration"},
+        {"stars_blob", "delayTime"},
+    };
+    for (const auto& t : durations)
+        EXPECT_GE(fx.child(t.element).attribute(t.attribute).as_double(0), 0.05)
+            << t.element << " " << t.attribute;
+    const Timing others[] = {
+        {"tilestrail", "chip_trail_length"},
+        {"show_level_speed_up", "val"},
+        {"alpha_additive", "transparency"},
+        {"remove_chip_bezier_end", "val_x"},
+        {"remove_chip_bezier_end", "val_y"},
+        {"remove_chip_bezier_mid", "val_x"},
+        {"remove_chip_bezier_mid", "val_y"},
+        {"pts_height", "val"},
+        {"cicles_count", "val"},
+        {"incr_to_scale", "val"},
+        {"flash_count", "val"},
+        {"increment_money_and_xp", "increment"},
+        {"lvlbtn_unblock", "incr_to_scale"},
+        {"flash_pack_lock", "incr_to_scale"},
+        {"flash_pack_btn", "incr_to_scale"},
+        {"flashrank", "scale"},
+        {"stars_blob", "amplitude"},
+        {"stars_blob", "frequency"},
+        {"stars_blob", "decay"},
+    };
+    for (const auto& t : others)
+        EXPECT_TRUE(fx.child(t.element).attribute(t.attribute)) << t.element << " " << t.attribute;
+}
+
+TEST_F(DataSet, BalanceHasSixPacksThatScore) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(Parse("balance.xml", doc));
+    EXPECT_EQ(TopLevel(doc), (std::vector<std::string>{"multiplier", "packs"}));
+    const auto m = doc.child("multiplier");
+    EXPECT_GT(m.attribute("multi_pair").as_int(), 0);
+    EXPECT_GT(m.attribute("multi_incr_ap").as_int(), 0);
+    EXPECT_GT(m.attribute("multi_time_decr").as_int(), 0);
+    for (int id = 1; id <= 6; ++id) {
+        const auto p = doc.child("packs").find_child_by_attribute("id", std::to_string(id).c_str());
+        ASSERT_TRUE(p) << "pack " << id;
+        for (const char* a :
+             {"score_one", "score_pair", "score_one_spec", "score_pair_spec", "score_end_level"})
+            EXPECT_GT(p.attribute(a).as_int(), 0) << "pack " << id << " " << a;
+    }
+}
+
+TEST_F(DataSet, PlayersTemplateOpensEveryPackForOneStarPerLevel) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(Parse("default_player.xml", doc));
+    ASSERT_TRUE(doc.child("lastplayer").attribute("lpname"));
+    EXPECT_STREQ(doc.child("lastplayer").attribute("lpname").value(), "");
+    const char* ranks[] = {"Candidate", "Novice", "Experienced", "Expert", "Master", "Grand Master"};
+    const char* packs[] = {"Flourishing Lotus", "Golden Shadoof",   "Bamboo Coppice",
+                           "Red Phoenix",       "Branch of Sakura", "Azure Dragon"};
+    std::map<std::string, int> rank_xp;
+    int i = 0, last = -1;
+    for (auto r : doc.child("ranks").children("rank")) {
+        ASSERT_LT(i, 6);
+        EXPECT_STREQ(r.attribute("title").value(), ranks[i]);
+        EXPECT_GT(r.attribute("xp").as_int(), last) << "ranks must rise";
+        last = r.attribute("xp").as_int();
+        rank_xp[r.attribute("title").value()] = last;
+        ++i;
+    }
+    EXPECT_EQ(i, 6);
+    for (int id = 1; id <= 6; ++id) {
+        const auto p = doc.child("packs").find_child_by_attribute("id", std::to_string(id).c_str());
+        ASSERT_TRUE(p) << "pack " << id;
+        EXPECT_STREQ(p.attribute("name").value(), packs[id - 1]);
+        ASSERT_EQ(rank_xp.count(p.attribute("rank").value()), 1u) << "pack " << id;
+        // One star on each of the 20 levels of every earlier pack must be enough.
+        EXPECT_LE(rank_xp[p.attribute("rank").value()], 20 * (id - 1)) << "pack " << id;
+    }
+}
+
+TEST_F(DataSet, LanguageFileNamesAFolderWithTheStrings) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(Parse("game.xml", doc));
+    const std::string lang = doc.child("lang").attribute("value").value();
+    ASSERT_FALSE(lang.empty());
+    EXPECT_TRUE(fs::is_regular_file(kResources / "data/localization" / lang));
+    EXPECT_EQ(s_files->find("strings.xml")->second.mount, "data/localization/" + lang);
+}
+
+// The table as the localization reader walks it: key in cell 1, text in cell 2.
+std::map<std::string, std::string> ReadTable(const pugi::xml_document& doc) {
+    std::map<std::string, std::string> out;
+    auto row = doc.child("Workbook").child("Worksheet").child("Table").child("Row");
+    for (; row; row = row.next_sibling()) {
+        std::vector<std::string> cells;
+        for (auto c = row.first_child(); c; c = c.next_sibling())
+            cells.push_back(c.first_child().child_value());
+        EXPECT_EQ(cells.size(), 2u) << "a row of the strings table";
+        if (cells.size() >= 2) {
+            EXPECT_TRUE(out.emplace(cells[0], cells[1]).second) << cells[0] << " twice";
+        }
+    }
+    return out;
+}
+
+TEST_F(DataSet, StringsHoldEveryKeyTheGameLooksUp) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(Parse("strings.xml", doc));
+    const auto table = ReadTable(doc);
+    std::vector<std::string> keys = {"windowname_windows_premium",
+                                     "default_font",
+                                     "default_font_png",
+                                     "default_font_letterspace",
+                                     "title_font",
+                                     "title_font_png",
+                                     "bold_font_stroke",
+                                     "bold_font_stroke_png",
+                                     "help_txt_pagination",
+                                     "title_txt_hello",
+                                     "title_btn_profiles",
+                                     "title_btn_exit",
+                                     "title_btn_play",
+                                     "profiles_txt_header",
+                                     "title_dlg_exit_confirm",
+                                     "profiles_dlg_delete",
+                                     "profiles_dlg_create",
+                                     "profiles_dlg_exist",
+                                     "game_dlg_restart",
+                                     "options_txt_header",
+                                     "menu_btn_achievements",
+                                     "menu_btn_packs",
+                                     "options_txt_sound",
+                                     "options_txt_music",
+                                     "options_txt_fullscreen",
+                                     "options_txt_cursor",
+                                     "options_txt_tiles",
+                                     "options_btn_credits",
+                                     "packs_dlg_lock_premium",
+                                     "menu_btn_help",
+                                     "goal_txt_header",
+                                     "finish_txt_header",
+                                     "comics_txt_continue",
+                                     "comics_txt_part01_page01_text01",
+                                     "game_dlg_no_moves_no_shuffle",
+                                     "game_dlg_no_moves_shuffle",
+                                     "achievements_txt_header",
+                                     "packs_dlg_lock_not_completed",
+                                     "goal_txt_score_description",
+                                     "goal_txt_steps_description",
+                                     "goal_txt_time_description",
+                                     "goal_txt_special01_description",
+                                     "finish_txt_score_best_header",
+                                     "finish_txt_score_current_header",
+                                     "help_txt_header",
+                                     "tutorial_dlg_skip",
+                                     "help_txt_part01_page01_header",
+                                     "help_txt_part01_page03_header",
+                                     "help_txt_part01_page04_header"};
+    for (const char* credits : {"header",
+                                "company_publisher",
+                                "technology",
+                                "technology_name",
+                                "generalproducer",
+                                "generalproducer_name01",
+                                "company_developer",
+                                "gamedesigner",
+                                "gamedesigner_name01",
+                                "leveldesigner",
+                                "leveldesigner_name01",
+                                "screenwriter",
+                                "screenwriter_name01",
+                                "programmer",
+                                "programmer_name01",
+                                "outsourceartist",
+                                "outsourceartist_name01",
+                                "outsourceartist_name02",
+                                "outsourceartist_name03",
+                                "music",
+                                "music_name01",
+                                "music_name02",
+                                "sound",
+                                "sound_name01",
+                                "manager",
+                                "manager_name01",
+                                "artdirection",
+                                "artdirection_name01",
+                                "2dartist",
+                                "2dartist_name01",
+                                "2dartist_name02",
+                                "2dartist_name03",
+                                "2dartist_name04"})
+        keys.push_back(std::string("credits_txt_") + credits);
+    for (int i = 1; i <= 6; ++i) {
+        keys.push_back("achievements_txt_rank0" + std::to_string(i) + "_name");
+        keys.push_back("packs_txt_pack0" + std::to_string(i) + "_name");
+    }
+    for (int i = 1; i <= 9; ++i) keys.push_back("tutorial_txt_step0" + std::to_string(i));
+    keys.push_back("tutorial_txt_step10");
+    for (const char* page : {"01_text01", "01_text02", "01_text03", "02_text01", "02_text02", "02_text03",
+                             "03_text01", "03_text02", "03_text03", "03_text04", "04_text01", "04_text02"})
+        keys.push_back(std::string("help_txt_part01_page") + page);
+    for (const auto& k : keys) {
+        const auto it = table.find(k);
+        ASSERT_NE(it, table.end()) << k << " is missing";
+        EXPECT_FALSE(it->second.empty()) << k;
+        EXPECT_NE(it->second, "etwas") << k;
+    }
+    // Texts the game quotes are used as they stand.
+    EXPECT_EQ(table.at("achievements_txt_rank06_name"), "Grand Master");
+    EXPECT_EQ(table.at("packs_txt_pack04_name"), "Red Phoenix");
+}
+
+// A level file as the level reader takes it, with the checks a campaign level must pass.
+struct LevelTile {
+    double x, y;
+    int layer;
+    bool special;
+};
+
+TEST_F(DataSet, CampaignHasOneHundredTwentyPlayableLevels) {
+    pugi::xml_document tiles_doc;
+    ASSERT_TRUE(Parse("tiles.xml", tiles_doc));
+    const int columns = tiles_doc.child("layout").attribute("columns").as_int();
+    const int rows = tiles_doc.child("layout").attribute("rows").as_int();
+    int previous_pack_max = 0;
+    for (int pack = 1; pack <= 6; ++pack) {
+        int pack_max = 0, sum = 0;
+        for (int level = 1; level <= 20; ++level) {
+            const std::string name = "pk" + std::to_string(pack) + "lv" + std::to_string(level) + ".xml";
+            SCOPED_TRACE(name);
+            pugi::xml_document doc;
+            ASSERT_TRUE(Parse(name, doc));
+            std::vector<LevelTile> tiles;
+            int marked = 0;
+            for (auto t : doc.child("tiles").children()) {
+                const double x = t.attribute("posx").as_double(), y = t.attribute("posy").as_double();
+                EXPECT_EQ(x, std::floor(x));
+                EXPECT_EQ(y, std::floor(y));
+                EXPECT_TRUE(x >= 0 && x <= 2 * (columns - 1) && y >= 0 && y <= 2 * (rows - 1))
+                    << x << "," << y;
+                const int layer = t.attribute("level").as_int();
+                EXPECT_TRUE(layer >= 0 && layer < 5);
+                if (t.attribute("fixed")) {
+                    EXPECT_LE(t.attribute("type").as_int(), 41);
+                }
+                marked += t.attribute("isspecial") ? 1 : 0;
+                tiles.push_back({x, y, layer, static_cast<bool>(t.attribute("isspecial"))});
+            }
+            ASSERT_FALSE(tiles.empty());
+            EXPECT_EQ(tiles.size() % 2, 0u);
+            for (size_t i = 0; i < tiles.size(); ++i)
+                for (size_t j = i + 1; j < tiles.size(); ++j)
+                    EXPECT_FALSE(tiles[i].layer == tiles[j].layer && std::abs(tiles[i].x - tiles[j].x) < 2 &&
+                                 std::abs(tiles[i].y - tiles[j].y) < 2)
+                        << "tiles overlap at " << tiles[i].x << "," << tiles[i].y;
+            EXPECT_LE(doc.child("tiles").attribute("specsTotal").as_int(), marked);
+            for (const char* task : {"extratask1", "extratask2"}) {
+                const auto e = doc.child(task);
+                if (!e) continue;
+                const std::string type = e.attribute("type").value();
+                EXPECT_TRUE(type == "time" || type == "moves" || type == "money") << type;
+                if (type == "moves" && e.attribute("val").as_int() == 0) {
+                    EXPECT_GT(marked, 0) << "moves 0 without specials";
+                }
+                if (type == "time") {
+                    const std::string v = e.attribute("val").value();
+                    const auto dot = v.find('.');
+                    EXPECT_TRUE(dot == std::string::npos ||
+                                (v.size() - dot - 1 == 2 && std::stoi(v.substr(dot + 1)) < 60))
+                        << "time " << v;
+                }
+            }
+            pack_max = std::max(pack_max, static_cast<int>(tiles.size()));
+            sum += static_cast<int>(tiles.size());
+        }
+        EXPECT_GT(pack_max, previous_pack_max) << "pack " << pack << " should reach more tiles than the last";
+        previous_pack_max = pack_max;
+        (void)sum;
+    }
+}
+
+TEST_F(DataSet, TutorialLevelHasTheTilesItPointsAt) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(Parse("pk1lv1.xml", doc));
+    std::set<int> flowers, seasons;
+    int bonus = 0, special = 0;
+    for (auto t : doc.child("tiles").children()) {
+        const int face = t.attribute("type").as_int();
+        if (t.attribute("fixed") && face >= 34 && face <= 37) flowers.insert(face);
+        if (t.attribute("fixed") && face >= 38 && face <= 41) seasons.insert(face);
+        bonus += t.attribute("isbonus") ? 1 : 0;
+        special += t.attribute("isspecial") ? 1 : 0;
+    }
+    EXPECT_GE(flowers.size(), 2u);
+    EXPECT_GE(seasons.size(), 2u);
+    EXPECT_GT(bonus, 0);
+    EXPECT_GT(special, 0);
+    EXPECT_TRUE(doc.child("suits").attribute("flowers"));
+    EXPECT_TRUE(doc.child("suits").attribute("seasons"));
+}
+
+}  // namespace

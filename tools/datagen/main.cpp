@@ -1,0 +1,82 @@
+// kov_datagen: builds the game's Resources folder from the sources in data/.
+//   kov_datagen DATA_DIR OUT_DIR KEY_FILE MONTAGE_DIR
+// KEY_FILE holds the archive password (kept out of the command line, so no build log shows it).
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include "bundle.h"
+#include "generators.h"
+#include "text_data.h"
+
+namespace fs = std::filesystem;
+using namespace datagen;
+
+namespace {
+
+std::string ReadText(const fs::path& p) {
+    const Bytes b = ReadFile(p.string());
+    return std::string(b.begin(), b.end());
+}
+
+// Configuration files are kept as XML templates and copied as they stand.
+void AddConfig(Bundle& bundle, const fs::path& data) {
+    for (const auto& e : fs::directory_iterator(data / "config")) {
+        if (e.path().extension() == ".xml") {
+            bundle.Add(kConfigMount, true, e.path().filename().string(), ReadFile(e.path().string()));
+        }
+    }
+}
+
+void AddLevels(Bundle& bundle, const fs::path& data) {
+    for (const auto& e : fs::directory_iterator(data / "levels")) {
+        if (e.path().extension() != ".txt") continue;
+        const std::string stem = e.path().stem().string();
+        bundle.AddText(kLevelsMount, true, stem + ".xml",
+                       LevelSourceToXml(ReadText(e.path()), e.path().string()));
+    }
+}
+
+void AddLocalization(Bundle& bundle, const fs::path& data) {
+    const fs::path loc = data / "localization";
+    bundle.Add("data/localization", false, "game.xml", ReadFile((loc / "game.xml").string()));
+    for (const auto& e : fs::directory_iterator(loc)) {
+        if (!e.is_directory()) continue;
+        const fs::path src = e.path() / "strings.txt";
+        bundle.AddText("data/localization/" + e.path().filename().string(), true, "strings.xml",
+                       StringsToSpreadsheet(ReadText(src), src.string()));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::cerr << "usage: kov_datagen DATA_DIR OUT_DIR KEY_FILE MONTAGE_DIR\n";
+        return 2;
+    }
+    try {
+        const fs::path data = argv[1];
+        const std::string out = argv[2];
+        const Bytes key = ReadFile(argv[3]);
+        std::string password(key.begin(), key.end());
+        while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) password.pop_back();
+        const std::string montage = argv[4];
+
+        Bundle bundle;
+        AddConfig(bundle, data);
+        AddLevels(bundle, data);
+        AddLocalization(bundle, data);
+        const std::string strings = ReadText(data / "localization" / "en" / "strings.txt");
+        AddFonts(bundle, strings);
+        AddTileSets(bundle, montage);
+        AddPictures(bundle, montage);
+        AddSounds(bundle);
+        bundle.Write(out, password);
+    } catch (const std::exception& e) {
+        std::cerr << "kov_datagen: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
