@@ -7,6 +7,7 @@
 #include <kov/repository.h>
 #include <kov/sound.h>
 #include <kov/window.h>
+#include <kov_testing/recording_device.h>
 
 #include <algorithm>
 
@@ -25,7 +26,7 @@ struct StartUpTest : EngineFixture {
         };
         platform.m_make_render_device = [this](KOV::KC_WINDOW_BACKEND*) -> KOV::KC_RENDER_DEVICE* {
             made.push_back("render device");
-            return nullptr;
+            return has_render_device ? new KOV::KC_RECORDING_DEVICE : nullptr;
         };
         platform.m_make_audio_device = [this]() -> KOV::KC_AUDIO_DEVICE* {
             made.push_back("audio device");
@@ -34,6 +35,7 @@ struct StartUpTest : EngineFixture {
     }
 
     bool window_opens = true;
+    bool has_render_device = false;
     SCRIPTED_WINDOW* window = nullptr;
     std::vector<std::string> made;
 };
@@ -80,4 +82,64 @@ TEST_F(StartUpTest, NoGraphicsContextEndsStartUpWithAMessage) {
     EXPECT_EQ(std::count(made.begin(), made.end(), "audio device"), 0);  // start-up ended before the sound
     EXPECT_EQ(g_render, nullptr);
     EXPECT_NE(KOV::g_input, nullptr);
+}
+
+namespace {
+
+// What the init hook found when it ran: every singleton must exist by then.
+std::vector<std::string> s_missing_at_init;
+
+KOV::i32 CheckSingletonsAtInit(uintptr_t) {
+    s_missing_at_init.clear();
+    const std::pair<const char*, const void*> singletons[] = {
+        {"input", KOV::g_input},         {"window", g_window},          {"render", g_render},
+        {"timer", KOV::g_game_timer},    {"random", KOV::g_random},     {"sound", KOV::g_sound},
+        {"repository", KOV::g_repository}, {"file system", KOV::g_file_system},
+        {"frame slot", KOV::g_on_frame}, {"texture slot", KOV::g_on_texture_release},
+    };
+    for (const auto& [name, object] : singletons) {
+        if (object == nullptr) {
+            s_missing_at_init.push_back(name);
+        }
+    }
+    return 5;
+}
+
+}  // namespace
+
+TEST_F(StartUpTest, SingletonsAreMadeInOrderAndTheInitSlotRunsLastWithItsResultReturned) {
+    has_render_device = true;
+    s_missing_at_init = {"not run"};
+    KOV::g_on_init = KOV::NewCallback(&CheckSingletonsAtInit);
+    EXPECT_EQ(KOV::InitEngine("title"), 5);
+    EXPECT_EQ(made, (std::vector<std::string>{"window", "render device", "audio device"}));
+    EXPECT_TRUE(s_missing_at_init.empty()) << s_missing_at_init.front();
+    EXPECT_EQ(engine->m_caption, "title");
+    EXPECT_EQ(KOV::g_random->state, 0u);
+    EXPECT_EQ(KOV::g_game_timer->m_out, &KOV::g_frame_step);
+}
+
+TEST_F(StartUpTest, InitResultIsMissingWithoutTheSlotAndZeroWithoutItsFunction) {
+    has_render_device = true;
+    const struct {
+        const char* name;
+        KOV::KC_CALLBACK* slot;
+        KOV::i32 result;
+    } cases[] = {{"no slot", nullptr, -108}, {"no function", KOV::NewCallback(nullptr), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KOV::g_on_init = c.slot;
+        EXPECT_EQ(KOV::InitEngine(""), c.result);
+    }
+}
+
+TEST_F(StartUpTest, NoAudioDeviceShowsOneWarningAndStartUpGoesOn) {
+    has_render_device = true;
+    KOV::g_on_init = KOV::NewCallback([](uintptr_t) { return 1; });
+    EXPECT_EQ(KOV::InitEngine(""), 1);
+    ASSERT_EQ(platform.m_messages.size(), 1u);
+    EXPECT_EQ(platform.m_messages[0].caption, "Warning");
+    EXPECT_EQ(platform.m_messages[0].text,
+              "No sound device has been detected. The game will continue without audio.");
+    EXPECT_NE(KOV::g_repository, nullptr);
 }

@@ -4,6 +4,7 @@
 #include <kov/random.h>
 #include <kov/render.h>
 #include <kov/timer.h>
+#include <kov_testing/recording_device.h>
 
 using kov_test::EngineFixture;
 
@@ -134,4 +135,102 @@ TEST_F(LoopTest, AMissingSingletonEndsTheLoopAtOnceWithoutAnyHook) {
 TEST_F(LoopTest, RunOneFrameBeforeTheLoopStartsDoesNothing) {
     EXPECT_EQ(KOV::RunOneFrame(), KOV::KC_RESULT_BUSY);
     EXPECT_EQ(s_updates, 0);
+}
+
+namespace {
+
+int s_draws = 0;
+
+// A loop with every singleton it needs and a recording renderer.
+struct DrawLoopTest : LoopTest {
+    void SetUp() override {
+        LoopTest::SetUp();
+        s_draws = 0;
+        KOV::g_input = &input;
+        KOV::g_random = &random;
+        KOV::g_game_timer = new KOV::KC_TIMER(&KOV::g_frame_step);
+        auto owned = std::make_unique<KOV::KC_RECORDING_DEVICE>();
+        device = owned.get();
+        ASSERT_EQ(render.Init(std::move(owned), 0.1f, 0.0f), KOV::KC_RESULT_OK);
+        g_render = &render;
+        KOV::g_on_draw = KOV::NewCallback([](uintptr_t) { return ++s_draws; });
+    }
+    void TearDown() override {
+        g_render = nullptr;
+        KOV::g_input = nullptr;
+        KOV::g_random = nullptr;
+        LoopTest::TearDown();
+    }
+
+    KOV::KC_INPUT input;
+    KOV::KC_RANDOM random;
+    KOV::KC_RENDER render;
+    KOV::KC_RECORDING_DEVICE* device = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DrawLoopTest, TheDrawCapHoldsSixtyFramesASecondAndFpsCountsThem) {
+    engine->m_running = 1;
+    for (int pass = 0; pass < 200; ++pass) {  // 2 s of 10 ms updates
+        platform.Advance(10);
+        ASSERT_EQ(KOV::RunOneFrame(), 1);
+    }
+    EXPECT_EQ(s_updates, 200);
+    EXPECT_GE(s_draws, 118);
+    EXPECT_LE(s_draws, 121);
+    EXPECT_GE(engine->m_fps, 59);
+    EXPECT_LE(engine->m_fps, 61);
+    EXPECT_EQ(device->Count(KOV::KC_DEVICE_CALL::PRESENT), static_cast<size_t>(s_draws));
+}
+
+TEST_F(DrawLoopTest, NoCapDrawsEveryPass) {
+    engine->m_draw_rate = 0;
+    engine->m_running = 1;
+    for (int pass = 0; pass < 10; ++pass) {
+        KOV::RunOneFrame();
+    }
+    EXPECT_EQ(s_draws, 10);
+}
+
+TEST_F(DrawLoopTest, AFrameTheRendererRefusesDrawsNothingAndCountsNothing) {
+    engine->m_draw_rate = 0;
+    const struct {
+        const char* name;
+        void (*fault)(KOV::KC_RECORDING_DEVICE&);
+    } cases[] = {
+        {"device lost", [](KOV::KC_RECORDING_DEVICE& d) { d.m_status = KOV::KC_DEVICE_STATUS::LOST; }},
+        {"scene not begun", [](KOV::KC_RECORDING_DEVICE& d) { d.m_fail_begin_scene = true; }},
+        {"reset in this frame", [](KOV::KC_RECORDING_DEVICE& d) { d.m_status = KOV::KC_DEVICE_STATUS::NOT_RESET; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->m_status = KOV::KC_DEVICE_STATUS::OK;
+        device->m_fail_begin_scene = false;
+        c.fault(*device);
+        const size_t presents = device->Count(KOV::KC_DEVICE_CALL::PRESENT);
+        const int frames = engine->m_frame_count;
+        KOV::DrawStep();
+        EXPECT_EQ(s_draws, 0);
+        EXPECT_EQ(engine->m_frame_count, frames);
+        EXPECT_EQ(device->Count(KOV::KC_DEVICE_CALL::PRESENT), presents);
+    }
+}
+
+TEST_F(DrawLoopTest, AnUpdateThatStopsTheRunGetsNoFrameAfterItAndExitFiresOnce) {
+    engine->m_draw_rate = 0;
+    KOV::g_on_update = KOV::NewCallback([](uintptr_t) {
+        if (++s_updates == 3) {
+            KOV::g_engine->m_running = 0;
+        }
+        return 0;
+    });
+    KOV::RunMainLoop();
+    EXPECT_EQ(s_updates, 3);
+    EXPECT_EQ(s_draws, 2);
+    EXPECT_EQ(s_exits, 1);
+    EXPECT_NE(engine->m_sound_thread, nullptr);  // left running for the exit path to stop
+    KOV::StopEngineThreads();
+    EXPECT_EQ(engine->m_sound_thread, nullptr);
+    EXPECT_EQ(KOV::RunOneFrame(), KOV::KC_RESULT_BUSY);
 }
