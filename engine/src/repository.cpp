@@ -286,8 +286,11 @@ KC_TEXTURE* GetTextureByName(const std::string& name) {
     KC_RESOURCE* resource = g_repository ? g_repository->GetResource(name) : nullptr;
     if (!resource) return DefaultTexture();
     KC_TEXTURE* texture = resource->GetTexture();
-    // A file that cannot be read (or an entry of another kind) hands out no reference.
-    if (!resource->m_loaded || resource->m_kind != RESOURCE_TEXTURE) return texture;
+    // A file that cannot be read, an entry of another kind, and the default texture (a picture
+    // that did not decode) hand out no reference: ReleaseTexture never takes one back for it.
+    if (!resource->m_loaded || resource->m_kind != RESOURCE_TEXTURE || texture == DefaultTexture()) {
+        return texture;
+    }
     ++resource->m_use_count;
     return texture;
 }

@@ -1,9 +1,12 @@
 #include <kov/file_system.h>
+#include <kov/render.h>
 #include <kov/repository.h>
+#include <kov_testing/recording_device.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "files_fixture.h"
 
@@ -188,4 +191,95 @@ TEST_F(Repository, AnEntryLoadedAsOneKindIsNotReadOverAsAnother) {
     entry->GetTexture();
     EXPECT_EQ(entry->m_kind, KOV::RESOURCE_XML);
     EXPECT_EQ(entry->m_data, document);
+}
+
+namespace {
+
+// The repository's textures made by the real renderer over the recording device.
+class RepositoryTextures : public Repository {
+protected:
+    void SetUp() override {
+        Repository::SetUp();
+        auto device = std::make_unique<KOV::KC_RECORDING_DEVICE>();
+        m_device = device.get();
+        ASSERT_EQ(m_render.Init(std::move(device), 0.1f, 0.0f), 1);
+        m_saved_render = g_render;
+        g_render = &m_render;
+        WritePicture("XML/config/tile.png", 32, 16);
+        WritePicture("XML/config/bad.png", 8, 8, false);
+        WritePicture("src/tile.png", 64, 64);
+        temp.Zip("data/tiles", "src", {"tile.png"}, "pa55");
+    }
+    void TearDown() override {
+        g_render = m_saved_render;
+        Repository::TearDown();
+    }
+
+    void WritePicture(const std::string& path, KOV::u32 w, KOV::u32 h, bool decodes = true) {
+        const std::vector<std::byte> bytes = KOV::MakeFakeImage(w, h, decodes);
+        temp.Write(path, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+
+    KOV::KC_RENDER m_render;
+    KOV::KC_RECORDING_DEVICE* m_device = nullptr;
+    KOV::KC_RENDER* m_saved_render = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RepositoryTextures, TwoGetsTwoReleasesThenAPurgeUnloadsAndTheNextGetReloads) {
+    MountAll();
+    KOV::KC_TEXTURE* texture = KOV::GetTextureByName("tile.png");
+    ASSERT_NE(texture, m_render.GetDefaultTexture());
+    EXPECT_EQ(texture->m_width, 32u);
+    EXPECT_EQ(KOV::GetTextureByName("XML/config tile.png"), texture);
+    KC_RESOURCE* entry = repository.GetResource("tile.png");
+    EXPECT_EQ(entry->m_use_count, 2);
+    EXPECT_EQ(repository.FindByHandle(texture), entry);
+    const std::size_t live = m_device->LiveTextures();
+
+    EXPECT_TRUE(KOV::ReleaseTexture(texture));
+    EXPECT_FALSE(entry->Release()) << "one reference is still out";
+    EXPECT_TRUE(KOV::ReleaseTexture(texture));
+    EXPECT_EQ(entry->m_use_count, 0);
+    EXPECT_TRUE(entry->m_loaded) << "a count of 0 frees nothing by itself";
+
+    const int entries = static_cast<int>(repository.m_main.size() + repository.m_subs[0]->m_resources.size() +
+                                         repository.m_subs[1]->m_resources.size());
+    EXPECT_EQ(repository.Purge(), entries);
+    EXPECT_EQ(m_device->LiveTextures(), live - 1) << "the texture went back to the renderer";
+    EXPECT_EQ(entry->m_kind, KOV::RESOURCE_NONE);
+    EXPECT_EQ(repository.FindByHandle(texture), nullptr);
+
+    WritePicture("XML/config/tile.png", 128, 8);
+    KOV::KC_TEXTURE* again = KOV::GetTextureByName("tile.png");
+    EXPECT_EQ(again->m_width, 128u);
+    EXPECT_EQ(entry->m_use_count, 1);
+}
+
+TEST_F(RepositoryTextures, MissingOrUndecodablePicturesGiveTheUncountedDefaultTexture) {
+    MountAll();
+    KOV::KC_TEXTURE* fallback = m_render.GetDefaultTexture();
+    EXPECT_EQ(KOV::GetTextureByName("nowhere.png"), fallback);
+    EXPECT_FALSE(KOV::ReleaseTexture(fallback));
+    KOV::KC_TEXTURE stranger;
+    EXPECT_FALSE(KOV::ReleaseTexture(&stranger));
+
+    EXPECT_EQ(KOV::GetTextureByName("bad.png"), fallback);
+    EXPECT_EQ(KOV::GetTextureByName("bad.png"), fallback);
+    KC_RESOURCE* bad = repository.GetResource("bad.png");
+    EXPECT_EQ(bad->m_use_count, 0) << "no reference that could never be given back";
+    EXPECT_TRUE(bad->Release()) << "so a purge can clear it";
+    EXPECT_EQ(m_render.GetDefaultTexture(), fallback);
+
+    ASSERT_EQ(repository.Load("data/locked", "wrong"), 1);
+    EXPECT_EQ(KOV::GetTextureByName("data/locked board.xml"), fallback);
+    EXPECT_FALSE(repository.GetResource("data/locked board.xml")->m_loaded) << "tried again next time";
+}
+
+TEST_F(RepositoryTextures, PicturesFromAnEncryptedArchive) {
+    ASSERT_EQ(repository.Load("data/tiles", "pa55"), 1);
+    KOV::KC_TEXTURE* texture = KOV::GetTextureByName("data/tiles tile.png");
+    ASSERT_NE(texture, m_render.GetDefaultTexture());
+    EXPECT_EQ(texture->m_width, 64u);
 }
