@@ -1,0 +1,181 @@
+#include <kov/font.h>
+
+#include <pugixml.hpp>
+
+#include <string>
+
+#include "engine/toolkit/toolkit_fixture.h"
+
+using namespace KOV;
+using kov_test::DRAWN_QUAD;
+
+namespace {
+
+// A 128 x 64 page: space (the lowest code, 4 x 12, so the pivot is (2, 6)), A 10 wide, B 12 wide,
+// C with a negative y offset as generated fonts write it, and the caret glyph.
+constexpr const char* kGlyphs = R"(<font>
+  <info face="test"/>
+  <common lineHeight="12" base="10"/>
+  <pages><page id="0" file="page.png"/></pages>
+  <chars count="5">
+    <char id="32" x="0" y="0" width="4" height="12" xoffset="0" yoffset="0"/>
+    <char id="65" x="4" y="0" width="10" height="12" xoffset="1" yoffset="0"/>
+    <char id="66" x="14" y="32" width="12" height="12" xoffset="0" yoffset="0"/>
+    <char id="67" x="30" y="0" width="8" height="12" xoffset="0" yoffset="-3"/>
+    <char id="124" x="26" y="0" width="2" height="12" yoffset="0"/>
+  </chars>
+</font>)";
+
+class FontTest : public kov_test::ToolkitFixture {
+protected:
+    void SetUp() override {
+        ToolkitFixture::SetUp();
+        ASSERT_TRUE(m_doc.load_string(kGlyphs));
+        m_font = std::make_unique<KC_FONT>(m_doc.child("font"), Texture(128, 64));
+        m_font->m_spacing = -5;
+    }
+    // Left edges and tops of the glyph boxes drawn, with the page pivot (2, 6) added back.
+    std::vector<std::pair<f32, f32>> Pens() {
+        std::vector<std::pair<f32, f32>> pens;
+        for (const DRAWN_QUAD& q : Quads()) pens.emplace_back(q.Left() + 2, q.Top() + 6);
+        return pens;
+    }
+    using Pen = std::pair<f32, f32>;
+
+    pugi::xml_document m_doc;
+    std::unique_ptr<KC_FONT> m_font;
+};
+
+TEST_F(FontTest, LoadsGlyphsWithSignedNumbersAndPivotsAtTheLowestGlyph) {
+    EXPECT_EQ(m_font->m_line_height, 12);
+    EXPECT_EQ(m_font->m_glyph_count, 5);
+    EXPECT_EQ(m_font->m_size, 20);
+    EXPECT_EQ(m_font->FindGlyph('C')->yoffset, -3);
+    const KC_GLYPH* b = m_font->FindGlyph('B');
+    ASSERT_NE(b, nullptr);
+    EXPECT_FLOAT_EQ(b->left, 14.0f / 128);
+    EXPECT_FLOAT_EQ(b->top, 0.5f);
+    EXPECT_FLOAT_EQ(b->right, 26.0f / 128);
+    EXPECT_FLOAT_EQ(b->bottom, 44.0f / 64);
+    EXPECT_EQ(m_font->m_page->m_placement->m_pivot_x, 2.0f);
+    EXPECT_EQ(m_font->m_page->m_placement->m_pivot_y, 6.0f);
+    EXPECT_EQ(m_font->GetGlyphWidth('Z'), 0);
+}
+
+TEST_F(FontTest, FontWithoutGlyphsFailsAndPrintsNothing) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string("<font><common lineHeight='9'/><chars count='0'/></font>"));
+    KC_FONT empty(doc.child("font"), Texture(8, 8));
+    EXPECT_EQ(empty.Load(doc.child("font"), Texture(8, 8)), -1);
+    empty.DrawText(0, 0, "AB");
+    empty.PrintW(0, 0, L"AB");
+    EXPECT_TRUE(Quads().empty());
+}
+
+TEST_F(FontTest, GlyphBoxTakesItsTextureCellAndYOffset) {
+    EXPECT_EQ(m_font->DrawGlyph('C', 100, 50), 8);
+    EXPECT_EQ(m_font->DrawGlyph('?', 100, 50), 0);
+    m_font->m_page->m_placement->m_scale_y = 2.0f;
+    m_font->DrawGlyph('C', 100, 50);
+    const auto quads = Quads();
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_FLOAT_EQ(quads[0].Left(), 98);
+    EXPECT_FLOAT_EQ(quads[0].Top(), 50 - 3 - 6);
+    EXPECT_FLOAT_EQ(quads[0].Right(), 106);
+    EXPECT_FLOAT_EQ(quads[0].Bottom(), 50 - 3 + 6);
+    EXPECT_FLOAT_EQ(quads[0].v[0].u, 30.0f / 128);
+    EXPECT_FLOAT_EQ(quads[0].v[2].v, 12.0f / 64);
+    EXPECT_FLOAT_EQ(quads[1].Top(), 50 - 6 - 12);  // the offset follows the y scale
+}
+
+// Where the first glyph of "AB" (12 wide with spacing -5) starts, per alignment.
+TEST_F(FontTest, OneLineOffsetsOverAllNineAlignments) {
+    struct Case { i32 alignment; f32 narrow_x, wide_x, y; };
+    const Case cases[] = {
+        {0, 0, 0, 0},    {1, -6, -6, 6},  {2, 0, -12, 0},
+        {3, 0, 0, -3},   {4, -6, -6, -3}, {5, -12, -12, -3},
+        {6, 0, 0, 0},    {7, -6, -6, 0},  {8, 0, -12, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alignment);
+        m_font->m_alignment = static_cast<KC_ALIGNMENT>(c.alignment);
+        m_font->DrawText(100, 200, "AB");
+        EXPECT_EQ(Pens(), (std::vector<Pen>{{100 + c.narrow_x, 200 + c.y}, {105 + c.narrow_x, 200 + c.y}}));
+        m_font->DrawTextW(100, 200, L"AB");
+        EXPECT_EQ(Pens(), (std::vector<Pen>{{100 + c.wide_x, 200 + c.y}, {105 + c.wide_x, 200 + c.y}}));
+    }
+}
+
+// "AB" then "A" (5 wide) on the next line: the second line is aligned by its own width.
+TEST_F(FontTest, TwoLinesAlignEachLineAndRaiseTheBlock) {
+    struct Case { i32 alignment; f32 first_x, second_x, narrow_y, wide_y; };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0},
+        {1, -6, -2, 12, 12},
+        {2, 0, 0, 0, 0},  // narrow; the wide column is checked below
+        {4, -6, -2, -6, -12},
+        {5, -12, -5, -6, -12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alignment);
+        m_font->m_alignment = static_cast<KC_ALIGNMENT>(c.alignment);
+        m_font->DrawText(100, 200, "AB\nA");
+        EXPECT_EQ(Pens(), (std::vector<Pen>{{100 + c.first_x, 200 + c.narrow_y},
+                                            {105 + c.first_x, 200 + c.narrow_y},
+                                            {100 + c.second_x, 212 + c.narrow_y}}));
+    }
+    m_font->m_alignment = ALIGN_TOP_RIGHT;
+    m_font->DrawTextW(100, 200, L"AB\nA");
+    EXPECT_EQ(Pens(), (std::vector<Pen>{{88, 200}, {93, 200}, {95, 212}}));
+    m_font->m_alignment = ALIGN_CENTER;
+    m_font->DrawTextW(100, 200, L"AB\nA");
+    EXPECT_EQ(Pens(), (std::vector<Pen>{{94, 188}, {99, 188}, {98, 200}}));
+}
+
+TEST_F(FontTest, MissingGlyphAdvancesNarrowTextOnlyAndScaleWidensOnlyWideText) {
+    m_font->DrawText(0, 0, "A?B");
+    EXPECT_EQ(Pens(), (std::vector<Pen>{{0, 0}, {0, 0}}));  // 10 - 5 - 5: B lands where A started
+    m_font->DrawTextW(0, 0, L"A?B");
+    EXPECT_EQ(Pens(), (std::vector<Pen>{{0, 0}, {5, 0}}));
+
+    m_font->m_page->m_placement->m_scale_x = 2.0f;
+    m_font->DrawText(0, 0, "AB");
+    m_font->DrawTextW(0, 0, L"AB");
+    const auto quads = Quads();
+    ASSERT_EQ(quads.size(), 4u);
+    EXPECT_FLOAT_EQ(quads[1].Left() - quads[0].Left(), 5);
+    EXPECT_FLOAT_EQ(quads[3].Left() - quads[2].Left(), 10);
+}
+
+TEST_F(FontTest, WidthsStopAtTheLineFeedAndTruncateScaledSums) {
+    EXPECT_EQ(m_font->GetTextWidth("AB\nBBBB"), 12);
+    EXPECT_EQ(m_font->GetTextWidthW(L"AB\nBBBB"), 12);
+    EXPECT_EQ(m_font->GetTextWidth("A?"), 0);   // 5 - 5
+    EXPECT_EQ(m_font->GetTextWidthW(L"A?"), 5);
+    m_font->m_page->m_placement->m_scale_x = 1.5f;
+    EXPECT_EQ(m_font->GetTextWidthW(L"AB"), 17);  // 7.5 -> 7, then 7 + 10.5 -> 17
+}
+
+TEST_F(FontTest, PrintFormatsWithTypedArgumentsIntoBoundedBuffers) {
+    m_font->PrintW(0, 0, L"%i/%i %s", 3, 20, std::wstring(L"AB"));
+    EXPECT_EQ(std::wstring(m_font->m_text_w), L"3/20 AB");
+    EXPECT_EQ(Quads().size(), 3u);  // only the blank, A and B have glyphs
+    m_font->PrintW(0, 0, L"%i %i");  // more conversions than arguments print nothing for them
+    EXPECT_EQ(std::wstring(m_font->m_text_w), L" ");
+    m_font->Print(0, 0, "%d:%s", -7, L"B");
+    EXPECT_EQ(std::string(m_font->m_text), "-7:B");
+
+    const std::wstring long_text(700, L'A');
+    m_font->PrintW(0, 0, L"%s", long_text);
+    EXPECT_EQ(std::wstring(m_font->m_text_w).size(), 599u);
+    m_font->Print(0, 0, "%s", long_text);
+    EXPECT_EQ(std::string(m_font->m_text).size(), 596u);
+    EXPECT_EQ(m_font->m_text[599], 0);
+}
+
+TEST_F(FontTest, PrintAtTruncatesThePosition) {
+    m_font->PrintAtW(KC_POINT(10.75f, 20.5f), L"A");
+    EXPECT_EQ(Pens(), (std::vector<Pen>{{10, 20}}));
+}
+
+}  // namespace
