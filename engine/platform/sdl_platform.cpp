@@ -1,5 +1,7 @@
 #include <kov_platform/sdl_platform.h>
 
+#include <kov_platform/openal_device.h>
+
 #include <SDL.h>
 
 #include <cstdio>
@@ -54,7 +56,6 @@ KC_WINDOW_BACKEND* KC_SDL_PLATFORM::CreateWindowBackend() { return nullptr; }
 // The OpenGL device comes with the renderer.
 KC_RENDER_DEVICE* KC_SDL_PLATFORM::CreateRenderDevice(KC_WINDOW_BACKEND* /*window*/) { return nullptr; }
 
-// The OpenAL device comes with the sound system.
-KC_AUDIO_DEVICE* KC_SDL_PLATFORM::CreateAudioDevice() { return nullptr; }
+KC_AUDIO_DEVICE* KC_SDL_PLATFORM::CreateAudioDevice() { return CreateOpenALDevice(); }
 
 }  // namespace KOV

@@ -1,5 +1,6 @@
 #include <kov/audio_device.h>
 #include <kov/sound.h>
+#include <kov/timer.h>
 
 #include <algorithm>
 #include <chrono>
@@ -82,9 +83,6 @@ namespace {
 
 constexpr auto kSoundTick = std::chrono::milliseconds(10);
 
-// The frame time the streams add to their play time.
-f32 SoundFrameStep() { return 0.01f; }
-
 }  // namespace
 
 void SoundThreadMain(KC_THREAD* thread) {
@@ -93,7 +91,7 @@ void SoundThreadMain(KC_THREAD* thread) {
         wait.unlock();
         // The system is checked without the lock; the streams are walked under it.
         if (KC_SOUND_SYSTEM* sound = g_sound; sound != nullptr && sound->HasWork()) {
-            sound->UpdateStreams(SoundFrameStep());
+            sound->UpdateStreams(GetFrameStep());
         }
         wait.lock();
         thread->m_wake.wait_for(wait, kSoundTick, [thread] { return thread->m_stop; });

@@ -64,9 +64,11 @@ void MUSIC_PLAYER::RefillPlaylist() {
 void MUSIC_PLAYER::PlayNextTrack() {
     if (m_queue.empty()) RefillPlaylist();
     if (m_queue.empty()) return;
+    KC_SOUND_LOCK lock;
+    // A skip while a track sounds (the developer key) would otherwise leave two tracks playing.
+    if (m_current != nullptr) m_current->Stop();
     m_current = m_queue.back();
     m_queue.pop_back();
-    KC_SOUND_LOCK lock;
     m_current->Stop();
     m_current->Play();
     m_current->SetGain(m_volume);

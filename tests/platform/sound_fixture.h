@@ -187,4 +187,52 @@ inline i64 PcmBytes(f32 seconds, int channels, int rate) {
     return std::lround(seconds * static_cast<f32>(rate)) * channels * 2;
 }
 
+inline constexpr int kEarRate = 44100;
+
+// What a loopback device plays: it is mixed in 10 ms steps with a stream update after each, as the
+// sound thread would; `between` runs before each step. Interleaved stereo at kEarRate.
+inline std::vector<f32> Listen(KC_SOUND_SYSTEM& sound, KC_AUDIO_DEVICE* loopback, f32 seconds,
+                               const std::function<void(int)>& between = {}) {
+    constexpr int kStep = kEarRate / 100;
+    const int steps = static_cast<int>(std::lround(seconds * 100.0f));
+    std::vector<f32> heard(static_cast<size_t>(steps) * kStep * 2);
+    for (int i = 0; i < steps; ++i) {
+        if (between) between(i);
+        {
+            KC_SOUND_LOCK lock;
+            RenderOpenALLoopback(loopback, heard.data() + static_cast<size_t>(i) * kStep * 2, kStep);
+        }
+        sound.UpdateStreams(0.01f);
+    }
+    return heard;
+}
+
+// Root mean square of one channel (0 left, 1 right) between two times in seconds.
+inline double Rms(const std::vector<f32>& heard, int channel, double from, double to) {
+    const size_t first = static_cast<size_t>(from * kEarRate);
+    const size_t last = std::min(heard.size() / 2, static_cast<size_t>(to * kEarRate));
+    double sum = 0;
+    for (size_t i = first; i < last; ++i) {
+        const double v = heard[2 * i + size_t(channel)];
+        sum += v * v;
+    }
+    return last > first ? std::sqrt(sum / double(last - first)) : 0.0;
+}
+
+// Seconds from the start to the last sample louder than `floor`.
+inline double HeardUntil(const std::vector<f32>& heard, f32 floor = 0.01f) {
+    for (size_t i = heard.size(); i > 0; --i) {
+        if (std::fabs(heard[i - 1]) > floor) return double((i - 1) / 2 + 1) / kEarRate;
+    }
+    return 0.0;
+}
+
+// Seconds from `from` to the first sample louder than `floor`; -1 when there is none.
+inline double HeardFrom(const std::vector<f32>& heard, double from, f32 floor = 0.01f) {
+    for (size_t i = static_cast<size_t>(from * kEarRate) * 2; i < heard.size(); ++i) {
+        if (std::fabs(heard[i]) > floor) return double(i / 2) / kEarRate;
+    }
+    return -1.0;
+}
+
 }  // namespace sound_fixture
