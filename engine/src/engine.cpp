@@ -200,7 +200,10 @@ i32 RunOneFrame() {
     return 1;
 }
 
-i32 QuitProgram() { std::exit(KC_EXIT_CODE); }
+i32 QuitProgram() {
+    StopEngineThreads();  // the sound thread must not call the audio library during the exit
+    std::exit(KC_EXIT_CODE);
+}
 
 i32 ReleaseTextureHandle(uintptr_t handle) {
     if (g_repository == nullptr) {

@@ -1,0 +1,13 @@
+#pragma once
+/// The program's entry slots and its run with the real platform.
+
+namespace KOV {
+
+/// Fills g_on_main with the game's main function and g_on_quit with the default quit hook.
+void InstallEntrySlots();
+
+/// Installs the SDL platform, fires the main slot, stops the engine's threads and returns the
+/// main slot's result (-108 without the slot, 0 without its function).
+int RunProgram();
+
+}  // namespace KOV
