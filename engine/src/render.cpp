@@ -7,9 +7,9 @@
 #include <iterator>
 #include <numbers>
 
-KOV::KC_RENDER* g_render = nullptr;
-
 namespace KOV {
+
+KC_RENDER* g_render = nullptr;
 
 namespace {
 

@@ -177,7 +177,10 @@ private:
     std::vector<KC_POINT_VERTEX> m_points;
 };
 
+/// The one renderer, made by InitEngine and never deleted; null before.
+extern KC_RENDER* g_render;
+
 }  // namespace KOV
 
-/// The one renderer, made by InitEngine and never deleted; null before.
-extern KOV::KC_RENDER* g_render;
+// Also reachable unqualified, as code outside the namespace has used it from the start.
+using KOV::g_render;

@@ -107,7 +107,10 @@ private:
     std::unique_ptr<KC_WINDOW_BACKEND> m_backend;
 };
 
+/// The one window, made by InitEngine and never deleted; null before.
+extern KC_WINDOW* g_window;
+
 }  // namespace KOV
 
-/// The one window, made by InitEngine and never deleted; null before.
-extern KOV::KC_WINDOW* g_window;
+// Also reachable unqualified, as code outside the namespace has used it from the start.
+using KOV::g_window;
