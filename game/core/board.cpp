@@ -1,5 +1,9 @@
 #include "core/board.h"
 
+#include "core/xml_ref.h"
+
+#include <kov/repository.h>
+
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -94,6 +98,17 @@ bool MAHJONG_BOARD::ReadLevelFrom(const pugi::xml_document& doc, const std::stri
     }
     ApplyLevel(level, file_name);
     return true;
+}
+
+bool MAHJONG_BOARD::ReadLevel(const std::string& file_name) {
+    pugi::xml_document* doc = KOV::GetXmlByName(file_name);
+    if (!doc) {
+        std::fprintf(stderr, "level %s is missing or is not XML\n", file_name.c_str());
+        return false;
+    }
+    const bool read = ReadLevelFrom(*doc, file_name);
+    ReleaseXmlReference(doc);
+    return read;
 }
 
 bool MAHJONG_BOARD::WriteLevel(const std::string& path) const {

@@ -1,5 +1,7 @@
 #include "core/consts.h"
 
+#include "core/xml_ref.h"
+
 #include <kov/convert.h>
 #include <kov/repository.h>
 
@@ -205,11 +207,6 @@ float FxValue(const pugi::xml_node& root, const char* element, const char* attri
     return static_cast<f32>(std::strtod(root.child(element).attribute(attribute).value(), nullptr));
 }
 
-void GiveBack(const pugi::xml_document* doc) {
-    if (!doc || !KOV::g_repository) return;
-    if (KOV::KC_RESOURCE* entry = KOV::g_repository->FindByHandle(doc)) --entry->m_use_count;
-}
-
 }  // namespace
 
 bool ConstsFlag(const char* text) {
@@ -262,8 +259,8 @@ MAHJONG_CONSTS& GetMahjongConsts() {
         pugi::xml_document* consts_xml = KOV::GetXmlByName("consts.xml");
         pugi::xml_document* fx_xml = consts_xml ? KOV::GetXmlByName("fx_params.xml") : nullptr;
         LoadMahjongConsts(c, consts_xml, fx_xml);
-        GiveBack(consts_xml);
-        GiveBack(fx_xml);
+        ReleaseXmlReference(consts_xml);
+        ReleaseXmlReference(fx_xml);
         return c;
     }();
     return consts;

@@ -1,0 +1,165 @@
+#include "core/consts.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <map>
+#include <set>
+#include <string>
+#include <variant>
+
+namespace {
+
+MAHJONG_CONSTS Load(const char* consts_xml, const char* fx_xml = nullptr) {
+    pugi::xml_document consts_doc;
+    pugi::xml_document fx_doc;
+    if (consts_xml) consts_doc.load_string(consts_xml);
+    if (fx_xml) fx_doc.load_string(fx_xml);
+    MAHJONG_CONSTS c;
+    LoadMahjongConsts(c, consts_xml ? &consts_doc : nullptr, fx_xml ? &fx_doc : nullptr);
+    return c;
+}
+
+std::string Root(const std::string& body) { return "<mahjong_consts>" + body + "</mahjong_consts>"; }
+
+constexpr const char* kFx =
+    "<effects><remove_chip_bezier_durration val=\"0.75\"/><tilestrail chip_trail_frequency=\"0.02\" "
+    "chip_trail_length=\"9.8\"/><remove_chip_level_complete val=\"1.5\"/></effects>";
+
+TEST(Consts, FlagIsSetByItsFirstCharacterOnly) {
+    struct Case {
+        const char* text;
+        u8 flag;
+    };
+    const Case cases[] = {{"Y1", 1}, {"y", 1}, {"True", 1}, {"t", 1}, {"1x", 1}, {" 1", 0},
+                          {"", 0},   {"N", 0}, {"false", 0}, {"0", 0}, {"Yes", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const MAHJONG_CONSTS k = Load(Root(std::string("<SOUND value=\"") + c.text + "\"/>").c_str());
+        EXPECT_EQ(k.SOUND, c.flag);
+    }
+}
+
+TEST(Consts, NumbersPointsAndColoursTakeTheirLeadingText) {
+    const MAHJONG_CONSTS k = Load(Root("<pack_level_highlight value=\"4x\"/>"
+                                       "<pos_rank value=\"12.5 -3\"/>"
+                                       "<pos_money value=\"7\"/>"
+                                       "<pos_btn_help value=\"1 2 3\"/>"
+                                       "<rank_bar hot_spot=\"5th\"/>"
+                                       "<rank_pack_lock pos=\"10 20\" hot_spot=\"8\" back=\"-1 -2\"/>"
+                                       "<colors><title value=\"0xFF00FF00\"/><help value=\"FF00FF00\"/>"
+                                       "<copyright value=\"zz\"/></colors>")
+                                      .c_str());
+    EXPECT_EQ(k.pack_level_highlight, 4.0f);
+    EXPECT_EQ(k.pos_rank.x, 12.5f);
+    EXPECT_EQ(k.pos_rank.y, -3.0f);
+    EXPECT_EQ(k.pos_money.x, 0.0f);  // a single number leaves the point
+    EXPECT_EQ(k.pos_money.y, 0.0f);
+    EXPECT_EQ(k.pos_btn_help.x, 1.0f);
+    EXPECT_EQ(k.pos_btn_help.y, 2.0f);
+    EXPECT_EQ(k.rank_bar_hot_spot, 5);
+    EXPECT_EQ(k.rank_pack_lock_pos.y, 20.0f);
+    EXPECT_EQ(k.rank_pack_lock_hot_spot, 8);
+    EXPECT_EQ(k.rank_pack_lock_back.x, -1.0f);
+    EXPECT_EQ(k.title.Argb(), 0xFF00FF00u);
+    EXPECT_EQ(k.help.Argb(), 0xFF00FF00u);
+    EXPECT_EQ(k.copyright.Argb(), 0u);
+    EXPECT_EQ(k.hidden_panel_y, -300);
+}
+
+// Every key gets a value of its own; each must land in its own member.
+TEST(Consts, EveryKeyFillsItsOwnMember) {
+    std::string body;
+    std::string colors;
+    int n = 1;
+    auto value_of = [](const CONST_KEY& key, int i) -> std::string {
+        switch (key.kind) {
+            case CONST_TEXT: return "text" + std::to_string(i);
+            case CONST_FLAG: return "y";
+            case CONST_FLOAT:
+            case CONST_INTEGER: return std::to_string(i);
+            case CONST_POINT: return std::to_string(i) + " " + std::to_string(-i);
+            case CONST_COLOR: return "0x" + std::to_string(i);
+        }
+        return "";
+    };
+    // The aligned labels keep several attributes on one element.
+    std::map<std::string, std::string> elements;
+    for (const CONST_KEY& key : ConstsKeys()) {
+        elements[key.element] += std::string(" ") + key.attribute + "=\"" + value_of(key, n++) + "\"";
+    }
+    for (const auto& [element, attributes] : elements) body += "<" + element + attributes + "/>";
+    for (const CONST_KEY& key : ConstsColorKeys()) {
+        colors += std::string("<") + key.element + " value=\"" + value_of(key, n++) + "\"/>";
+    }
+    const MAHJONG_CONSTS k = Load(Root(body + "<colors>" + colors + "</colors>").c_str(), kFx);
+    n = 1;
+    std::set<const void*> members;
+    auto check = [&](const CONST_KEY& key, int i) {
+        SCOPED_TRACE(key.element);
+        std::visit(
+            [&](auto member) {
+                members.insert(&(k.*member));
+                using T = std::remove_cvref_t<decltype(k.*member)>;
+                if constexpr (std::is_same_v<T, std::string>) {
+                    EXPECT_EQ(k.*member, "text" + std::to_string(i));
+                } else if constexpr (std::is_same_v<T, u8>) {
+                    EXPECT_EQ(k.*member, 1);
+                } else if constexpr (std::is_same_v<T, f32> || std::is_same_v<T, i32>) {
+                    EXPECT_EQ(k.*member, static_cast<T>(i));
+                } else if constexpr (std::is_same_v<T, KOV::KC_POINT>) {
+                    EXPECT_EQ((k.*member).x, static_cast<f32>(i));
+                    EXPECT_EQ((k.*member).y, static_cast<f32>(-i));
+                } else {
+                    EXPECT_EQ((k.*member).Argb(), std::stoul(std::to_string(i), nullptr, 16));
+                }
+            },
+            key.member);
+    };
+    for (const CONST_KEY& key : ConstsKeys()) check(key, n++);
+    for (const CONST_KEY& key : ConstsColorKeys()) check(key, n++);
+    EXPECT_EQ(members.size(), ConstsKeys().size() + ConstsColorKeys().size());
+    EXPECT_EQ(k.remove_chip_bezier_durration, 0.75f);
+    EXPECT_EQ(k.chip_trail_frequency, 0.02f);
+    EXPECT_EQ(k.chip_trail_length, 9.8f);
+    EXPECT_EQ(k.remove_chip_level_complete, 1.5f);
+}
+
+TEST(Consts, MissingFileRootOrColoursGiveTheirOwnDefaults) {
+    const MAHJONG_CONSTS no_file = Load(nullptr, kFx);
+    EXPECT_EQ(no_file.SOUND + no_file.MUSIC + no_file.comics_start + no_file.comics_end, 0);
+    EXPECT_EQ(no_file.default_color.Argb(), 0u);
+    EXPECT_EQ(no_file.remove_chip_bezier_durration, 0.0f);  // fx_params.xml is not read either
+    EXPECT_EQ(no_file.hidden_panel_y, -300);
+
+    const MAHJONG_CONSTS no_root = Load("<other/>", kFx);
+    EXPECT_EQ(no_root.comics_start, 1);
+    EXPECT_EQ(no_root.comics_end, 1);
+    EXPECT_EQ(no_root.title.Argb(), 0u);
+    EXPECT_EQ(no_root.remove_chip_bezier_durration, 0.75f);
+
+    const MAHJONG_CONSTS no_colors = Load(Root("<MUSIC value=\"1\"/>").c_str());
+    EXPECT_EQ(no_colors.MUSIC, 1);
+    EXPECT_EQ(no_colors.comics_start, 0);
+    for (const KOV::KC_COLOR& white : {no_colors.default_color, no_colors.title, no_colors.help,
+                                       no_colors.credits_txt, no_colors.player_name}) {
+        EXPECT_EQ(white.Argb(), 0xFFFFFFFFu);
+    }
+    EXPECT_EQ(no_colors.copyright.Argb(), 0u);
+    EXPECT_EQ(no_colors.color_black_txt.Argb(), 0u);
+}
+
+TEST(Consts, ShippedConstantsFileHoldsEveryKeyTheGameReads) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(KOV_TEST_SOURCE_DIR "/data/config/consts.xml"));
+    const pugi::xml_node root = doc.child("mahjong_consts");
+    ASSERT_TRUE(root);
+    for (const CONST_KEY& key : ConstsKeys()) {
+        EXPECT_TRUE(root.child(key.element).attribute(key.attribute)) << key.element << " " << key.attribute;
+    }
+    for (const CONST_KEY& key : ConstsColorKeys()) {
+        EXPECT_TRUE(root.child("colors").child(key.element).attribute("value")) << key.element;
+    }
+}
+
+}  // namespace
