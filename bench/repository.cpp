@@ -1,10 +1,14 @@
 // Mounting the game's ten archives and reading every entry once, and the cost of one lookup by name.
-// The archives are made here with the zip command, sized like the game's data.
+// Runs on the generated data set beside the build (app/Resources) when it is there; otherwise on ten
+// archives made here with the zip command, sized like the game's data.
 #include <kov/file_system.h>
 #include <kov/repository.h>
 
+#include "core/archive_password.h"
+
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,16 +34,27 @@ std::string EntryName(int archive, int entry) {
 class Data {
 public:
     Data() {
+        std::error_code ec;
+        const fs::path generated = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "app/Resources";
+        if (!ec && fs::exists(generated / "XML/config")) {
+            m_files.m_resources_path = generated.string() + "/";
+            m_password = GetArchivePassword();
+            std::printf("data set: %s\n", generated.c_str());
+            return;
+        }
         char pattern[] = "/tmp/kov-bench-repo-XXXXXX";
         m_root = ::mkdtemp(pattern) ? pattern : "/tmp/kov-bench-repo";
         m_files.m_resources_path = m_root + "/";
+        m_password = kPassword;
         for (int a = 0; a < 10; ++a) MakeArchive(a);
+        std::printf("data set: made here, 10 x %d entries\n", kEntriesPerArchive);
     }
     ~Data() {
         std::error_code ec;
-        fs::remove_all(m_root, ec);
+        if (!m_root.empty()) fs::remove_all(m_root, ec);
     }
     KOV::KC_FILE_SYSTEM& Files() { return m_files; }
+    const std::string& Password() const { return m_password; }
 
 private:
     void MakeArchive(int a) {
@@ -58,6 +73,7 @@ private:
     }
 
     std::string m_root;
+    std::string m_password;
     KOV::KC_FILE_SYSTEM m_files;
 };
 
@@ -67,50 +83,75 @@ Data& TheData() {
 }
 
 void MountAll(KOV::KC_REPOSITORY& repository) {
-    for (const char* mount : kMounts) repository.Load(mount, kPassword);
+    for (const char* mount : kMounts) repository.Load(mount, TheData().Password().c_str());
 }
 
 void BM_MountTenArchivesAndReadEveryEntry(benchmark::State& state) {
     KOV::KC_FILE_SYSTEM& files = TheData().Files();
     std::size_t bytes = 0;
+    std::size_t entries = 0;
     for (auto _ : state) {
+        entries = 0;
         KOV::KC_REPOSITORY repository(&files);
         MountAll(repository);
         for (KOV::KC_SUB_REPOSITORY* sub : repository.m_subs) {
             for (auto& [name, resource] : sub->m_resources) {
                 if (files.ReadFile(*resource) != 1) state.SkipWithError("entry not read");
                 bytes += resource->m_size;
+                ++entries;
                 resource->FreeData();
             }
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
-    state.counters["entries"] = 10 * kEntriesPerArchive;
+    state.counters["entries"] = static_cast<double>(entries);
 }
 BENCHMARK(BM_MountTenArchivesAndReadEveryEntry)->Unit(benchmark::kMillisecond);
 
-void BM_Lookup(benchmark::State& state, std::vector<std::string> names) {
-    KOV::KC_REPOSITORY repository(&TheData().Files());
-    MountAll(repository);
-    std::size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(repository.GetResource(names[i++ % names.size()]));
+enum class NAMES { BARE, MOUNT_AND_NAME, OTHER_CASE, MISSING };
+
+// The name with the letter case of every ASCII letter swapped.
+std::string OtherCase(std::string name) {
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return name;
 }
 
-std::vector<std::string> Names(bool with_mount, bool upper_case, bool missing) {
+// Every seventh entry of every mount, asked for in one of four ways.
+std::vector<std::string> Names(const KOV::KC_REPOSITORY& repository, NAMES form) {
     std::vector<std::string> names;
-    for (int a = 0; a < 10; ++a) {
-        for (int e = 0; e < kEntriesPerArchive; e += 7) {
-            std::string name = missing ? "absent_" + std::to_string(a * 1000 + e) : EntryName(a, e);
-            if (upper_case) name[0] = 'I';
-            names.push_back(with_mount ? std::string(kMounts[a]) + " " + name : name);
+    for (const KOV::KC_SUB_REPOSITORY* sub : repository.m_subs) {
+        int i = 0;
+        for (const auto& [name, resource] : sub->m_resources) {
+            if (i++ % 7 != 0) continue;
+            switch (form) {
+                case NAMES::BARE: names.push_back(name); break;
+                case NAMES::MOUNT_AND_NAME: names.push_back(sub->m_name + " " + name); break;
+                case NAMES::OTHER_CASE: names.push_back(OtherCase(name)); break;
+                case NAMES::MISSING: names.push_back("absent/" + name); break;
+            }
         }
     }
     return names;
 }
 
-BENCHMARK_CAPTURE(BM_Lookup, bare_name, Names(false, false, false));
-BENCHMARK_CAPTURE(BM_Lookup, mount_and_name, Names(true, false, false));
-BENCHMARK_CAPTURE(BM_Lookup, other_letter_case, Names(false, true, false));
-BENCHMARK_CAPTURE(BM_Lookup, missing_name, Names(false, false, true));
+void BM_Lookup(benchmark::State& state, NAMES form) {
+    KOV::KC_REPOSITORY repository(&TheData().Files());
+    MountAll(repository);
+    const std::vector<std::string> names = Names(repository, form);
+    if (names.empty()) {
+        state.SkipWithError("nothing mounted");
+        return;
+    }
+    std::size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(repository.GetResource(names[i++ % names.size()]));
+}
+
+BENCHMARK_CAPTURE(BM_Lookup, bare_name, NAMES::BARE);
+BENCHMARK_CAPTURE(BM_Lookup, mount_and_name, NAMES::MOUNT_AND_NAME);
+BENCHMARK_CAPTURE(BM_Lookup, other_letter_case, NAMES::OTHER_CASE);
+BENCHMARK_CAPTURE(BM_Lookup, missing_name, NAMES::MISSING);
 
 }  // namespace
