@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <list>
 
 using namespace KOV;
 using namespace sound_fixture;
@@ -18,7 +19,11 @@ protected:
         ASSERT_EQ(m_sound.InitDevice(m_spy), 1);
     }
 
-    KC_SOUND_STREAM* Make(const std::vector<u8>& bytes) { return m_sound.CreateStream(bytes.data(), bytes.size()); }
+    // A stream over a copy of the bytes that lives as long as the system.
+    KC_SOUND_STREAM* Make(const std::vector<u8>& bytes) {
+        const std::vector<u8>& kept = m_bytes.emplace_back(bytes);
+        return m_sound.CreateStream(kept.data(), kept.size());
+    }
 
     // Plays to the end through the 10 ms updates; the seconds it took.
     double PlayOut(KC_SOUND_STREAM* stream) {
@@ -27,6 +32,7 @@ protected:
         return PumpUntil(m_sound, [stream] { return !stream->IsPlaying(); }).count();
     }
 
+    std::list<std::vector<u8>> m_bytes;  // outlives the streams
     KC_SOUND_SYSTEM m_sound;
     KC_SPY_AUDIO_DEVICE* m_spy = nullptr;
 };
