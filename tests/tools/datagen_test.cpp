@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <zip.h>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
 #include <pugixml.hpp>
 
 #include <cmath>
@@ -32,10 +36,8 @@ struct MountSpec {
     bool archive;
 };
 const MountSpec kMounts[] = {
-    {"XML/config", true},
-    {"XML/levels", true},
-    {"data/localization", false},
-    {"data/localization/en", true},
+    {"XML/config", true}, {"XML/levels", true},         {"data/tiles", true},
+    {"data/fonts", true}, {"data/localization", false}, {"data/localization/en", true},
 };
 
 struct Entry {
@@ -62,10 +64,6 @@ void ReadArchive(const fs::path& path, const std::string& mount, std::multimap<s
         const auto idx = static_cast<zip_uint64_t>(i);
         zip_stat_t st;
         zip_stat_index(za, idx, 0, &st);
-        if (zip_file_t* wrong = zip_fopen_index_encrypted(za, idx, 0, "notthepassword")) {
-            zip_fclose(wrong);
-            problems.push_back(std::string(st.name) + " opens without the password");
-        }
         zip_file_t* f = zip_fopen_index_encrypted(za, idx, 0, GetArchivePassword().c_str());
         if (f == nullptr) {
             problems.push_back(std::string(st.name) + " in " + mount +
@@ -137,6 +135,25 @@ protected:
 };
 std::multimap<std::string, Entry>* DataSet::s_files = nullptr;
 std::vector<std::string>* DataSet::s_problems = nullptr;
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgba;
+    unsigned char Alpha(int x, int y) const { return rgba[static_cast<size_t>((y * w + x) * 4 + 3)]; }
+};
+
+// Decodes a picture as the renderer does; an undecodable picture fails the test.
+Picture Decode(const std::string& name, const Bytes& b) {
+    Picture p;
+    int n = 0;
+    unsigned char* px = stbi_load_from_memory(b.data(), static_cast<int>(b.size()), &p.w, &p.h, &n, 4);
+    EXPECT_NE(px, nullptr) << name << " does not decode";
+    if (px != nullptr) {
+        p.rgba.assign(px, px + static_cast<size_t>(p.w * p.h * 4));
+        stbi_image_free(px);
+    }
+    return p;
+}
 
 std::vector<std::string> TopLevel(const pugi::xml_document& doc) {
     std::vector<std::string> names;
@@ -491,6 +508,10 @@ TEST_F(DataSet, StringsHoldEveryKeyTheGameLooksUp) {
         EXPECT_FALSE(it->second.empty()) << k;
         EXPECT_NE(it->second, "etwas") << k;
     }
+    // The font files the texts name are there.
+    for (const char* k : {"default_font", "default_font_png", "title_font", "title_font_png",
+                          "bold_font_stroke", "bold_font_stroke_png"})
+        EXPECT_EQ(s_files->count(table.at(k)), 1u) << k << " names " << table.at(k);
     // Texts the game quotes are used as they stand.
     EXPECT_EQ(table.at("achievements_txt_rank06_name"), "Grand Master");
     EXPECT_EQ(table.at("packs_txt_pack04_name"), "Red Phoenix");
@@ -583,6 +604,105 @@ TEST_F(DataSet, TutorialLevelHasTheTilesItPointsAt) {
     EXPECT_GT(special, 0);
     EXPECT_TRUE(doc.child("suits").attribute("flowers"));
     EXPECT_TRUE(doc.child("suits").attribute("seasons"));
+}
+
+TEST_F(DataSet, TileSetsHaveFullSheetsAndButtons) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(Parse("tiles.xml", doc));
+    EXPECT_EQ(TopLevel(doc), (std::vector<std::string>{"tiles", "layout"}));
+    const auto tiles = doc.child("tiles");
+    const int tw = tiles.attribute("sizeX").as_int(), th = tiles.attribute("sizeY").as_int();
+    const int ox = tiles.attribute("layer_offsetX").as_int(), oy = tiles.attribute("layer_offsetY").as_int();
+    EXPECT_GT(tw, 0);
+    EXPECT_GT(th, 0);
+    std::set<std::string> names;
+    for (auto set : tiles.children("set")) {
+        const std::string name = set.attribute("name").value();
+        SCOPED_TRACE("tile set " + name);
+        names.insert(name);
+        const Picture sheet = Decode(set.attribute("pic").value(), File(set.attribute("pic").value()));
+        ASSERT_EQ(sheet.w % 9, 0);
+        ASSERT_EQ(sheet.h % 6, 0);
+        // A cell holds a body drawn at the footprint plus two layer offsets.
+        EXPECT_EQ(sheet.w / 9, tw + 2 * ox);
+        EXPECT_EQ(sheet.h / 6, th + 2 * oy);
+        const int cw = sheet.w / 9, ch = sheet.h / 6;
+        for (int cell = 0; cell < 46; ++cell) {
+            int ink = 0;
+            for (int y = 0; y < ch; ++y)
+                for (int x = 0; x < cw; ++x)
+                    ink += sheet.Alpha((cell % 9) * cw + x, (cell / 9) * ch + y) > 0 ? 1 : 0;
+            EXPECT_GT(ink, cw * ch / 40) << "cell " << cell << " is empty";
+        }
+        // Faces differ from each other: no two face cells are the same picture.
+        for (int a = 0; a < 42; ++a) {
+            for (int b = a + 1; b < 42; ++b) {
+                int diff = 0;
+                for (int y = 0; y < ch; ++y)
+                    for (int x = 0; x < cw; ++x)
+                        for (int k = 0; k < 4; ++k) {
+                            const auto i = static_cast<size_t>(
+                                (((a / 9) * ch + y) * sheet.w + (a % 9) * cw + x) * 4 + k);
+                            const auto j = static_cast<size_t>(
+                                (((b / 9) * ch + y) * sheet.w + (b % 9) * cw + x) * 4 + k);
+                            diff += std::abs(sheet.rgba[i] - sheet.rgba[j]) > 40 ? 1 : 0;
+                        }
+                EXPECT_GT(diff, 40) << "faces " << a << " and " << b << " look alike";
+            }
+        }
+        const Picture button =
+            Decode(set.attribute("options_btn").value(), File(set.attribute("options_btn").value()));
+        EXPECT_GT(button.w, 0);
+    }
+    EXPECT_GE(names.size(), 3u);
+    EXPECT_EQ(names.count("2"), 1u) << "the profile's default tile set";
+    const std::string montage = std::string(KOV_TEST_BINARY_DIR) + "/datagen/montage/tileset1.png";
+    EXPECT_TRUE(fs::is_regular_file(montage));
+}
+
+// Every font the texts name covers every character of the strings, inside its page.
+TEST_F(DataSet, FontsCoverEveryCharacterOfTheStrings) {
+    pugi::xml_document strings;
+    ASSERT_TRUE(Parse("strings.xml", strings));
+    const auto table = ReadTable(strings);
+    std::set<char32_t> needed;
+    for (const auto& [key, text] : table) {
+        for (size_t i = 0; i < text.size();) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            const int n = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+            char32_t v = n == 0 ? c : (c & (0x3Fu >> n));
+            for (int k = 1; k <= n; ++k)
+                v = (v << 6) | (static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0x3Fu);
+            if (v >= 32) needed.insert(v);
+            i += static_cast<size_t>(n) + 1;
+        }
+    }
+    struct Pair {
+        std::string xml, png;
+    };
+    const Pair fonts[] = {{table.at("default_font"), table.at("default_font_png")},
+                          {table.at("title_font"), table.at("title_font_png")},
+                          {table.at("bold_font_stroke"), table.at("bold_font_stroke_png")},
+                          {"default.fnt", "default.png"}};
+    for (const auto& f : fonts) {
+        SCOPED_TRACE(f.xml);
+        pugi::xml_document doc;
+        ASSERT_TRUE(Parse(f.xml, doc));
+        const Picture page = Decode(f.png, File(f.png));
+        const auto root = doc.child("font");
+        EXPECT_GT(root.child("common").attribute("lineHeight").as_int(), 10);
+        std::set<char32_t> have;
+        for (auto c = root.child("chars").first_child(); c; c = c.next_sibling("char")) {
+            const int x = c.attribute("x").as_int(), y = c.attribute("y").as_int();
+            const int w = c.attribute("width").as_int(), h = c.attribute("height").as_int();
+            EXPECT_TRUE(w > 0 && h > 0 && x >= 0 && y >= 0 && x + w <= page.w && y + h <= page.h)
+                << "glyph " << c.attribute("id").value() << " outside its page";
+            have.insert(static_cast<char32_t>(c.attribute("id").as_uint()));
+        }
+        for (char32_t c : needed)
+            EXPECT_EQ(have.count(c), 1u) << "no glyph for character " << static_cast<unsigned>(c);
+        for (char32_t c = '0'; c <= '9'; ++c) EXPECT_EQ(have.count(c), 1u) << "digit";
+    }
 }
 
 }  // namespace

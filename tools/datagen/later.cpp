@@ -3,8 +3,6 @@
 namespace datagen {
 
 // Filled step by step: the fonts, pictures and sounds come after the configuration and levels.
-void AddFonts(Bundle&, const std::string&) {}
-void AddTileSets(Bundle&, const std::string&) {}
 void AddPictures(Bundle&, const std::string&) {}
 void AddSounds(Bundle&) {}
 
