@@ -180,6 +180,9 @@ bool KC_SOUND_STREAM::Play() {
         return false;
     }
     ++m_system->m_live_sources;
+    // The gain is on the source before it starts, so no mix is heard at the library's default level.
+    device->SetGain(m_source, m_gain);
+    device->GetError();
     m_playing = true;
     m_draining = false;
     m_queued = 0;
@@ -188,8 +191,9 @@ bool KC_SOUND_STREAM::Play() {
 }
 
 void KC_SOUND_STREAM::Stop() {
-    if (m_context == 0 || m_source == 0) return;
+    if (m_context == 0) return;
     KC_SOUND_LOCK lock;
+    if (m_source == 0) return;
     KC_AUDIO_DEVICE* device = m_system->GetDevice();
     Rewind();
     if (device != nullptr) {
@@ -210,6 +214,7 @@ void KC_SOUND_STREAM::Stop() {
 
 void KC_SOUND_STREAM::SetGain(f32 gain) {
     KC_SOUND_LOCK lock;
+    m_gain = gain;
     KC_AUDIO_DEVICE* device = m_system->GetDevice();
     if (m_source == 0 || device == nullptr) return;
     device->GetError();
@@ -272,9 +277,9 @@ void KC_SOUND_STREAM::RestartStarved() {
 }
 
 void KC_SOUND_STREAM::Update(f32 step) {
-    if (m_context == 0 || m_source == 0 || !m_playing) return;
+    if (m_context == 0) return;
     KC_SOUND_LOCK lock;
-    if (m_system->GetDevice() == nullptr) return;
+    if (m_source == 0 || !m_playing || m_system->GetDevice() == nullptr) return;
     if (!m_draining) Refill();
     if (m_source != 0 && m_draining) {
         FinishDrain();

@@ -1,10 +1,11 @@
 #include "core/music_player.h"
 
+#include "core/sound_bank.h"
+
 #include <kov/repository.h>
 #include <kov/sound.h>
 
 #include <algorithm>
-#include <cstring>
 
 using namespace KOV;
 
@@ -26,17 +27,6 @@ u64 MUSIC_RANDOM::Below(u64 top) {
         if (value < limit) return value % range;
     }
 }
-
-namespace {
-
-KC_SOUND_STREAM* TakeSound(const char* file_name) {
-    KC_RESOURCE* resource = g_repository != nullptr ? g_repository->GetResource(file_name) : nullptr;
-    KC_SOUND_STREAM* stream = resource != nullptr ? resource->GetSound() : nullptr;
-    if (stream != nullptr) ++resource->m_use_count;
-    return stream;
-}
-
-}  // namespace
 
 MUSIC_PLAYER::MUSIC_PLAYER() {
     const pugi::xml_document* doc = GetXmlByName("music.xml");

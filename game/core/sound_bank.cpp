@@ -21,12 +21,14 @@ SOUND_BANK::SOUND_BANK(bool sound_on) {
     for (const char* file : kEffectFiles) AddEffect(file);
 }
 
-void SOUND_BANK::AddEffect(const std::string& file_name) {
+KC_SOUND_STREAM* TakeSound(const std::string& file_name) {
     KC_RESOURCE* resource = g_repository != nullptr ? g_repository->GetResource(file_name) : nullptr;
     KC_SOUND_STREAM* stream = resource != nullptr ? resource->GetSound() : nullptr;
     if (stream != nullptr) ++resource->m_use_count;
-    m_effects[file_name] = stream;
+    return stream;
 }
+
+void SOUND_BANK::AddEffect(const std::string& file_name) { m_effects[file_name] = TakeSound(file_name); }
 
 void SOUND_BANK::Play(const std::string& file_name) {
     if (g_sound_bank == nullptr) return;

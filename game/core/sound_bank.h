@@ -32,5 +32,9 @@ public:
     std::map<std::string, KOV::KC_SOUND_STREAM*> m_effects;  ///< file name to stream, null for none
 };
 
+/// The sound of a repository file with one more reference on its resource, loading it on first use;
+/// null when the file is missing or no sound. The reference is never given back.
+KOV::KC_SOUND_STREAM* TakeSound(const std::string& file_name);
+
 /// The game's one sound bank, made by the init hook; null before.
 extern SOUND_BANK* g_sound_bank;

@@ -73,4 +73,16 @@ TEST_F(SoundLoopbackTest, AnEffectIsHeardWithoutGapsToItsLastSample) {
     }
 }
 
+TEST_F(SoundLoopbackTest, AGainSetBeforePlayHoldsFromTheFirstSample) {
+    const std::vector<u8> ogg = EncodeOgg(0.3f, 2, 22050);
+    KC_SOUND_STREAM* stream = m_sound.CreateStream(ogg.data(), ogg.size());
+    ASSERT_NE(stream, nullptr);
+    stream->SetGain(0.25f);
+    stream->Play();
+    const std::vector<f32> heard = Listen(m_sound, m_loopback, 0.1f);
+    const double tone_rms = 0.5 / std::sqrt(2.0);
+    EXPECT_NEAR(Rms(heard, 0, 0.0, 0.02), 0.25 * tone_rms, 0.03 * tone_rms);
+    EXPECT_EQ(m_sound.RemoveStream(stream), 1);
+}
+
 }  // namespace

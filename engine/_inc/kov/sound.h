@@ -58,13 +58,15 @@ public:
     /// Bytes decoded per refill; clamped to 1..KC_SOUND_CHUNK_BYTES and to whole sample frames.
     void SetChunkSize(i32 bytes);
     i32 GetChunkSize() const { return m_chunk_size; }
-    /// Sets the gain of the source, when the stream holds one, under the sound lock.
+    /// Sets the gain, under the sound lock: on the source now when the stream holds one, and on every
+    /// source it gets from now on before that starts.
     void SetGain(f32 gain);
 
-    /// The source name, 0 when the stream holds none.
+    /// The source name, 0 when the stream holds none; read under the sound lock while the thread runs.
     u32 GetSource() const { return m_source; }
     /// Read without the lock by the music player; the sound thread clears it at the end of the data.
     bool IsPlaying() const { return m_playing.load(std::memory_order_relaxed); }
+    /// Seconds of frame time this stream has been updated while playing; under the lock, as GetSource.
     f32 GetPlayTime() const { return m_play_time; }
     i32 GetChannels() const { return m_channels; }
     i32 GetRate() const { return m_rate; }
@@ -86,6 +88,7 @@ private:
     i32 m_channels = 0;
     i32 m_rate = 0;
     f32 m_play_time = 0;
+    f32 m_gain = 1;
     u32 m_source = 0;
     u32 m_buffers[2] = {0, 0};
     i32 m_queued = 0;       // buffers on the source's queue
