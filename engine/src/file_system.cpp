@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "letter_case.h"
 #include "zip_archive.h"
 
 namespace fs = std::filesystem;
@@ -40,11 +41,6 @@ bool IsFolder(const std::string& path) {
 std::string JoinPath(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() == '/') return folder + name;
     return folder + "/" + name;
-}
-
-bool EqualsIgnoringCase(char a, char b) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(a) == lower(b);
 }
 
 // "*" takes every name; otherwise the name must end in "." + extension, in any letter case as on Windows.

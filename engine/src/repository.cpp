@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "letter_case.h"
 #include "repository_convert.h"
 
 namespace KOV {
@@ -14,13 +15,6 @@ namespace KOV {
 KC_REPOSITORY* g_repository = nullptr;
 
 namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
 
 KC_RESOURCE* FindExact(const KC_RESOURCE_MAP& map, const std::string& name) {
     const auto it = map.find(name);
