@@ -26,7 +26,7 @@ public:
     KC_PARTICLE_SYSTEM& operator=(const KC_PARTICLE_SYSTEM&) = delete;
     virtual ~KC_PARTICLE_SYSTEM();
 
-    /// Step, then frees the particles that died in it.
+    /// Step, then puts the particles that died in it aside for reuse.
     virtual void Update();
     /// Sets up a new particle (after its position and velocity).
     virtual void InitParticle(KC_PARTICLE*) {}
@@ -80,6 +80,8 @@ private:
     void Colour(KC_PARTICLE* p) const;
     void PlaceNew(KC_PARTICLE* p) const;
     void FreeList(KC_PARTICLE*& head);
+    KC_PARTICLE* NewParticle();
+    KC_PARTICLE* m_pool = nullptr;  // dead particles kept for the next births: a steady frame allocates nothing
     u8 m_holds_reference = 0;
 };
 

@@ -61,6 +61,7 @@ KC_PARTICLE_SYSTEM::KC_PARTICLE_SYSTEM(KC_TEXTURE* texture) : m_texture(texture)
 KC_PARTICLE_SYSTEM::~KC_PARTICLE_SYSTEM() {
     FreeList(m_live);
     FreeList(m_dead);
+    FreeList(m_pool);
     if (m_holds_reference != 0) ReleaseTexture(m_texture);
 }
 
@@ -125,7 +126,7 @@ void KC_PARTICLE_SYSTEM::PlaceNew(KC_PARTICLE* p) const {
 
 void KC_PARTICLE_SYSTEM::Emit() {
     if (m_active == 0 || m_count >= m_max_count || !(m_period <= m_timer)) return;
-    auto* p = new KC_PARTICLE(m_template);
+    KC_PARTICLE* p = NewParticle();
     p->color = Pack(m_start_color);
     PlaceNew(p);
     InitParticle(p);
@@ -135,6 +136,14 @@ void KC_PARTICLE_SYSTEM::Emit() {
     m_live = p;
     ++m_count;
     m_timer = 0.0f;
+}
+
+KC_PARTICLE* KC_PARTICLE_SYSTEM::NewParticle() {
+    if (m_pool == nullptr) return new KC_PARTICLE(m_template);
+    KC_PARTICLE* p = m_pool;
+    m_pool = p->next;
+    *p = m_template;
+    return p;
 }
 
 void KC_PARTICLE_SYSTEM::Kill(KC_PARTICLE* p) {
@@ -181,7 +190,12 @@ void KC_PARTICLE_SYSTEM::Step() {
 
 void KC_PARTICLE_SYSTEM::Update() {
     Step();
-    FreeList(m_dead);
+    while (m_dead != nullptr) {
+        KC_PARTICLE* next = m_dead->next;
+        m_dead->next = m_pool;
+        m_pool = m_dead;
+        m_dead = next;
+    }
 }
 
 void KC_PARTICLE_SYSTEM::Draw(const KC_MATRIX* transform) {
