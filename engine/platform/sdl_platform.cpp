@@ -1,4 +1,6 @@
+#include <kov_platform/gl_device.h>
 #include <kov_platform/sdl_platform.h>
+#include <kov_platform/sdl_window.h>
 
 #include <kov_platform/openal_device.h>
 
@@ -50,11 +52,12 @@ void KC_SDL_PLATFORM::ShowMessage(const std::string& caption, const std::string&
     }
 }
 
-// The window backend comes with the window.
-KC_WINDOW_BACKEND* KC_SDL_PLATFORM::CreateWindowBackend() { return nullptr; }
+KC_WINDOW_BACKEND* KC_SDL_PLATFORM::CreateWindowBackend() { return new KC_SDL_WINDOW; }
 
-// The OpenGL device comes with the renderer.
-KC_RENDER_DEVICE* KC_SDL_PLATFORM::CreateRenderDevice(KC_WINDOW_BACKEND* /*window*/) { return nullptr; }
+KC_RENDER_DEVICE* KC_SDL_PLATFORM::CreateRenderDevice(KC_WINDOW_BACKEND* window) {
+    auto* sdl_window = dynamic_cast<KC_SDL_WINDOW*>(window);
+    return sdl_window != nullptr ? new KC_GL_DEVICE(sdl_window) : nullptr;
+}
 
 KC_AUDIO_DEVICE* KC_SDL_PLATFORM::CreateAudioDevice() { return CreateOpenALDevice(); }
 

@@ -1,0 +1,94 @@
+#pragma once
+/// The OpenGL 2.1 (compatibility profile) render device over an SDL window.
+
+#include <kov/render_device.h>
+
+#include <vector>
+
+struct SDL_Window;
+
+namespace KOV {
+
+class KC_SDL_WINDOW;
+
+/// Draws what the renderer sends with fixed-function OpenGL. Owns its GL context; borrows the window.
+class KC_GL_DEVICE final : public KC_RENDER_DEVICE {
+public:
+    /// The device of an opened SDL window (the window must outlive it).
+    explicit KC_GL_DEVICE(KC_SDL_WINDOW* window);
+    ~KC_GL_DEVICE() override;
+    KC_GL_DEVICE(const KC_GL_DEVICE&) = delete;
+    KC_GL_DEVICE& operator=(const KC_GL_DEVICE&) = delete;
+
+    bool Create(const KC_PRESENT_PARAMS& params) override;
+    bool Reset(const KC_PRESENT_PARAMS& params) override;
+    /// There is no device loss in OpenGL: always OK.
+    KC_DEVICE_STATUS TestCooperativeLevel() override { return KC_DEVICE_STATUS::OK; }
+    KC_DEVICE_CAPS GetCaps() override { return m_caps; }
+    void GetDisplaySize(i32& width, i32& height) override;
+    bool BeginScene() override;
+    void EndScene() override;
+    bool Clear(u32 argb, f32 depth) override;
+    void Present() override;
+    void SetState(KC_DEVICE_STATE state, bool on) override;
+    void SetFilter(KC_FILTER mag, KC_FILTER min) override;
+    void SetMaxAnisotropy(u32 level) override;
+    void SetAddress(KC_ADDRESS u, KC_ADDRESS v, KC_ADDRESS w) override;
+    void SetTexture(KC_DEVICE_TEXTURE* texture) override;
+    void SetTransform(KC_TRANSFORM_KIND kind, const KC_MATRIX& matrix) override;
+    void DrawIndexed(KC_PRIMITIVE kind, std::span<const KC_VERTEX> vertices, std::span<const u16> indices,
+                     u32 primitives) override;
+    void DrawPointList(std::span<const KC_POINT_VERTEX> points) override;
+    bool GetImageInfo(std::span<const std::byte> bytes, KC_IMAGE_INFO& info) override;
+    KC_DEVICE_TEXTURE* CreateTextureFromImage(std::span<const std::byte> bytes, const KC_IMAGE_INFO& info) override;
+    KC_DEVICE_TEXTURE* CreateBlankTexture(u32 width, u32 height) override;
+    void ReleaseTexture(KC_DEVICE_TEXTURE* texture) override;
+
+    /// 1 waits for the display's refresh on Present, 0 does not (tests). KOV_SWAP_INTERVAL sets the start value.
+    void SetSwapInterval(int interval);
+    /// Reads back-buffer pixels as 0xAARRGGBB, rows from the top of the picture; for tests.
+    std::vector<u32> ReadPixels(i32 x, i32 y, i32 width, i32 height);
+    /// The size of the drawable the viewport covers.
+    void GetDrawableSize(i32& width, i32& height) const;
+    /// GL errors seen so far (checked after each call in debug builds, once a frame otherwise).
+    u32 ErrorCount() const { return m_errors; }
+
+private:
+    struct SAMPLER {
+        KC_FILTER m_mag = KC_FILTER::POINT;
+        KC_FILTER m_min = KC_FILTER::POINT;
+        KC_ADDRESS m_u = KC_ADDRESS::CLAMP;
+        KC_ADDRESS m_v = KC_ADDRESS::CLAMP;
+        u32 m_anisotropy = 1;
+        bool operator==(const SAMPLER&) const = default;
+    };
+    struct GL_TEXTURE_RECORD;
+
+    void Check(const char* where);
+    void CheckDebug(const char* where);
+    void ApplySampler();
+    void LoadModelView();
+    void SetUpFixedFunction();
+    KC_DEVICE_TEXTURE* Upload(u32 width, u32 height, const u8* rgba);
+
+    KC_SDL_WINDOW* m_sdl_window;
+    void* m_context = nullptr;
+    KC_DEVICE_CAPS m_caps;
+    SAMPLER m_sampler;
+    GL_TEXTURE_RECORD* m_bound = nullptr;
+    bool m_additive = false;
+    bool m_point_sprites = false;
+    bool m_model_view_dirty = true;
+    KC_MATRIX m_world;
+    KC_MATRIX m_view;
+    KC_MATRIX m_projection;
+    u32 m_errors = 0;
+    int m_swap_interval = 1;
+    std::vector<KC_VERTEX> m_scratch;
+    std::vector<f32> m_sprite_positions;
+    std::vector<f32> m_sprite_uvs;
+    std::vector<u32> m_sprite_colors;
+    std::vector<u16> m_sprite_indices;
+};
+
+}  // namespace KOV

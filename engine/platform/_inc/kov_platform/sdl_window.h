@@ -1,0 +1,42 @@
+#pragma once
+/// The SDL2 window: an OpenGL 2.1 compatibility window and its events in virtual-key codes.
+
+#include <kov/window.h>
+
+#include <deque>
+#include <string>
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace KOV {
+
+/// The native window of the real platform. Owns its SDL window; the GL device draws into it.
+class KC_SDL_WINDOW final : public KC_WINDOW_BACKEND {
+public:
+    KC_SDL_WINDOW();
+    ~KC_SDL_WINDOW() override;
+    KC_SDL_WINDOW(const KC_SDL_WINDOW&) = delete;
+    KC_SDL_WINDOW& operator=(const KC_SDL_WINDOW&) = delete;
+
+    void GetDesktopSize(i32& width, i32& height) override;
+    bool Open(const std::string& caption, i32 width, i32 height) override;
+    void SetWindowed(i32 width, i32 height) override;
+    void SetFullScreen(i32 width, i32 height, bool use_desktop_size) override;
+    void ClipCursor(const KC_RECT* rect) override;
+    void SetTitle(const std::string& title) override;
+    bool PollEvent(KC_WINDOW_EVENT& event) override;
+
+    /// The SDL window, null until Open succeeds; owned by this object.
+    SDL_Window* GetSdlWindow() const { return m_window; }
+
+private:
+    bool Translate(const SDL_Event& sdl, KC_WINDOW_EVENT& event);
+    void QueueText(const char* utf8);
+
+    bool m_video = false;
+    SDL_Window* m_window = nullptr;
+    std::deque<wchar_t> m_pending_text;
+};
+
+}  // namespace KOV

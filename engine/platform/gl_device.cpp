@@ -1,0 +1,416 @@
+#include <kov_platform/gl_device.h>
+#include <kov_platform/image_decode.h>
+#include <kov_platform/sdl_window.h>
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#ifndef GL_TEXTURE_MAX_ANISOTROPY_EXT
+#define GL_TEXTURE_MAX_ANISOTROPY_EXT 0x84FE
+#define GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT 0x84FF
+#endif
+
+namespace KOV {
+
+struct KC_GL_DEVICE::GL_TEXTURE_RECORD final : KC_DEVICE_TEXTURE {
+    GLuint m_id = 0;
+    SAMPLER m_applied;  // what this texture's own parameters hold now
+};
+
+namespace {
+
+// The clip z of Direct3D runs 0..w and OpenGL's -w..w: z' = 2z - w, applied after the projection.
+KC_MATRIX DepthFixUp() {
+    KC_MATRIX f;
+    f.At(2, 2) = 2.0f;
+    f.At(3, 2) = -1.0f;
+    return f;
+}
+
+// 0xAARRGGBB as a number is bytes B, G, R, A; OpenGL wants R, G, B, A.
+u32 ToRgbaBytes(u32 argb) { return (argb & 0xFF00FF00u) | ((argb & 0xFFu) << 16) | ((argb >> 16) & 0xFFu); }
+
+GLint GlFilter(KC_FILTER filter) { return filter == KC_FILTER::POINT ? GL_NEAREST : GL_LINEAR; }
+GLint GlWrap(KC_ADDRESS address) { return address == KC_ADDRESS::WRAP ? GL_REPEAT : GL_CLAMP_TO_EDGE; }
+
+GLenum GlMode(KC_PRIMITIVE kind) {
+    switch (kind) {
+        case KC_PRIMITIVE::POINT_LIST: return GL_POINTS;
+        case KC_PRIMITIVE::LINE_LIST: return GL_LINES;
+        case KC_PRIMITIVE::TRIANGLE_LIST: return GL_TRIANGLES;
+    }
+    return GL_TRIANGLES;
+}
+
+GLsizei ElementsPer(KC_PRIMITIVE kind) {
+    return kind == KC_PRIMITIVE::TRIANGLE_LIST ? 3 : kind == KC_PRIMITIVE::LINE_LIST ? 2 : 1;
+}
+
+struct STATE_SWITCH {
+    KC_DEVICE_STATE m_state;
+    GLenum m_capability;  // 0: not a plain glEnable capability
+};
+constexpr STATE_SWITCH kCapabilities[] = {
+    {KC_DEVICE_STATE::ALPHA_BLEND, GL_BLEND},       {KC_DEVICE_STATE::DEPTH_TEST, GL_DEPTH_TEST},
+    {KC_DEVICE_STATE::LIGHTING, GL_LIGHTING},       {KC_DEVICE_STATE::NORMALIZE_NORMALS, GL_NORMALIZE},
+    {KC_DEVICE_STATE::CULLING, GL_CULL_FACE},
+};
+
+bool ContextIsAtLeast21() {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0, minor = 0;
+    if (version == nullptr || std::sscanf(version, "%d.%d", &major, &minor) != 2) return false;
+    return major > 2 || (major == 2 && minor >= 1);
+}
+
+}  // namespace
+
+KC_GL_DEVICE::KC_GL_DEVICE(KC_SDL_WINDOW* window) : m_sdl_window(window), m_scratch(8192) {
+    if (const char* interval = std::getenv("KOV_SWAP_INTERVAL")) m_swap_interval = std::atoi(interval);
+}
+
+KC_GL_DEVICE::~KC_GL_DEVICE() {
+    if (m_context != nullptr) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+}
+
+void KC_GL_DEVICE::Check(const char* where) {
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+        ++m_errors;
+        std::fprintf(stderr, "GL error 0x%04X after %s\n", error, where);
+    }
+}
+
+void KC_GL_DEVICE::CheckDebug([[maybe_unused]] const char* where) {
+#ifndef NDEBUG
+    Check(where);
+#endif
+}
+
+bool KC_GL_DEVICE::Create(const KC_PRESENT_PARAMS& params) {
+    SDL_Window* window = m_sdl_window != nullptr ? m_sdl_window->GetSdlWindow() : nullptr;
+    if (window == nullptr) return false;
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context == nullptr) {
+        std::fprintf(stderr, "OpenGL context: %s\n", SDL_GetError());
+        return false;
+    }
+    if (SDL_GL_MakeCurrent(window, context) != 0 || !ContextIsAtLeast21()) {
+        std::fprintf(stderr, "OpenGL 2.1 is not available\n");
+        SDL_GL_DeleteContext(context);
+        return false;
+    }
+    m_context = context;
+    SetSwapInterval(m_swap_interval);
+    if (SDL_GL_ExtensionSupported("GL_EXT_texture_filter_anisotropic")) {
+        GLfloat max = 1.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max);
+        m_caps = KC_DEVICE_CAPS{static_cast<u32>(max), true, true};
+    }
+    SetUpFixedFunction();
+    return Reset(params);
+}
+
+void KC_GL_DEVICE::SetUpFixedFunction() {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthFunc(GL_LEQUAL);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    Check("setting up the fixed-function state");
+}
+
+bool KC_GL_DEVICE::Reset(const KC_PRESENT_PARAMS& /*params*/) {
+    if (m_context == nullptr) return false;
+    // The viewport is the whole drawable: what falls outside the logical screen lands in the bars.
+    i32 w = 0, h = 0;
+    GetDrawableSize(w, h);
+    glViewport(0, 0, w, h);
+    CheckDebug("glViewport");
+    return true;
+}
+
+void KC_GL_DEVICE::GetDrawableSize(i32& width, i32& height) const {
+    width = height = 0;
+    SDL_Window* window = m_sdl_window != nullptr ? m_sdl_window->GetSdlWindow() : nullptr;
+    if (window != nullptr) SDL_GL_GetDrawableSize(window, &width, &height);
+}
+
+void KC_GL_DEVICE::GetDisplaySize(i32& width, i32& height) {
+    if (m_sdl_window != nullptr) {
+        m_sdl_window->GetDesktopSize(width, height);
+        return;
+    }
+    width = 1024;
+    height = 768;
+}
+
+void KC_GL_DEVICE::SetSwapInterval(int interval) {
+    m_swap_interval = interval;
+    if (m_context != nullptr) SDL_GL_SetSwapInterval(interval);
+}
+
+bool KC_GL_DEVICE::BeginScene() {
+    if (m_context == nullptr) return false;
+    SDL_GL_MakeCurrent(m_sdl_window->GetSdlWindow(), static_cast<SDL_GLContext>(m_context));
+    // The drawable follows the window, which may have changed size since the last reset.
+    i32 w = 0, h = 0;
+    GetDrawableSize(w, h);
+    glViewport(0, 0, w, h);
+    CheckDebug("BeginScene");
+    return true;
+}
+
+void KC_GL_DEVICE::EndScene() { Check("the frame"); }
+
+bool KC_GL_DEVICE::Clear(u32 argb, f32 depth) {
+    if (m_context == nullptr) return false;
+    const KC_COLOR c(argb);
+    glDepthMask(GL_TRUE);  // a cleared depth buffer needs depth writes on
+    glClearColor(c.m_r / 255.0f, c.m_g / 255.0f, c.m_b / 255.0f, c.m_a / 255.0f);
+    glClearDepth(static_cast<GLdouble>(depth));
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    return glGetError() == GL_NO_ERROR;
+}
+
+void KC_GL_DEVICE::Present() {
+    if (m_context != nullptr) SDL_GL_SwapWindow(m_sdl_window->GetSdlWindow());
+}
+
+void KC_GL_DEVICE::SetState(KC_DEVICE_STATE state, bool on) {
+    for (const STATE_SWITCH& s : kCapabilities) {
+        if (s.m_state != state) continue;
+        on ? glEnable(s.m_capability) : glDisable(s.m_capability);
+        CheckDebug("glEnable");
+        return;
+    }
+    if (state == KC_DEVICE_STATE::ADDITIVE) {
+        m_additive = on;
+        glBlendFunc(GL_SRC_ALPHA, on ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        CheckDebug("glBlendFunc");
+    } else if (state == KC_DEVICE_STATE::POINT_SPRITE) {
+        m_point_sprites = on;
+    }
+    // Specular highlights have no use without lights; nothing to send.
+}
+
+void KC_GL_DEVICE::SetFilter(KC_FILTER mag, KC_FILTER min) {
+    m_sampler.m_mag = mag;
+    m_sampler.m_min = min;
+}
+
+void KC_GL_DEVICE::SetMaxAnisotropy(u32 level) { m_sampler.m_anisotropy = std::max(1u, level); }
+
+void KC_GL_DEVICE::SetAddress(KC_ADDRESS u, KC_ADDRESS v, KC_ADDRESS /*w*/) {
+    m_sampler.m_u = u;
+    m_sampler.m_v = v;
+}
+
+void KC_GL_DEVICE::SetTexture(KC_DEVICE_TEXTURE* texture) {
+    m_bound = static_cast<GL_TEXTURE_RECORD*>(texture);
+    if (m_bound == nullptr) {
+        glDisable(GL_TEXTURE_2D);
+    } else {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, m_bound->m_id);
+    }
+    CheckDebug("glBindTexture");
+}
+
+// Filtering and addressing belong to the texture in OpenGL: bring the bound one up to date.
+void KC_GL_DEVICE::ApplySampler() {
+    if (m_bound == nullptr || m_bound->m_applied == m_sampler) return;
+    const SAMPLER& s = m_sampler;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GlFilter(s.m_mag));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GlFilter(s.m_min));  // never a mipmap filter
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GlWrap(s.m_u));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GlWrap(s.m_v));
+    if (m_caps.m_anisotropic_mag) {
+        const bool aniso = s.m_mag == KC_FILTER::ANISOTROPIC || s.m_min == KC_FILTER::ANISOTROPIC;
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                        aniso ? static_cast<GLfloat>(s.m_anisotropy) : 1.0f);
+    }
+    CheckDebug("glTexParameter");
+    m_bound->m_applied = s;
+}
+
+void KC_GL_DEVICE::SetTransform(KC_TRANSFORM_KIND kind, const KC_MATRIX& matrix) {
+    switch (kind) {
+        case KC_TRANSFORM_KIND::WORLD: m_world = matrix; break;
+        case KC_TRANSFORM_KIND::VIEW: m_view = matrix; break;
+        case KC_TRANSFORM_KIND::PROJECTION:
+            m_projection = MatrixProduct(matrix, DepthFixUp());
+            glMatrixMode(GL_PROJECTION);
+            glLoadMatrixf(m_projection.m_m);
+            CheckDebug("glLoadMatrixf");
+            break;
+    }
+    m_model_view_dirty = true;
+}
+
+// A row-vector world x view has the memory layout of OpenGL's column-vector modelview.
+void KC_GL_DEVICE::LoadModelView() {
+    if (!m_model_view_dirty) return;
+    const KC_MATRIX model_view = MatrixProduct(m_world, m_view);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(model_view.m_m);
+    CheckDebug("glLoadMatrixf");
+    m_model_view_dirty = false;
+}
+
+void KC_GL_DEVICE::DrawIndexed(KC_PRIMITIVE kind, std::span<const KC_VERTEX> vertices, std::span<const u16> indices,
+                               u32 primitives) {
+    if (m_context == nullptr || primitives == 0 || vertices.empty()) return;
+    if (m_scratch.size() < vertices.size()) m_scratch.resize(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        m_scratch[i] = vertices[i];
+        m_scratch[i].color = ToRgbaBytes(vertices[i].color);
+    }
+    ApplySampler();
+    LoadModelView();
+    const GLsizei stride = sizeof(KC_VERTEX);
+    glVertexPointer(3, GL_FLOAT, stride, &m_scratch[0].x);
+    glNormalPointer(GL_FLOAT, stride, &m_scratch[0].nx);
+    glColorPointer(4, GL_UNSIGNED_BYTE, stride, &m_scratch[0].color);
+    glTexCoordPointer(2, GL_FLOAT, stride, &m_scratch[0].u);
+    const GLsizei count = static_cast<GLsizei>(primitives) * ElementsPer(kind);
+    if (indices.empty())
+        glDrawArrays(GlMode(kind), 0, std::min(count, static_cast<GLsizei>(vertices.size())));
+    else
+        glDrawElements(GlMode(kind), std::min(count, static_cast<GLsizei>(indices.size())), GL_UNSIGNED_SHORT,
+                       indices.data());
+    CheckDebug("glDrawElements");
+}
+
+// Fixed-function OpenGL has no per-vertex point size: each sprite becomes a quad of its size in
+// pixels, built in clip space so that it faces the screen.
+void KC_GL_DEVICE::DrawPointList(std::span<const KC_POINT_VERTEX> points) {
+    if (m_context == nullptr || points.empty()) return;
+    i32 vw = 0, vh = 0;
+    GetDrawableSize(vw, vh);
+    if (vw <= 0 || vh <= 0) return;
+    const KC_MATRIX all = MatrixProduct(MatrixProduct(m_world, m_view), m_projection);
+    const std::size_t n = points.size();
+    m_sprite_positions.resize(n * 16);
+    m_sprite_uvs.resize(n * 8);
+    m_sprite_colors.resize(n * 4);
+    m_sprite_indices.resize(n * 6);
+    static constexpr f32 kCornerX[4] = {-1, 1, 1, -1};
+    static constexpr f32 kCornerY[4] = {1, 1, -1, -1};  // top of the picture first
+    static constexpr f32 kU[4] = {0, 1, 1, 0};
+    static constexpr f32 kV[4] = {0, 0, 1, 1};
+    const bool sprites = m_point_sprites;
+    for (std::size_t i = 0; i < n; ++i) {
+        const KC_POINT_VERTEX& p = points[i];
+        f32 clip[4];
+        for (int c = 0; c < 4; ++c) clip[c] = p.x * all.At(0, c) + p.y * all.At(1, c) + p.z * all.At(2, c) + all.At(3, c);
+        const f32 size = sprites ? std::max(p.size, 1.0f) : 1.0f;
+        const f32 half_x = size / static_cast<f32>(vw) * clip[3];
+        const f32 half_y = size / static_cast<f32>(vh) * clip[3];
+        for (int k = 0; k < 4; ++k) {
+            f32* out = &m_sprite_positions[(i * 4 + static_cast<std::size_t>(k)) * 4];
+            out[0] = clip[0] + kCornerX[k] * half_x;
+            out[1] = clip[1] + kCornerY[k] * half_y;
+            out[2] = clip[2];
+            out[3] = clip[3];
+            m_sprite_uvs[(i * 4 + static_cast<std::size_t>(k)) * 2] = kU[k];
+            m_sprite_uvs[(i * 4 + static_cast<std::size_t>(k)) * 2 + 1] = kV[k];
+            m_sprite_colors[i * 4 + static_cast<std::size_t>(k)] = ToRgbaBytes(p.color);
+        }
+        static constexpr u16 kQuad[6] = {0, 1, 2, 0, 2, 3};
+        for (int k = 0; k < 6; ++k) m_sprite_indices[i * 6 + static_cast<std::size_t>(k)] = static_cast<u16>(i * 4 + kQuad[k]);
+    }
+    ApplySampler();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(4, GL_FLOAT, 0, m_sprite_positions.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, m_sprite_colors.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, m_sprite_uvs.data());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, m_sprite_indices.data());
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    CheckDebug("drawing point sprites");
+}
+
+bool KC_GL_DEVICE::GetImageInfo(std::span<const std::byte> bytes, KC_IMAGE_INFO& info) {
+    return ReadImageInfo(bytes, info);
+}
+
+KC_DEVICE_TEXTURE* KC_GL_DEVICE::Upload(u32 width, u32 height, const u8* rgba) {
+    if (m_context == nullptr) return nullptr;
+    auto* texture = new GL_TEXTURE_RECORD;
+    texture->m_width = width;
+    texture->m_height = height;
+    glGenTextures(1, &texture->m_id);
+    glBindTexture(GL_TEXTURE_2D, texture->m_id);
+    // The default minification filter wants mipmaps, which these textures never have.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, rgba);
+    const bool failed = glGetError() != GL_NO_ERROR;
+    glBindTexture(GL_TEXTURE_2D, m_bound != nullptr ? m_bound->m_id : 0);
+    if (failed) {
+        glDeleteTextures(1, &texture->m_id);
+        delete texture;
+        return nullptr;
+    }
+    return texture;
+}
+
+KC_DEVICE_TEXTURE* KC_GL_DEVICE::CreateTextureFromImage(std::span<const std::byte> bytes, const KC_IMAGE_INFO& info) {
+    std::vector<u8> rgba;
+    u32 w = 0, h = 0;
+    if (!DecodeImage(bytes, rgba, w, h) || w != info.m_width || h != info.m_height) return nullptr;
+    return Upload(w, h, rgba.data());
+}
+
+KC_DEVICE_TEXTURE* KC_GL_DEVICE::CreateBlankTexture(u32 width, u32 height) {
+    const std::vector<u8> transparent(static_cast<std::size_t>(width) * height * 4, 0);
+    return Upload(width, height, transparent.data());
+}
+
+void KC_GL_DEVICE::ReleaseTexture(KC_DEVICE_TEXTURE* texture) {
+    auto* gl = static_cast<GL_TEXTURE_RECORD*>(texture);
+    if (gl == nullptr) return;
+    if (m_bound == gl) SetTexture(nullptr);
+    if (m_context != nullptr) glDeleteTextures(1, &gl->m_id);
+    delete gl;
+}
+
+std::vector<u32> KC_GL_DEVICE::ReadPixels(i32 x, i32 y, i32 width, i32 height) {
+    std::vector<u32> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    if (m_context == nullptr || pixels.empty()) return pixels;
+    i32 dw = 0, dh = 0;
+    GetDrawableSize(dw, dh);
+    std::vector<u32> rows(pixels.size());
+    glReadBuffer(GL_BACK);
+    // Bytes B, G, R, A read as one little-endian number are 0xAARRGGBB.
+    glReadPixels(x, dh - y - height, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    Check("glReadPixels");
+    const auto w = static_cast<std::size_t>(width);
+    for (i32 r = 0; r < height; ++r)
+        std::memcpy(&pixels[static_cast<std::size_t>(r) * w], &rows[static_cast<std::size_t>(height - 1 - r) * w],
+                    w * sizeof(u32));
+    return pixels;
+}
+
+}  // namespace KOV

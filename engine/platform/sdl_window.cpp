@@ -1,0 +1,216 @@
+#include <kov_platform/sdl_keys.h>
+#include <kov_platform/sdl_window.h>
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+namespace KOV {
+
+namespace {
+
+constexpr int kIconSide = 32;
+
+// Our own icon: a cream tile with a darker edge and a red dot, drawn in code.
+u32 IconPixel(int x, int y) {
+    const bool outside = x < 3 || x > 28 || y < 1 || y > 30;
+    if (outside) return 0x00000000u;
+    const bool edge = x < 5 || x > 26 || y < 3 || y > 28;
+    if (edge) return 0xFF6B4E2Eu;
+    const int dx = x - 16, dy = y - 16;
+    if (dx * dx + dy * dy <= 25) return 0xFFC0282Du;
+    return 0xFFF2E6C8u;
+}
+
+void SetOwnIcon(SDL_Window* window) {
+    static std::array<u32, kIconSide * kIconSide> pixels{};
+    for (int y = 0; y < kIconSide; ++y)
+        for (int x = 0; x < kIconSide; ++x) pixels[static_cast<std::size_t>(y * kIconSide + x)] = IconPixel(x, y);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kIconSide, kIconSide, 32, kIconSide * 4,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+    if (icon == nullptr) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+void AskForContext() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+}
+
+u32 ButtonCode(u8 button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return 1;
+        case SDL_BUTTON_RIGHT: return 2;
+        case SDL_BUTTON_MIDDLE: return 4;
+        default: return 0;
+    }
+}
+
+// Decodes one UTF-8 sequence; returns the bytes used (at least 1).
+int NextCodePoint(const unsigned char* s, u32& c) {
+    if (s[0] < 0x80) {
+        c = s[0];
+        return 1;
+    }
+    int length = (s[0] & 0xE0) == 0xC0 ? 2 : (s[0] & 0xF0) == 0xE0 ? 3 : (s[0] & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0) {
+        c = 0xFFFD;
+        return 1;
+    }
+    c = s[0] & (0x7Fu >> length);
+    for (int i = 1; i < length; ++i) {
+        if ((s[i] & 0xC0) != 0x80) {
+            c = 0xFFFD;
+            return i;
+        }
+        c = (c << 6) | (s[i] & 0x3Fu);
+    }
+    return length;
+}
+
+}  // namespace
+
+KC_SDL_WINDOW::KC_SDL_WINDOW() {
+    m_video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!m_video) std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
+}
+
+KC_SDL_WINDOW::~KC_SDL_WINDOW() {
+    if (m_window != nullptr) SDL_DestroyWindow(m_window);
+    if (m_video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void KC_SDL_WINDOW::GetDesktopSize(i32& width, i32& height) {
+    SDL_DisplayMode mode{};
+    const int display = m_window != nullptr ? SDL_GetWindowDisplayIndex(m_window) : 0;
+    if (m_video && SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) == 0) {
+        width = mode.w;
+        height = mode.h;
+        return;
+    }
+    width = 1024;
+    height = 768;
+}
+
+bool KC_SDL_WINDOW::Open(const std::string& caption, i32 width, i32 height) {
+    if (!m_video) return false;
+    if (m_window != nullptr) return true;
+    // The window class name of the original has only this counterpart here.
+    setenv("SDL_VIDEO_X11_WMCLASS", "KORVANE", 0);
+    AskForContext();
+    m_window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (m_window == nullptr) {
+        std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
+        return false;
+    }
+    SetOwnIcon(m_window);
+    SDL_StartTextInput();
+    return true;
+}
+
+void KC_SDL_WINDOW::SetWindowed(i32 width, i32 height) {
+    if (m_window == nullptr) return;
+    SDL_SetWindowFullscreen(m_window, 0);
+    SDL_SetWindowAlwaysOnTop(m_window, SDL_FALSE);
+    SDL_SetWindowBordered(m_window, SDL_TRUE);
+    SDL_SetWindowSize(m_window, width, height);
+    SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_ShowWindow(m_window);
+}
+
+void KC_SDL_WINDOW::SetFullScreen(i32 width, i32 height, bool use_desktop_size) {
+    if (m_window == nullptr) return;
+    if (!use_desktop_size) {
+        // A real mode change to the logical size; where the display refuses it, the desktop mode.
+        SDL_DisplayMode mode{};
+        mode.w = width;
+        mode.h = height;
+        if (SDL_SetWindowDisplayMode(m_window, &mode) == 0 && SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN) == 0)
+            return;
+    }
+    SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void KC_SDL_WINDOW::ClipCursor(const KC_RECT* rect) {
+    if (m_window == nullptr) return;
+    if (rect == nullptr) {
+        SDL_SetWindowMouseRect(m_window, nullptr);
+        return;
+    }
+    const SDL_Rect r{rect->m_left, rect->m_top, rect->m_right - rect->m_left, rect->m_bottom - rect->m_top};
+    SDL_SetWindowMouseRect(m_window, &r);
+}
+
+void KC_SDL_WINDOW::SetTitle(const std::string& title) {
+    if (m_window != nullptr) SDL_SetWindowTitle(m_window, title.c_str());
+}
+
+void KC_SDL_WINDOW::QueueText(const char* utf8) {
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8);
+    while (*s != 0) {
+        u32 c = 0;
+        s += NextCodePoint(s, c);
+        m_pending_text.push_back(static_cast<wchar_t>(c));
+    }
+}
+
+bool KC_SDL_WINDOW::Translate(const SDL_Event& sdl, KC_WINDOW_EVENT& event) {
+    event = KC_WINDOW_EVENT{};
+    switch (sdl.type) {
+        case SDL_QUIT: event.m_kind = KC_WINDOW_EVENT_KIND::CLOSE; return true;
+        case SDL_WINDOWEVENT:
+            if (sdl.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) event.m_kind = KC_WINDOW_EVENT_KIND::FOCUS_GAINED;
+            else if (sdl.window.event == SDL_WINDOWEVENT_FOCUS_LOST) event.m_kind = KC_WINDOW_EVENT_KIND::FOCUS_LOST;
+            else return false;
+            return true;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            // System keys (Alt, F10, anything with Alt) never reach the game.
+            if (IsSystemKey(sdl.key.keysym.scancode, sdl.key.keysym.mod)) return false;
+            event.m_code = VirtualKeyFromScancode(sdl.key.keysym.scancode);
+            event.m_kind = sdl.type == SDL_KEYDOWN ? KC_WINDOW_EVENT_KIND::KEY_DOWN : KC_WINDOW_EVENT_KIND::KEY_UP;
+            return event.m_code != 0;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            event.m_code = ButtonCode(sdl.button.button);
+            event.m_kind =
+                sdl.type == SDL_MOUSEBUTTONDOWN ? KC_WINDOW_EVENT_KIND::BUTTON_DOWN : KC_WINDOW_EVENT_KIND::BUTTON_UP;
+            return event.m_code != 0;
+        case SDL_MOUSEMOTION:
+            event.m_kind = KC_WINDOW_EVENT_KIND::MOUSE_MOVE;
+            event.m_x = sdl.motion.x;
+            event.m_y = sdl.motion.y;
+            return true;
+        case SDL_TEXTINPUT: QueueText(sdl.text.text); return false;
+        default: return false;
+    }
+}
+
+bool KC_SDL_WINDOW::PollEvent(KC_WINDOW_EVENT& event) {
+    for (;;) {
+        if (!m_pending_text.empty()) {
+            event = KC_WINDOW_EVENT{};
+            event.m_kind = KC_WINDOW_EVENT_KIND::TEXT;
+            event.m_char = m_pending_text.front();
+            m_pending_text.pop_front();
+            return true;
+        }
+        if (!m_video) return false;
+        SDL_Event sdl;
+        if (SDL_PollEvent(&sdl) == 0) return false;
+        if (Translate(sdl, event)) return true;
+    }
+}
+
+}  // namespace KOV

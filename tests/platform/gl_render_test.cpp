@@ -1,0 +1,236 @@
+// The renderer over the real OpenGL device in a real SDL window (under Xvfb), checked by reading
+// the back buffer.
+#include <kov/render.h>
+#include <kov/window.h>
+#include <kov_platform/gl_device.h>
+#include <kov_platform/sdl_window.h>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace KOV;
+
+namespace {
+
+constexpr u32 kClear = 0x444444;  // the renderer's clear colour without alpha
+constexpr u32 kTriangles = 0x2000;
+
+// A PNG of RGBA pixels (0xAARRGGBB), stored without compression: enough for the decoder to read.
+std::vector<std::byte> EncodePng(u32 width, u32 height, const std::vector<u32>& argb) {
+    std::array<u32, 256> table{};
+    for (u32 n = 0; n < 256; ++n) {
+        u32 c = n;
+        for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    std::vector<u8> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto put32 = [](std::vector<u8>& v, u32 x) {
+        for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<u8>(x >> s));
+    };
+    auto chunk = [&](const char* type, const std::vector<u8>& data) {
+        put32(out, static_cast<u32>(data.size()));
+        std::vector<u8> body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        u32 crc = 0xFFFFFFFFu;
+        for (u8 b : body) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+        out.insert(out.end(), body.begin(), body.end());
+        put32(out, crc ^ 0xFFFFFFFFu);
+    };
+    std::vector<u8> header;
+    put32(header, width);
+    put32(header, height);
+    header.insert(header.end(), {8, 6, 0, 0, 0});
+    chunk("IHDR", header);
+
+    std::vector<u8> raw;
+    for (u32 y = 0; y < height; ++y) {
+        raw.push_back(0);  // no filter
+        for (u32 x = 0; x < width; ++x) {
+            const u32 p = argb[y * width + x];
+            raw.insert(raw.end(), {static_cast<u8>(p >> 16), static_cast<u8>(p >> 8), static_cast<u8>(p),
+                                   static_cast<u8>(p >> 24)});
+        }
+    }
+    std::vector<u8> z = {0x78, 0x01, 0x01};  // one final stored block
+    const auto len = static_cast<u16>(raw.size());
+    z.insert(z.end(), {static_cast<u8>(len), static_cast<u8>(len >> 8), static_cast<u8>(~len),
+                       static_cast<u8>(~len >> 8)});
+    z.insert(z.end(), raw.begin(), raw.end());
+    u32 a = 1, b = 0;
+    for (u8 byte : raw) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    put32(z, (b << 16) | a);
+    chunk("IDAT", z);
+    chunk("IEND", {});
+    std::vector<std::byte> bytes(out.size());
+    std::memcpy(bytes.data(), out.data(), out.size());
+    return bytes;
+}
+
+class GlRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+        auto backend = std::make_unique<KC_SDL_WINDOW>();
+        m_sdl = backend.get();
+        m_window = std::make_unique<KC_WINDOW>(std::move(backend));
+        m_window->Create("gl test");
+        ASSERT_TRUE(m_window->m_open);
+        auto device = std::make_unique<KC_GL_DEVICE>(m_sdl);
+        device->SetSwapInterval(0);
+        m_device = device.get();
+        m_render = std::make_unique<KC_RENDER>();
+        ASSERT_EQ(m_render->Init(std::move(device), 0.1f, 0.0f), 1);
+        m_render->SetDisplayMode(1024, 768, false, true);
+    }
+    void TearDown() override {
+        if (m_device != nullptr) {
+            EXPECT_EQ(m_device->ErrorCount(), 0u);
+        }
+        m_render.reset();  // textures and context go before the window
+    }
+
+    void Quad(f32 x, f32 y, f32 w, f32 h, u32 color, u32 flags, KC_TEXTURE* texture = nullptr, f32 u1 = 1,
+              f32 v1 = 1, u32 address = 0) {
+        const KC_VERTEX v[4] = {{x, y, 0, 0, 0, 0, color, 0, 0},
+                                {x + w, y, 0, 0, 0, 0, color, u1, 0},
+                                {x + w, y + h, 0, 0, 0, 0, color, u1, v1},
+                                {x, y + h, 0, 0, 0, 0, color, 0, v1}};
+        const u16 indices[6] = {0, 1, 2, 0, 2, 3};
+        const KC_RENDER_STATE key{flags | kTriangles, address};
+        m_render->DrawTriangles(v, texture, &key, 4, indices, 6);
+    }
+
+    // Draws with `draw` inside one frame and reads the picture back before it is presented.
+    template <typename DRAW>
+    std::vector<u32> Frame(i32 x, i32 y, i32 w, i32 h, DRAW draw) {
+        EXPECT_EQ(m_render->BeginFrame(), 1);
+        draw();
+        m_render->Flush();
+        std::vector<u32> pixels = m_device->ReadPixels(x, y, w, h);
+        m_render->EndFrame();
+        for (u32& p : pixels) p &= 0xFFFFFF;
+        return pixels;
+    }
+
+    std::unique_ptr<KC_WINDOW> m_window;
+    KC_SDL_WINDOW* m_sdl = nullptr;
+    KC_GL_DEVICE* m_device = nullptr;
+    std::unique_ptr<KC_RENDER> m_render;
+};
+
+TEST_F(GlRenderTest, AnOpaqueSpriteCoversExactlyItsLogicalRectangle) {
+    const std::vector<u32> pixels =
+        Frame(90, 40, 90, 60, [&] { Quad(100, 50, 64, 32, 0xFFFF0000u, KC_RS_OPAQUE | KC_RS_BLEND); });
+    int wrong = 0;
+    for (i32 y = 0; y < 60; ++y) {
+        for (i32 x = 0; x < 90; ++x) {
+            const bool inside = x + 90 >= 100 && x + 90 < 164 && y + 40 >= 50 && y + 40 < 82;
+            const u32 expected = inside ? 0xFF0000u : kClear;
+            if (pixels[static_cast<std::size_t>(y * 90 + x)] != expected && ++wrong < 5)
+                ADD_FAILURE() << "pixel " << x + 90 << "," << y + 40 << " is " << std::hex
+                              << pixels[static_cast<std::size_t>(y * 90 + x)];
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(GlRenderTest, HalfAlphaBlendsToGreyAndTheAdditiveKeyBrightens) {
+    const std::vector<u32> pixels = Frame(0, 0, 300, 1, [&] {
+        Quad(0, 0, 100, 10, 0x80FFFFFFu, KC_RS_BLEND);
+        Quad(200, 0, 100, 10, 0x80FFFFFFu, KC_RS_BLEND | KC_RS_ADDITIVE);
+    });
+    // 128/255 of white over 0x44: about 0xA2 in every channel; added instead: about 0xC4.
+    for (int shift : {0, 8, 16}) {
+        EXPECT_NEAR(static_cast<int>((pixels[50] >> shift) & 0xFF), 0xA2, 2);
+        EXPECT_NEAR(static_cast<int>((pixels[250] >> shift) & 0xFF), 0xC4, 2);
+    }
+    EXPECT_EQ(pixels[150], kClear);
+}
+
+TEST_F(GlRenderTest, WrapAddressingTilesAndClampStretchesTheEdge) {
+    const std::vector<std::byte> png = EncodePng(2, 1, {0xFFFF0000u, 0xFF0000FFu});
+    KC_TEXTURE* stripes = m_render->LoadTextureFromMemory(png.data(), png.size());
+    ASSERT_NE(stripes, m_render->GetDefaultTexture());
+    EXPECT_EQ(stripes->m_width, 2u);
+    const u32 textured = KC_RS_BLEND | KC_RS_TEXTURED;  // point filter
+    const std::vector<u32> pixels = Frame(0, 0, 64, 12, [&] {
+        Quad(0, 0, 64, 4, 0xFFFFFFFFu, textured, stripes, 4, 1, TEXTURE_ADDRESS_WRAP);
+        Quad(0, 8, 64, 4, 0xFFFFFFFFu, textured, stripes, 4, 1, TEXTURE_ADDRESS_CLAMP);
+    });
+    for (int stripe = 0; stripe < 8; ++stripe) {
+        SCOPED_TRACE(stripe);
+        EXPECT_EQ(pixels[static_cast<std::size_t>(2 * 64 + stripe * 8 + 4)], stripe % 2 == 0 ? 0xFF0000u : 0x0000FFu);
+    }
+    EXPECT_EQ(pixels[10 * 64 + 4], 0xFF0000u);   // the first texel, as in a wrapped picture
+    EXPECT_EQ(pixels[10 * 64 + 60], 0x0000FFu);  // past u = 1 the last texel repeats
+}
+
+TEST_F(GlRenderTest, APointSpriteOfSizeEightCoversAboutEightByEightPixels) {
+    KC_PARTICLE p;
+    p.x = 200;
+    p.y = 100;
+    p.size = 8;
+    p.color = 0xFFFFFFFFu;
+    const KC_RENDER_STATE key{0x3002, 0};  // blend, point sprites, no texture
+    const std::vector<u32> pixels = Frame(180, 80, 40, 40, [&] { m_render->DrawPoints(&p, nullptr, &key); });
+    int lit = 0, min_x = 99, max_x = -1, min_y = 99, max_y = -1;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            if (pixels[static_cast<std::size_t>(y * 40 + x)] == kClear) continue;
+            ++lit;
+            min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+            min_y = std::min(min_y, y), max_y = std::max(max_y, y);
+        }
+    }
+    EXPECT_GE(lit, 49);
+    EXPECT_LE(lit, 81);
+    EXPECT_NEAR((min_x + max_x) / 2.0 + 180, 200, 1.5);
+    EXPECT_NEAR((min_y + max_y) / 2.0 + 80, 100, 1.5);
+}
+
+TEST_F(GlRenderTest, PicturesThatDoNotDecodeGiveTheInvisibleDefaultTexture) {
+    std::vector<std::byte> broken = EncodePng(4, 4, std::vector<u32>(16, 0xFF00FF00u));
+    broken.resize(broken.size() - 30);  // cut inside the picture data
+    KC_TEXTURE* t = m_render->LoadTextureFromMemory(broken.data(), broken.size());
+    ASSERT_EQ(t, m_render->GetDefaultTexture());
+    const std::vector<u32> pixels =
+        Frame(0, 0, 32, 32, [&] { Quad(0, 0, 32, 32, 0xFFFFFFFFu, KC_RS_BLEND | KC_RS_TEXTURED, t); });
+    for (u32 p : pixels) ASSERT_EQ(p, kClear);
+}
+
+TEST_F(GlRenderTest, FullScreenOnAWideDesktopLetterboxesAndDrawsOutsideIntoTheBars) {
+    i32 desktop_w = 0, desktop_h = 0;
+    m_sdl->GetDesktopSize(desktop_w, desktop_h);
+    if (desktop_w != 1920 || desktop_h != 1080) GTEST_SKIP() << "needs a 1920 x 1080 screen";
+    m_window->SetMode(1024, 768, true, true);
+    m_render->SetDisplayMode(1024, 768, true, true);
+    i32 w = 0, h = 0;
+    for (int i = 0; i < 100 && (w != 1920 || h != 1080); ++i) {
+        m_window->PumpMessages();
+        SDL_Delay(10);
+        m_device->GetDrawableSize(w, h);
+    }
+    ASSERT_EQ(w, 1920);
+    ASSERT_EQ(h, 1080);
+    const std::vector<u32> pixels = Frame(0, 0, 1920, 1080, [&] {
+        Quad(-100, 300, 40, 40, 0xFFFF0000u, KC_RS_BLEND);  // left of the logical screen
+        Quad(500, 370, 24, 24, 0xFF00FF00u, KC_RS_BLEND);   // around its centre
+    });
+    // Logical x maps to 240 + 1.40625 x, y to 1.40625 y.
+    EXPECT_EQ(pixels[450 * 1920 + 127], 0xFF0000u);
+    EXPECT_EQ(pixels[537 * 1920 + 960], 0x00FF00u);
+    EXPECT_EQ(pixels[450 * 1920 + 60], kClear);
+    m_window->SetMode(1024, 768, false, true);
+    m_render->SetDisplayMode(1024, 768, false, true);
+}
+
+}  // namespace
