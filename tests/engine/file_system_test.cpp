@@ -107,6 +107,7 @@ TEST(FileSystemArchiveType, OnlyTheFirstThreeBytesPK3MakeAZip) {
         {"two bytes", "ab", 0},
         {"line feed first", std::string("\nPK\x03", 4), 0},
         {"empty file", "", 0},
+        {"empty zip archive", std::string("PK\x05\x06") + std::string(18, '\0'), 0},
         {"png", "\x89PNG\r\n", 0},
     };
     for (const Case& c : cases) {

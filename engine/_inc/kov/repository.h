@@ -32,6 +32,7 @@ public:
     /// An empty entry read through `files` (borrowed; it outlives the entry).
     KC_RESOURCE(const KC_FILE_SYSTEM* files, std::string file_name, std::string repository,
                 std::string password);
+    /// Frees what it holds, giving textures and streams back to g_render and g_sound when they exist.
     ~KC_RESOURCE();
     KC_RESOURCE(const KC_RESOURCE&) = delete;
     KC_RESOURCE& operator=(const KC_RESOURCE&) = delete;
@@ -83,7 +84,7 @@ public:
 
     std::string m_name;      ///< the mount name, a path relative to "Resources"
     std::string m_password;  ///< the archive password; never logged or shown
-    KC_RESOURCE_MAP m_resources;
+    KC_RESOURCE_MAP m_resources;  ///< its entries by file name
 };
 
 /// The one repository (g_repository). Owns its sub-repositories and all entries.
