@@ -39,8 +39,10 @@ const unsigned char kSeed[] = {
 std::string Archive(const uint8_t* data, size_t size) {
     if (size == 0 || (data[0] & 1) == 0) return std::string(reinterpret_cast<const char*>(data), size);
     std::string bytes(reinterpret_cast<const char*>(kSeed), sizeof(kSeed));
-    for (size_t i = 1; i < size; i += 2) {
-        if (i + 1 < size) bytes[data[i] % bytes.size()] = static_cast<char>(data[i + 1]);
+    // Each three bytes: a 16-bit position in the seed and the byte to put there.
+    for (size_t i = 1; i + 2 < size; i += 3) {
+        const size_t at = (static_cast<size_t>(data[i]) << 8 | data[i + 1]) % bytes.size();
+        bytes[at] = static_cast<char>(data[i + 2]);
     }
     return bytes;
 }
