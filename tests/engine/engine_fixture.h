@@ -9,47 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace kov_test {
-
-// A native window that opens (or not) and hands out the events a test queued.
-class SCRIPTED_WINDOW : public KOV::KC_WINDOW_BACKEND {
-public:
-    explicit SCRIPTED_WINDOW(bool opens) : m_opens(opens) {}
-    void GetDesktopSize(KOV::i32& width, KOV::i32& height) override {
-        width = 1920;
-        height = 1080;
-    }
-    bool Open(const std::string& caption, KOV::i32 width, KOV::i32 height) override {
-        m_caption = caption;
-        m_width = width;
-        m_height = height;
-        return m_opens;
-    }
-    void SetWindowed(KOV::i32, KOV::i32) override {}
-    void SetFullScreen(KOV::i32, KOV::i32, bool) override {}
-    void ClipCursor(const KOV::KC_RECT*) override {}
-    void SetTitle(const std::string&) override {}
-    bool PollEvent(KOV::KC_WINDOW_EVENT& event) override {
-        if (m_events.empty()) {
-            return false;
-        }
-        event = m_events.front();
-        m_events.pop_front();
-        return true;
-    }
-
-    bool m_opens;
-    std::string m_caption;
-    KOV::i32 m_width = 0;
-    KOV::i32 m_height = 0;
-    std::deque<KOV::KC_WINDOW_EVENT> m_events;
-};
 
 inline void ClearSlots() {
     for (KOV::KC_CALLBACK** slot :

@@ -8,11 +8,11 @@
 #include <kov/sound.h>
 #include <kov/window.h>
 #include <kov_testing/recording_device.h>
+#include <kov_testing/scripted_window.h>
 
 #include <algorithm>
 
 using kov_test::EngineFixture;
-using kov_test::SCRIPTED_WINDOW;
 
 namespace {
 
@@ -21,7 +21,8 @@ struct StartUpTest : EngineFixture {
         EngineFixture::SetUp();
         platform.m_make_window = [this]() -> KOV::KC_WINDOW_BACKEND* {
             made.push_back("window");
-            window = new SCRIPTED_WINDOW(window_opens);
+            window = new KOV::KC_SCRIPTED_WINDOW(1920, 1080);
+            window->m_fail_open = !window_opens;
             return window;
         };
         platform.m_make_render_device = [this](KOV::KC_WINDOW_BACKEND*) -> KOV::KC_RENDER_DEVICE* {
@@ -36,7 +37,7 @@ struct StartUpTest : EngineFixture {
 
     bool window_opens = true;
     bool has_render_device = false;
-    SCRIPTED_WINDOW* window = nullptr;
+    KOV::KC_SCRIPTED_WINDOW* window = nullptr;
     std::vector<std::string> made;
 };
 
@@ -63,8 +64,7 @@ TEST_F(StartUpTest, AWindowThatCannotOpenEndsStartUpBeforeTheRenderer) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("window could not be opened"), std::string::npos) << err;
     EXPECT_EQ(made, std::vector<std::string>{"window"});
-    EXPECT_EQ(window->m_width, 1024);
-    EXPECT_EQ(window->m_caption, "caption");
+    EXPECT_FALSE(window->m_open);
     EXPECT_EQ(engine->m_desktop_width, 1920);
     EXPECT_EQ(g_render, nullptr);
     EXPECT_EQ(inits, 0);
@@ -115,6 +115,12 @@ TEST_F(StartUpTest, SingletonsAreMadeInOrderAndTheInitSlotRunsLastWithItsResultR
     EXPECT_EQ(made, (std::vector<std::string>{"window", "render device", "audio device"}));
     EXPECT_TRUE(s_missing_at_init.empty()) << s_missing_at_init.front();
     EXPECT_EQ(engine->m_caption, "title");
+    EXPECT_EQ(window->m_caption, "title");
+    ASSERT_FALSE(window->m_modes.empty());
+    EXPECT_EQ(window->m_modes.front().m_width, 1024);
+    EXPECT_EQ(window->m_modes.front().m_height, 768);
+    EXPECT_EQ(engine->m_desktop_width, 1920);
+    EXPECT_EQ(engine->m_desktop_height, 1080);
     EXPECT_EQ(KOV::g_random->state, 0u);
     EXPECT_EQ(KOV::g_game_timer->m_out, &KOV::g_frame_step);
 }

@@ -5,6 +5,8 @@
 #include <kov/render.h>
 #include <kov/timer.h>
 #include <kov_testing/recording_device.h>
+#include <kov_testing/scripted_window.h>
+#include <kov/window.h>
 
 using kov_test::EngineFixture;
 
@@ -233,4 +235,33 @@ TEST_F(DrawLoopTest, AnUpdateThatStopsTheRunGetsNoFrameAfterItAndExitFiresOnce) 
     KOV::StopEngineThreads();
     EXPECT_EQ(engine->m_sound_thread, nullptr);
     EXPECT_EQ(KOV::RunOneFrame(), KOV::KC_RESULT_BUSY);
+}
+
+namespace {
+
+KOV::KC_SCRIPTED_WINDOW* s_script = nullptr;
+std::vector<KOV::u8> s_seen_by_updates;
+
+}  // namespace
+
+TEST_F(DrawLoopTest, AClickArrivesAtTheEndOfAnUpdateAndCountsInExactlyOneLaterUpdate) {
+    auto backend = std::make_unique<KOV::KC_SCRIPTED_WINDOW>();
+    s_script = backend.get();
+    KOV::KC_WINDOW window(std::move(backend));
+    g_window = &window;
+    s_seen_by_updates.clear();
+    KOV::g_on_update = KOV::NewCallback([](uintptr_t) {
+        s_seen_by_updates.push_back(KOV::g_input->m_keys[KOV::KEY_LBUTTON]);
+        if (s_seen_by_updates.size() == 3) {
+            s_script->ButtonUp(KOV::KEY_LBUTTON);  // released while the game handles this update
+        }
+        return 0;
+    });
+    s_script->ButtonDown(KOV::KEY_LBUTTON);
+    engine->m_running = 1;
+    for (int pass = 0; pass < 5; ++pass) {
+        KOV::RunOneFrame();
+    }
+    g_window = nullptr;
+    EXPECT_EQ(s_seen_by_updates, (std::vector<KOV::u8>{0, 1, 2, 255, 0}));
 }

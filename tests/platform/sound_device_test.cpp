@@ -7,6 +7,7 @@
 #include <kov/sound.h>
 #include <kov_platform/openal_device.h>
 #include <kov_testing/recording_device.h>
+#include <kov_testing/scripted_window.h>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ TEST_F(SoundStartUpTest, WithNoAudioDeviceOneWarningIsShownAndTheGameGoesOn) {
     EXPECT_EXIT(
         {
             setenv("ALSOFT_DRIVERS", "nosuch", 1);  // read by OpenAL Soft on its first call
-            platform.m_make_window = [] { return new kov_test::SCRIPTED_WINDOW(true); };
+            platform.m_make_window = [] { return new KOV::KC_SCRIPTED_WINDOW; };
             platform.m_make_render_device = [](KOV::KC_WINDOW_BACKEND*) { return new KOV::KC_RECORDING_DEVICE; };
             platform.m_make_audio_device = [] { return KOV::CreateOpenALDevice(); };
             KOV::g_on_init = KOV::NewCallback([](uintptr_t) { return 7; });
