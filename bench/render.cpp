@@ -1,0 +1,121 @@
+// A board's worth of sprites through the renderer's batch: 150 tiles, each a body, a face and a
+// highlight. CPU side over the recording device, and one whole frame over OpenGL when a display
+// is there (under Xvfb). Reports sprites per second (items) and the heap allocations of a steady frame.
+#include <kov/render.h>
+#include <kov/window.h>
+#include <kov_platform/gl_device.h>
+#include <kov_platform/sdl_window.h>
+#include <kov_testing/recording_device.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "allocation_counter.h"
+
+namespace {
+
+using namespace KOV;
+
+constexpr int kTiles = 150;
+constexpr int kSpritesPerTile = 3;
+
+struct BOARD {
+    KC_TEXTURE* m_textures[kSpritesPerTile] = {};
+    KC_VERTEX m_quad[4];
+    u16 m_indices[6] = {0, 1, 2, 0, 2, 3};
+    KC_RENDER_STATE m_key{0x2432, 0};
+
+    void Load(KC_RENDER& render, const std::vector<std::byte>& picture) {
+        for (KC_TEXTURE*& t : m_textures) t = render.LoadTextureFromMemory(picture.data(), picture.size());
+        const f32 xs[4] = {0, 48, 48, 0}, ys[4] = {0, 0, 64, 64}, us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+        for (int i = 0; i < 4; ++i) m_quad[i] = KC_VERTEX{xs[i], ys[i], 0, 0, 0, 0, 0xFFFFFFFFu, us[i], vs[i]};
+    }
+
+    void Sprite(KC_RENDER& render, int tile, int layer) {
+        KC_MATRIX& m = render.m_transform;
+        m.Identity();
+        m.Translate(static_cast<f32>(100 + (tile % 15) * 48), static_cast<f32>(80 + (tile / 15) * 64), 0);
+        render.DrawTriangles(m_quad, m_textures[layer], &m_key, 4, m_indices, 6);
+    }
+
+    // Layer by layer, as the board draws: every body, then every face, then every highlight.
+    void Draw(KC_RENDER& render) {
+        for (int layer = 0; layer < kSpritesPerTile; ++layer)
+            for (int tile = 0; tile < kTiles; ++tile) Sprite(render, tile, layer);
+    }
+    // Tile by tile: the texture changes with every sprite, so every sprite is its own draw.
+    void DrawInterleaved(KC_RENDER& render) {
+        for (int tile = 0; tile < kTiles; ++tile)
+            for (int layer = 0; layer < kSpritesPerTile; ++layer) Sprite(render, tile, layer);
+    }
+};
+
+template <void (BOARD::*DRAW)(KC_RENDER&)>
+void BM_BoardBatch(benchmark::State& state) {
+    auto device = std::make_unique<KC_RECORDING_DEVICE>();
+    device->m_keep_copies = false;
+    KC_RENDER render;
+    render.Init(std::move(device), 0.1f, 0.0f);
+    BOARD board;
+    board.Load(render, MakeFakeImage(48, 64));
+    auto frame = [&] {
+        render.BeginFrame();
+        (board.*DRAW)(render);
+        render.EndFrame();
+    };
+    frame();  // warm
+    const long before = kov_bench::g_allocations.load();
+    long frames = 0;
+    for (auto _ : state) {
+        frame();
+        ++frames;
+    }
+    const long allocations = kov_bench::g_allocations.load() - before;
+    state.SetItemsProcessed(state.iterations() * kTiles * kSpritesPerTile);
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+}
+BENCHMARK(BM_BoardBatch<&BOARD::Draw>)->Name("BoardBatch/layered");
+BENCHMARK(BM_BoardBatch<&BOARD::DrawInterleaved>)->Name("BoardBatch/interleaved");
+
+void BM_BoardFrameOpenGL(benchmark::State& state) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        state.SkipWithError("needs a display (Xvfb)");
+        return;
+    }
+    auto backend = std::make_unique<KC_SDL_WINDOW>();
+    KC_SDL_WINDOW* sdl = backend.get();
+    KC_WINDOW window(std::move(backend));
+    window.Create("bench");
+    auto device = std::make_unique<KC_GL_DEVICE>(sdl);
+    device->SetSwapInterval(0);
+    auto render = std::make_unique<KC_RENDER>();
+    if (!window.m_open || render->Init(std::move(device), 0.1f, 0.0f) != 1) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    // A real 48 x 64 picture is not needed for speed: the default texture stands in for all three.
+    BOARD board;
+    board.Load(*render, {});
+    auto frame = [&] {
+        render->BeginFrame();
+        board.Draw(*render);
+        render->EndFrame();
+    };
+    frame();
+    frame();
+    const long before = kov_bench::g_allocations.load();
+    long frames = 0;
+    for (auto _ : state) {
+        frame();
+        ++frames;
+    }
+    const long allocations = kov_bench::g_allocations.load() - before;
+    state.SetItemsProcessed(state.iterations() * kTiles * kSpritesPerTile);
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+    render.reset();
+}
+BENCHMARK(BM_BoardFrameOpenGL)->Unit(benchmark::kMillisecond);
+
+}  // namespace
