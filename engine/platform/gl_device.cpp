@@ -130,6 +130,10 @@ void KC_GL_DEVICE::SetUpFixedFunction() {
 
 bool KC_GL_DEVICE::Reset(const KC_PRESENT_PARAMS& /*params*/) {
     if (m_context == nullptr) return false;
+    // A reset device starts from the defaults the renderer assumes: point filtering, wrapping,
+    // plain points; the renderer sends the rest.
+    m_sampler = SAMPLER{KC_FILTER::POINT, KC_FILTER::POINT, KC_ADDRESS::WRAP, KC_ADDRESS::WRAP, m_sampler.m_anisotropy};
+    m_point_sprites = false;
     // The viewport is the whole drawable: what falls outside the logical screen lands in the bars.
     i32 w = 0, h = 0;
     GetDrawableSize(w, h);

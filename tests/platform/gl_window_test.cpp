@@ -1,0 +1,96 @@
+// The SDL window backend: real SDL events pushed into its queue come out as the game's events.
+#include <kov/window.h>
+#include <kov_platform/sdl_window.h>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace KOV;
+
+namespace {
+
+SDL_Event Key(Uint32 type, SDL_Scancode scancode, Uint16 mod = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.mod = mod;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    return e;
+}
+
+SDL_Event Button(Uint32 type, Uint8 button) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = button;
+    return e;
+}
+
+SDL_Event Text(const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, utf8, sizeof(e.text.text) - 1);
+    return e;
+}
+
+TEST(SdlWindowTest, SdlEventsBecomeTheGamesEvents) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    KC_SDL_WINDOW window;
+    ASSERT_TRUE(window.Open("events", 320, 240));
+    KC_WINDOW_EVENT drained;
+    while (window.PollEvent(drained)) {
+    }
+
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 17;
+    motion.motion.y = 23;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    std::vector<SDL_Event> pushed = {
+        Key(SDL_KEYDOWN, SDL_SCANCODE_A),
+        Key(SDL_KEYUP, SDL_SCANCODE_LSHIFT),
+        Key(SDL_KEYDOWN, SDL_SCANCODE_F4, KMOD_LALT),  // a system key: never reaches the game
+        Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT),
+        Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_X1),       // no code for it
+        motion,
+        Text("\xC3\xA9z"),
+        quit,
+    };
+    for (SDL_Event& e : pushed) ASSERT_EQ(SDL_PushEvent(&e), 1);
+
+    struct Expected {
+        KC_WINDOW_EVENT_KIND kind;
+        u32 code;
+        i32 x, y;
+        wchar_t c;
+    };
+    const Expected expected[] = {
+        {KC_WINDOW_EVENT_KIND::KEY_DOWN, 65, 0, 0, 0},      {KC_WINDOW_EVENT_KIND::KEY_UP, 16, 0, 0, 0},
+        {KC_WINDOW_EVENT_KIND::BUTTON_DOWN, 2, 0, 0, 0},    {KC_WINDOW_EVENT_KIND::MOUSE_MOVE, 0, 17, 23, 0},
+        {KC_WINDOW_EVENT_KIND::TEXT, 0, 0, 0, L'\u00e9'},   {KC_WINDOW_EVENT_KIND::TEXT, 0, 0, 0, L'z'},
+        {KC_WINDOW_EVENT_KIND::CLOSE, 0, 0, 0, 0},
+    };
+    std::vector<KC_WINDOW_EVENT> seen;
+    KC_WINDOW_EVENT e;
+    while (window.PollEvent(e)) {
+        // The X server may add focus or motion events of its own; keep what was pushed.
+        if (e.m_kind == KC_WINDOW_EVENT_KIND::FOCUS_GAINED || e.m_kind == KC_WINDOW_EVENT_KIND::FOCUS_LOST) continue;
+        if (e.m_kind == KC_WINDOW_EVENT_KIND::MOUSE_MOVE && (e.m_x != 17 || e.m_y != 23)) continue;
+        seen.push_back(e);
+    }
+    ASSERT_EQ(seen.size(), std::size(expected));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].m_kind, expected[i].kind);
+        EXPECT_EQ(seen[i].m_code, expected[i].code);
+        EXPECT_EQ(seen[i].m_x, expected[i].x);
+        EXPECT_EQ(seen[i].m_y, expected[i].y);
+        EXPECT_EQ(seen[i].m_char, expected[i].c);
+    }
+}
+
+}  // namespace
