@@ -103,6 +103,7 @@ public:
     bool m_deal_fell_back = false;  ///< the last deal paired a chip that was still covered
     /// Off only to compare with (or diagnose) the plain greedy passes the game first shipped with.
     bool m_deal_search = true;
+    bool m_deal_quiet = false;  ///< the outcome is not logged (tools that deal many times)
     /// Logical screen size used by the draw order's far point.
     f32 m_screen_width = 1024;
     f32 m_screen_height = 768;

@@ -399,7 +399,7 @@ DEAL_OUTCOME MAHJONG_BOARD::ShuffleChips(bool forced) {
         outcome = Deal(forced);
     }
     m_deal_outcome = outcome;
-    if (outcome != DEAL_CLEAN) std::fprintf(stderr, "deal %s\n", DealOutcomeName(outcome));
+    if (outcome != DEAL_CLEAN && !m_deal_quiet) std::fprintf(stderr, "deal %s\n", DealOutcomeName(outcome));
     return outcome;
 }
 

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RUN {
+    int status;
+    std::string out;
+};
+
+class LevelToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("leveltool-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string Write(const std::string& name, const std::string& xml) {
+        const fs::path p = m_dir / name;
+        std::ofstream(p) << xml;
+        return p.string();
+    }
+
+    RUN Run(const std::string& args) {
+        const fs::path log = m_dir / "out.txt";
+        const std::string cmd =
+            std::string(KOV_TEST_BINARY_DIR "/tools/leveltool/leveltool ") + args + " >" + log.string() + " 2>&1";
+        const int raw = std::system(cmd.c_str());
+        std::ifstream in(log);
+        std::stringstream s;
+        s << in.rdbuf();
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, s.str()};
+    }
+
+    fs::path m_dir;
+};
+
+std::string Level(const std::string& tiles, const std::string& attrs = "") {
+    return "<tiles " + attrs + ">" + tiles + "</tiles>";
+}
+
+std::string Tile(int x, int y, int layer, const std::string& extra = "") {
+    return "<tile posx=\"" + std::to_string(x) + "\" posy=\"" + std::to_string(y) + "\" level=\"" +
+           std::to_string(layer) + "\" " + (extra.find("type=") == std::string::npos ? "type=\"42\" " : "") + extra +
+           "/>";
+}
+
+std::string Grid(int columns, int rows) {
+    std::string tiles;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) tiles += Tile(2 * c, 2 * r, 0);
+    for (int c = 1; c < columns - 1; ++c) tiles += Tile(2 * c, 2, 1);
+    return tiles;
+}
+
+TEST_F(LevelToolTest, CheckPassesSoundLevelsAndNamesEachFault) {
+    const std::string good = Write("pk1lv1.xml", Level(Grid(6, 3), "specsTotal=\"0\""));
+    // Dealt by the plain passes this one strands its last two chips one on the other.
+    const std::string stranding = Write(
+        "strand.xml", Level(Tile(0, 8, 3) + Tile(0, 8, 2) + Tile(0, 8, 0) + Tile(8, 0, 0) + Tile(12, 0, 0) + Tile(16, 0, 0)));
+    RUN ok = Run("check " + good + " " + stranding);
+    EXPECT_EQ(ok.status, 0) << ok.out;
+    EXPECT_NE(ok.out.find("pk1lv1.xml: ok"), std::string::npos) << ok.out;
+    EXPECT_NE(ok.out.find("strand.xml: note: the plain greedy passes would fail"), std::string::npos) << ok.out;
+
+    struct Case {
+        const char* name;
+        std::string xml;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"odd.xml", Level(Tile(0, 0, 0) + Tile(4, 0, 0) + Tile(8, 0, 0)), "odd count"},
+        {"overlap.xml", Level(Tile(0, 0, 0) + Tile(1, 1, 0)), "overlap on layer 0"},
+        {"specs.xml", Level(Tile(0, 0, 0, "isspecial=\"\"") + Tile(4, 0, 0), "specsTotal=\"2\""), "specsTotal 2"},
+        {"layer.xml", Level(Tile(0, 0, 40) + Tile(4, 0, 0)), "layer outside 0..31"},
+        {"broken.xml", "<tiles><tile", "not a level file"},
+        {"tower.xml", Level(Tile(0, 0, 0) + Tile(1, 1, 1) + Tile(2, 2, 2) + Tile(3, 3, 3)), "fell back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RUN bad = Run("check " + good + " " + Write(c.name, c.xml));
+        EXPECT_EQ(bad.status, 1);
+        EXPECT_NE(bad.out.find(c.message), std::string::npos) << bad.out;
+        EXPECT_NE(bad.out.find(std::string(c.name) + ": "), std::string::npos) << bad.out;
+    }
+    EXPECT_EQ(Run("check").status, 2);
+    EXPECT_EQ(Run("frobnicate " + good).status, 2);
+}
+
+TEST_F(LevelToolTest, DealtLevelIsFixedFaceAndSolvesInTheOrderItLists) {
+    const std::string level = Write("pk2lv5.xml", Level(Grid(6, 3)) + "<extratask1 type=\"time\" val=\"2.30\"/>");
+    const std::string dealt = (m_dir / "dealt.xml").string();
+    RUN deal = Run("deal " + level + " --state 12345 -o " + dealt);
+    ASSERT_EQ(deal.status, 0) << deal.out;
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(dealt.c_str(), pugi::parse_default | pugi::parse_comments));
+    int tiles = 0;
+    for (pugi::xml_node t = doc.child("tiles").first_child(); t; t = t.next_sibling()) {
+        ++tiles;
+        EXPECT_TRUE(t.attribute("fixed"));
+        EXPECT_LT(t.attribute("type").as_int(), 42);
+    }
+    EXPECT_EQ(tiles, 22);
+    int pairs = 0;
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) pairs += n.type() == pugi::node_comment;
+    EXPECT_EQ(pairs, 11);
+    EXPECT_STREQ(doc.child("extratask1").attribute("val").value(), "2.30");
+
+    RUN again = Run("deal " + level + " --state 12345 -o " + (m_dir / "again.xml").string());
+    ASSERT_EQ(again.status, 0);
+    std::ifstream a(dealt), b(m_dir / "again.xml");
+    std::stringstream sa, sb;
+    sa << a.rdbuf();
+    sb << b.rdbuf();
+    EXPECT_EQ(sa.str(), sb.str());  // one random state, one deal
+
+    RUN solve = Run("solve " + dealt);
+    EXPECT_EQ(solve.status, 0) << solve.out;
+    EXPECT_NE(solve.out.find("cleared in 11 pairs"), std::string::npos) << solve.out;
+}
+
+TEST_F(LevelToolTest, SolveSaysWhenNoOrderExistsOrTheFacesAreNotFixed) {
+    const std::string stuck = Write(
+        "stuck.xml", Level(Tile(0, 0, 0, "fixed=\"\" type=\"1\"") + Tile(1, 1, 1, "fixed=\"\" type=\"2\"") +
+                           Tile(2, 2, 2, "fixed=\"\" type=\"1\"") + Tile(3, 3, 3, "fixed=\"\" type=\"2\"")));
+    RUN none = Run("solve " + stuck);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.out.find("no clearing order exists"), std::string::npos) << none.out;
+    const std::string unfixed = Write("unfixed.xml", Level(Tile(0, 0, 0) + Tile(4, 0, 0)));
+    RUN open = Run("solve " + unfixed);
+    EXPECT_EQ(open.status, 1);
+    EXPECT_NE(open.out.find("no fixed face"), std::string::npos) << open.out;
+}
+
+}  // namespace
