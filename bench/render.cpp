@@ -52,6 +52,21 @@ struct BOARD {
     }
 };
 
+// Runs `frame` once to warm up, then under the clock; counts sprites and steady-frame allocations.
+template <typename FRAME>
+void MeasureFrames(benchmark::State& state, FRAME& frame) {
+    frame();
+    const long before = kov_bench::g_allocations.load();
+    long frames = 0;
+    for (auto _ : state) {
+        frame();
+        ++frames;
+    }
+    const long allocations = kov_bench::g_allocations.load() - before;
+    state.SetItemsProcessed(state.iterations() * kTiles * kSpritesPerTile);
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames > 0 ? frames : 1);
+}
+
 template <void (BOARD::*DRAW)(KC_RENDER&)>
 void BM_BoardBatch(benchmark::State& state) {
     auto device = std::make_unique<KC_RECORDING_DEVICE>();
@@ -65,16 +80,7 @@ void BM_BoardBatch(benchmark::State& state) {
         (board.*DRAW)(render);
         render.EndFrame();
     };
-    frame();  // warm
-    const long before = kov_bench::g_allocations.load();
-    long frames = 0;
-    for (auto _ : state) {
-        frame();
-        ++frames;
-    }
-    const long allocations = kov_bench::g_allocations.load() - before;
-    state.SetItemsProcessed(state.iterations() * kTiles * kSpritesPerTile);
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+    MeasureFrames(state, frame);
 }
 BENCHMARK(BM_BoardBatch<&BOARD::Draw>)->Name("BoardBatch/layered");
 BENCHMARK(BM_BoardBatch<&BOARD::DrawInterleaved>)->Name("BoardBatch/interleaved");
@@ -103,17 +109,7 @@ void BM_BoardFrameOpenGL(benchmark::State& state) {
         board.Draw(*render);
         render->EndFrame();
     };
-    frame();
-    frame();
-    const long before = kov_bench::g_allocations.load();
-    long frames = 0;
-    for (auto _ : state) {
-        frame();
-        ++frames;
-    }
-    const long allocations = kov_bench::g_allocations.load() - before;
-    state.SetItemsProcessed(state.iterations() * kTiles * kSpritesPerTile);
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+    MeasureFrames(state, frame);
     render.reset();
 }
 BENCHMARK(BM_BoardFrameOpenGL)->Unit(benchmark::kMillisecond);

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 
 namespace KOV {
 
@@ -105,8 +104,9 @@ void KC_SDL_WINDOW::GetDesktopSize(i32& width, i32& height) {
 bool KC_SDL_WINDOW::Open(const std::string& caption, i32 width, i32 height) {
     if (!m_video) return false;
     if (m_window != nullptr) return true;
-    // The window class name of the original has only this counterpart here.
-    setenv("SDL_VIDEO_X11_WMCLASS", "KORVANE", 0);
+    // The window class name; the environment may still override it.
+    SDL_SetHintWithPriority("SDL_VIDEO_X11_WMCLASS", "KORVANE", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority("SDL_VIDEO_WAYLAND_WMCLASS", "KORVANE", SDL_HINT_DEFAULT);
     AskForContext();
     m_window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);

@@ -12,38 +12,22 @@ void SinCos(f32 angle, f32& s, f32& c) {
     c = static_cast<f32>(std::cos(static_cast<double>(angle)));
 }
 
-KC_MATRIX RotationX(f32 angle) {
+// A turn in the plane of axes i and j: (i, i) = c, (i, j) = s, (j, i) = -s, (j, j) = c.
+// Axis x turns the plane (1, 2), y the plane (2, 0), z the plane (0, 1).
+KC_MATRIX PlaneRotation(f32 angle, int i, int j) {
     f32 s, c;
     SinCos(angle, s, c);
     KC_MATRIX r;
-    r.At(1, 1) = c;
-    r.At(1, 2) = s;
-    r.At(2, 1) = -s;
-    r.At(2, 2) = c;
+    r.At(i, i) = c;
+    r.At(i, j) = s;
+    r.At(j, i) = -s;
+    r.At(j, j) = c;
     return r;
 }
 
-KC_MATRIX RotationY(f32 angle) {
-    f32 s, c;
-    SinCos(angle, s, c);
-    KC_MATRIX r;
-    r.At(0, 0) = c;
-    r.At(0, 2) = -s;
-    r.At(2, 0) = s;
-    r.At(2, 2) = c;
-    return r;
-}
-
-KC_MATRIX RotationZ(f32 angle) {
-    f32 s, c;
-    SinCos(angle, s, c);
-    KC_MATRIX r;
-    r.At(0, 0) = c;
-    r.At(0, 1) = s;
-    r.At(1, 0) = -s;
-    r.At(1, 1) = c;
-    return r;
-}
+KC_MATRIX RotationX(f32 angle) { return PlaneRotation(angle, 1, 2); }
+KC_MATRIX RotationY(f32 angle) { return PlaneRotation(angle, 2, 0); }
+KC_MATRIX RotationZ(f32 angle) { return PlaneRotation(angle, 0, 1); }
 
 u32 Channel(f32 value) {
     if (value >= 1.0f) return 255;

@@ -3,6 +3,8 @@
 #include <kov/platform.h>
 #include <kov/window.h>
 
+#include <pugixml.hpp>
+
 #include <algorithm>
 
 namespace KOV {
@@ -14,25 +16,6 @@ namespace {
 KC_WINDOW_BACKEND* BackendFromPlatform() {
     KC_PLATFORM* platform = GetPlatform();
     return platform != nullptr ? platform->CreateWindowBackend() : nullptr;
-}
-
-void AppendUtf8(std::string& out, u32 c) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // One handler per event kind: what the pump writes into the input state or which slot fires.
@@ -157,9 +140,7 @@ void KC_WINDOW::MapMouse(i32 x, i32 y, i32& out_x, i32& out_y) const {
 }
 
 void KC_WINDOW::SetTitle(const std::wstring& title) {
-    std::string utf8;
-    for (wchar_t c : title) AppendUtf8(utf8, static_cast<u32>(c));
-    if (m_backend) m_backend->SetTitle(utf8);
+    if (m_backend) m_backend->SetTitle(pugi::as_utf8(title));
 }
 
 }  // namespace KOV
