@@ -11,7 +11,7 @@
 
 namespace KOV {
 
-class KC_PLACEMENT;
+struct KC_PLACEMENT;
 
 /// Messages a bot understands.
 enum KC_MESSAGE : i32 {

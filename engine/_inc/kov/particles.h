@@ -81,7 +81,8 @@ private:
     void PlaceNew(KC_PARTICLE* p) const;
     void FreeList(KC_PARTICLE*& head);
     KC_PARTICLE* NewParticle();
-    KC_PARTICLE* m_pool = nullptr;  // dead particles kept for the next births: a steady frame allocates nothing
+    KC_PARTICLE* m_pool =
+        nullptr;  // dead particles kept for the next births: a steady frame allocates nothing
     u8 m_holds_reference = 0;
 };
 

@@ -66,7 +66,8 @@ class KIAnalyticsWrapper {
 public:
     virtual ~KIAnalyticsWrapper() = default;
     virtual bool Init(KCPropertyMap* settings) = 0;
-    virtual bool LogEventWithParams(const std::string& event, const std::map<std::string, std::string>& params) = 0;
+    virtual bool LogEventWithParams(const std::string& event,
+                                    const std::map<std::string, std::string>& params) = 0;
     virtual bool LogEvent(const std::string& event) = 0;
 };
 

@@ -14,7 +14,9 @@ namespace {
 constexpr f32 kBotPriority = std::numeric_limits<f32>::max();
 }  // namespace
 
-i32 KC_BASE::Message(i32, u32, u32, u32, void*) { return 0; }
+i32 KC_BASE::Message(i32, u32, u32, u32, void*) {
+    return 0;
+}
 
 // ---- sleep ----
 
@@ -158,11 +160,16 @@ KC_BOT_LIST::~KC_BOT_LIST() {
 
 bool KC_BOT_LIST::Passes(const KC_BASE* bot) const {
     switch (m_filter) {
-        case KC_LAYER_AT_MOST: return bot->m_layer <= m_reference_layer;
-        case KC_LAYER_EQUAL: return bot->m_layer == m_reference_layer;
-        case KC_LAYER_AT_LEAST: return bot->m_layer >= m_reference_layer;
-        case KC_LAYER_NOT_EQUAL: return bot->m_layer != m_reference_layer;
-        default: return true;
+        case KC_LAYER_AT_MOST:
+            return bot->m_layer <= m_reference_layer;
+        case KC_LAYER_EQUAL:
+            return bot->m_layer == m_reference_layer;
+        case KC_LAYER_AT_LEAST:
+            return bot->m_layer >= m_reference_layer;
+        case KC_LAYER_NOT_EQUAL:
+            return bot->m_layer != m_reference_layer;
+        default:
+            return true;
     }
 }
 

@@ -27,8 +27,12 @@ MouseNow ReadMouse(const KC_HIT_AREA* area) {
     return now;
 }
 
-f32 TextureWidth(const KC_TEXTURE* t) { return t != nullptr ? static_cast<f32>(t->m_width) : 0.0f; }
-f32 TextureHeight(const KC_TEXTURE* t) { return t != nullptr ? static_cast<f32>(t->m_height) : 0.0f; }
+f32 TextureWidth(const KC_TEXTURE* t) {
+    return t != nullptr ? static_cast<f32>(t->m_width) : 0.0f;
+}
+f32 TextureHeight(const KC_TEXTURE* t) {
+    return t != nullptr ? static_cast<f32>(t->m_height) : 0.0f;
+}
 
 // Cuts the sprite's quad to w x h (truncated) and pivots the placement at its centre.
 void CutToFrame(KC_SPRITE* sprite, KC_PLACEMENT* placement, f32 w, f32 h) {
@@ -65,7 +69,9 @@ KC_BUTTON::~KC_BUTTON() {
     if (m_owns_placement != 0) delete m_placement;
 }
 
-void KC_BUTTON::ShowFrame(i32 state) { m_sprite->SetFrame(kStripFrames, 1, state); }
+void KC_BUTTON::ShowFrame(i32 state) {
+    m_sprite->SetFrame(kStripFrames, 1, state);
+}
 
 void KC_BUTTON::SetNormal() {
     m_state = BUTTON_NORMAL;
@@ -77,9 +83,13 @@ void KC_BUTTON::SetDisabled() {
     ShowFrame(BUTTON_DISABLED);
 }
 
-void KC_BUTTON::SetPosition(f32 x, f32 y) { m_placement->SetPosition(x, y, 0.0f); }
+void KC_BUTTON::SetPosition(f32 x, f32 y) {
+    m_placement->SetPosition(x, y, 0.0f);
+}
 
-KC_POINT KC_BUTTON::GetPosition() const { return KC_POINT(m_placement->m_x, m_placement->m_y); }
+KC_POINT KC_BUTTON::GetPosition() const {
+    return KC_POINT(m_placement->m_x, m_placement->m_y);
+}
 
 void KC_BUTTON::Leave() {
     m_state = BUTTON_NORMAL;
@@ -143,10 +153,14 @@ i32 KC_BUTTON::UpdatePressed(bool hit, u8 left, u8 right) {
 i32 KC_BUTTON::Update() {
     const MouseNow now = ReadMouse(m_hit_area);
     switch (m_state) {
-        case BUTTON_NORMAL: return UpdateNormal(now.hit, now.left);
-        case BUTTON_HOVER: return UpdateHover(now.hit, now.left, now.right);
-        case BUTTON_PRESSED: return UpdatePressed(now.hit, now.left, now.right);
-        default: return 0;
+        case BUTTON_NORMAL:
+            return UpdateNormal(now.hit, now.left);
+        case BUTTON_HOVER:
+            return UpdateHover(now.hit, now.left, now.right);
+        case BUTTON_PRESSED:
+            return UpdatePressed(now.hit, now.left, now.right);
+        default:
+            return 0;
     }
 }
 
@@ -168,7 +182,9 @@ KC_TOGGLE_BUTTON::~KC_TOGGLE_BUTTON() {
     delete m_placement;
 }
 
-void KC_TOGGLE_BUTTON::ShowFrame(i32 state) { m_sprite->SetFrame(kStripFrames, 1, state); }
+void KC_TOGGLE_BUTTON::ShowFrame(i32 state) {
+    m_sprite->SetFrame(kStripFrames, 1, state);
+}
 
 void KC_TOGGLE_BUTTON::HoverPresses(u8 left, u8 right) {
     if (left == kWentDown) {
@@ -259,8 +275,10 @@ i32 KC_TOGGLE_BUTTON::Update() {
                 HoverPresses(now.left, now.right);
             }
             return 0;
-        case BUTTON_SELECTED: return UpdateSelected(now.hit, now.left, now.right);
-        default: return 0;
+        case BUTTON_SELECTED:
+            return UpdateSelected(now.hit, now.left, now.right);
+        default:
+            return 0;
     }
 }
 

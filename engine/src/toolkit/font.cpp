@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cctype>
 
 namespace KOV {
@@ -10,6 +11,9 @@ namespace {
 
 constexpr i32 kNarrowLimit = KC_FONT::kBufferLength - 4;  // the last four bytes stay zero
 
+// Glyph numbers beyond any page are cut here, so that sums of widths and positions stay in range.
+constexpr i64 kGlyphNumberLimit = 1 << 20;
+
 // The leading integer of an attribute, sign included (generated fonts have negative offsets);
 // anything else gives 0.
 i32 ReadInt(const pugi::xml_node& node, const char* name) {
@@ -17,16 +21,20 @@ i32 ReadInt(const pugi::xml_node& node, const char* name) {
     bool negative = false;
     if (*p == '-' || *p == '+') negative = *p++ == '-';
     i64 value = 0;
-    for (; std::isdigit(static_cast<unsigned char>(*p)) != 0 && value < 0x7FFFFFFF; ++p) {
+    for (; std::isdigit(static_cast<unsigned char>(*p)) != 0 && value <= kGlyphNumberLimit; ++p) {
         value = value * 10 + (*p - '0');
     }
-    if (value > 0x7FFFFFFF) value = 0x7FFFFFFF;
+    value = std::min(value, kGlyphNumberLimit);
     return static_cast<i32>(negative ? -value : value);
 }
 
-f32 Ratio(i32 a, i32 b) { return b != 0 ? static_cast<f32>(a) / static_cast<f32>(b) : 0.0f; }
+f32 Ratio(i32 a, i32 b) {
+    return b != 0 ? static_cast<f32>(a) / static_cast<f32>(b) : 0.0f;
+}
 
-i32 Column(KC_ALIGNMENT a) { return static_cast<i32>(a) % 3; }
+i32 Column(KC_ALIGNMENT a) {
+    return static_cast<i32>(a) % 3;
+}
 
 template <class CHAR>
 i32 CountLines(const CHAR* text) {
@@ -37,9 +45,13 @@ i32 CountLines(const CHAR* text) {
 
 }  // namespace
 
-KC_FONT::KC_FONT(const pugi::xml_node& element, KC_TEXTURE* page) { Load(element, page); }
+KC_FONT::KC_FONT(const pugi::xml_node& element, KC_TEXTURE* page) {
+    Load(element, page);
+}
 
-KC_FONT::~KC_FONT() { delete m_page; }
+KC_FONT::~KC_FONT() {
+    delete m_page;
+}
 
 i32 KC_FONT::Load(const pugi::xml_node& element, KC_TEXTURE* page) {
     m_line_height = ReadInt(element.child("common"), "lineHeight");
@@ -130,9 +142,12 @@ i32 KC_FONT::GetOffsetX(const char* text) const {
 i32 KC_FONT::GetOffsetXW(const wchar_t* text) const {
     if (static_cast<i32>(m_alignment) > 8 || static_cast<i32>(m_alignment) < 0) return 0;
     switch (Column(m_alignment)) {
-        case 1: return -(GetTextWidthW(text) / 2);
-        case 2: return -GetTextWidthW(text);
-        default: return 0;
+        case 1:
+            return -(GetTextWidthW(text) / 2);
+        case 2:
+            return -GetTextWidthW(text);
+        default:
+            return 0;
     }
 }
 
@@ -186,7 +201,8 @@ void KC_FONT::DrawTextW(i32 x, i32 y, const wchar_t* text) {
             ox = GetOffsetXW(p + 1);
             continue;
         }
-        const i32 w = DrawGlyph(static_cast<i32>(*p), static_cast<i32>(static_cast<f32>(x) + pen + static_cast<f32>(ox)),
+        const i32 w = DrawGlyph(static_cast<i32>(*p),
+                                static_cast<i32>(static_cast<f32>(x) + pen + static_cast<f32>(ox)),
                                 y + oy + line * m_line_height);
         if (w != 0) pen += static_cast<f32>(w + m_spacing) * m_page->m_placement->m_scale_x;
     }

@@ -3,14 +3,22 @@
 namespace KOV {
 
 namespace {
-bool TakesFocus(u32 code) { return code == 2 || code == GUI_EVENT_CLICKED || code == 8 || code == GUI_EVENT_ACTIVATED; }
+bool TakesFocus(u32 code) {
+    return code == 2 || code == GUI_EVENT_CLICKED || code == 8 || code == GUI_EVENT_ACTIVATED;
+}
 }  // namespace
 
-KC_GUI_OBJECT::KC_GUI_OBJECT(u32 id) : m_placement(new KC_PLACEMENT()) { m_event.m_id = id; }
+KC_GUI_OBJECT::KC_GUI_OBJECT(u32 id) : m_placement(new KC_PLACEMENT()) {
+    m_event.m_id = id;
+}
 
-KC_GUI_OBJECT::~KC_GUI_OBJECT() { delete m_placement; }
+KC_GUI_OBJECT::~KC_GUI_OBJECT() {
+    delete m_placement;
+}
 
-void KC_GUI_OBJECT::SetPosition(f32 x, f32 y, f32 z) { m_placement->SetPosition(x, y, z); }
+void KC_GUI_OBJECT::SetPosition(f32 x, f32 y, f32 z) {
+    m_placement->SetPosition(x, y, z);
+}
 
 KC_GUI_EVENT* KC_GUI_OBJECT::Dispatch(KC_GUI_EVENT* (KC_GUI_OBJECT::*own)()) {
     if (m_enabled == 0) return nullptr;
@@ -34,10 +42,18 @@ KC_GUI_EVENT* KC_GUI_OBJECT::Dispatch(KC_GUI_EVENT* (KC_GUI_OBJECT::*own)()) {
     return answer;
 }
 
-KC_GUI_EVENT* KC_GUI_OBJECT::DispatchTick() { return Dispatch(&KC_GUI_OBJECT::Tick); }
-KC_GUI_EVENT* KC_GUI_OBJECT::DispatchEvent2() { return Dispatch(&KC_GUI_OBJECT::HandleEvent2); }
-KC_GUI_EVENT* KC_GUI_OBJECT::DispatchInput() { return Dispatch(&KC_GUI_OBJECT::HandleInput); }
-KC_GUI_EVENT* KC_GUI_OBJECT::DispatchEvent4() { return Dispatch(&KC_GUI_OBJECT::HandleEvent4); }
+KC_GUI_EVENT* KC_GUI_OBJECT::DispatchTick() {
+    return Dispatch(&KC_GUI_OBJECT::Tick);
+}
+KC_GUI_EVENT* KC_GUI_OBJECT::DispatchEvent2() {
+    return Dispatch(&KC_GUI_OBJECT::HandleEvent2);
+}
+KC_GUI_EVENT* KC_GUI_OBJECT::DispatchInput() {
+    return Dispatch(&KC_GUI_OBJECT::HandleInput);
+}
+KC_GUI_EVENT* KC_GUI_OBJECT::DispatchEvent4() {
+    return Dispatch(&KC_GUI_OBJECT::HandleEvent4);
+}
 
 void KC_GUI_OBJECT::DrawTree() {
     if (m_visible == 0) return;

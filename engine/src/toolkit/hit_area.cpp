@@ -20,8 +20,8 @@ bool KC_HIT_AREA::Contains(f32 x, f32 y) const {
     if (p.m_rotation_z != 0.0f) {
         const f64 c = std::cos(-static_cast<f64>(p.m_rotation_z));
         const f64 s = std::sin(-static_cast<f64>(p.m_rotation_z));
-        const f64 ddx = dx;
-        const f64 ddy = dy;
+        const f64 ddx = static_cast<f64>(dx);
+        const f64 ddy = static_cast<f64>(dy);
         lx = static_cast<f32>(ddx * c - ddy * s);
         ly = static_cast<f32>(ddy * c + ddx * s);
     }

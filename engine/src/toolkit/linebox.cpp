@@ -45,7 +45,8 @@ std::string& NarrowBuffer() {
 
 }  // namespace
 
-KC_GUI_LINEBOX::KC_GUI_LINEBOX(KC_TEXTURE* background, KC_FONT* font) : KC_GUI_OBJECT(kLineBoxId), m_font(font) {
+KC_GUI_LINEBOX::KC_GUI_LINEBOX(KC_TEXTURE* background, KC_FONT* font)
+    : KC_GUI_OBJECT(kLineBoxId), m_font(font) {
     m_kind = GUI_LINEBOX;
     m_background = new KC_SPRITE(background, m_placement);
     m_placement->m_pivot_x = static_cast<f32>(m_background->m_width) * 0.5f;
@@ -105,8 +106,12 @@ const char* KC_GUI_LINEBOX::GetTextNarrow() const {
     return out.c_str();
 }
 
-f32 KC_GUI_LINEBOX::GetWidth() { return static_cast<f32>(m_background->m_width); }
-f32 KC_GUI_LINEBOX::GetHeight() { return static_cast<f32>(m_background->m_height); }
+f32 KC_GUI_LINEBOX::GetWidth() {
+    return static_cast<f32>(m_background->m_width);
+}
+f32 KC_GUI_LINEBOX::GetHeight() {
+    return static_cast<f32>(m_background->m_height);
+}
 
 KC_GUI_EVENT* KC_GUI_LINEBOX::Tick() {
     m_event.m_code = GUI_EVENT_NONE;
@@ -127,8 +132,8 @@ KC_GUI_EVENT* KC_GUI_LINEBOX::HandleInput() {
     m_event.m_code = GUI_EVENT_NONE;
     if (g_input == nullptr) return nullptr;
     if (g_input->m_keys[1] == 1) {
-        const bool inside = m_hit_area->Contains(static_cast<f32>(g_input->m_mouse_x),
-                                                 static_cast<f32>(g_input->m_mouse_y));
+        const bool inside =
+            m_hit_area->Contains(static_cast<f32>(g_input->m_mouse_x), static_cast<f32>(g_input->m_mouse_y));
         m_focused = inside ? 1 : 0;
         if (inside) m_event.m_code = GUI_EVENT_CLICKED;
     } else if (m_focused != 0) {
@@ -159,7 +164,8 @@ void KC_GUI_LINEBOX::HandleKey(u32 key, wchar_t typed) {
         case kKeyDelete:
             if (m_caret < length) m_text.erase(m_caret, 1);
             break;
-        case kKeySpace: break;  // a space is never inserted
+        case kKeySpace:
+            break;  // a space is never inserted
         default:
             if (Insert(key, typed)) m_event.m_code = GUI_EVENT_TEXT_CHANGED;
             break;

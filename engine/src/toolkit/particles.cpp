@@ -27,20 +27,28 @@ KC_COLOR4 Mix(const KC_COLOR4& a, const KC_COLOR4& b, f32 t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-u32 Pack(const KC_COLOR4& c) { return ColorToArgb(c.r, c.g, c.b, c.a); }
+u32 Pack(const KC_COLOR4& c) {
+    return ColorToArgb(c.r, c.g, c.b, c.a);
+}
 
 void Turn(f32& x, f32& y, f64 angle) {
     const f64 c = std::cos(angle);
     const f64 s = std::sin(angle);
-    const f64 vx = x;
-    const f64 vy = y;
+    const f64 vx = static_cast<f64>(x);
+    const f64 vy = static_cast<f64>(y);
     x = static_cast<f32>(vx * c - vy * s);
     y = static_cast<f32>(vx * s + vy * c);
 }
 
+// Corners far off any screen (from a damaged description) are brought into integer range.
+i32 ToPixel(f32 v) {
+    constexpr f32 kLimit = 1 << 28;
+    return std::isnan(v) ? 0 : static_cast<i32>(std::clamp(v, -kLimit, kLimit));
+}
+
 i32 RandomBetween(f32 lo, f32 hi) {
-    const i32 a = static_cast<i32>(lo);
-    const i32 b = static_cast<i32>(hi);
+    const i32 a = ToPixel(lo);
+    const i32 b = ToPixel(hi);
     if (a == b) return a;
     return Random().Below(b - a) + a;
 }
@@ -115,8 +123,10 @@ void KC_PARTICLE_SYSTEM::PlaceNew(KC_PARTICLE* p) const {
         p->y = m_area_y0 + static_cast<f32>(std::sin(a) * static_cast<f64>(r));
     } else {
         // A corner pair given the wrong way round is put right before it is used.
-        p->x = static_cast<f32>(RandomBetween(std::min(m_area_x0, m_area_x1), std::max(m_area_x0, m_area_x1)));
-        p->y = static_cast<f32>(RandomBetween(std::min(m_area_y0, m_area_y1), std::max(m_area_y0, m_area_y1)));
+        p->x =
+            static_cast<f32>(RandomBetween(std::min(m_area_x0, m_area_x1), std::max(m_area_x0, m_area_x1)));
+        p->y =
+            static_cast<f32>(RandomBetween(std::min(m_area_y0, m_area_y1), std::max(m_area_y0, m_area_y1)));
     }
     p->vx = m_velocity_x;
     p->vy = m_velocity_y;
@@ -225,7 +235,9 @@ bool ReadFlag(const char* text) {
     return c == '1' || c == 't' || c == 'T' || c == 'y' || c == 'Y';
 }
 
-f32 Channel(u32 argb, int shift) { return static_cast<f32>((argb >> shift) & 0xFFu) / 255.0f; }
+f32 Channel(u32 argb, int shift) {
+    return static_cast<f32>((argb >> shift) & 0xFFu) / 255.0f;
+}
 
 void ReadColor(const pugi::xml_node& node, KC_COLOR4& out) {
     if (!node) return;

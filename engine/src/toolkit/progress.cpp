@@ -21,8 +21,12 @@ void SizeQuad(KC_SPRITE* sprite, i32 w, i32 h) {
     sprite->m_placement->m_pivot_y = static_cast<f32>(h) * 0.5f;
 }
 
-i32 TextureWidth(const KC_TEXTURE* t) { return t != nullptr ? static_cast<i32>(t->m_width) : 0; }
-i32 TextureHeight(const KC_TEXTURE* t) { return t != nullptr ? static_cast<i32>(t->m_height) : 0; }
+i32 TextureWidth(const KC_TEXTURE* t) {
+    return t != nullptr ? static_cast<i32>(t->m_width) : 0;
+}
+i32 TextureHeight(const KC_TEXTURE* t) {
+    return t != nullptr ? static_cast<i32>(t->m_height) : 0;
+}
 
 void ReleaseSpriteTexture(const KC_SPRITE* sprite) {
     toolkit::FireWith(g_on_texture_release, reinterpret_cast<uintptr_t>(sprite->m_texture));
@@ -101,7 +105,9 @@ KC_GUI_ANIMATION_BAR::KC_GUI_ANIMATION_BAR(KC_TEXTURE* texture) : KC_BASEPROGRES
     m_sprite->SetFrame(m_columns, m_rows, 0);
 }
 
-KC_GUI_ANIMATION_BAR::~KC_GUI_ANIMATION_BAR() { delete m_sprite; }
+KC_GUI_ANIMATION_BAR::~KC_GUI_ANIMATION_BAR() {
+    delete m_sprite;
+}
 
 void KC_GUI_ANIMATION_BAR::Refresh() {
     const i32 frame = static_cast<i32>(static_cast<f32>(m_frames) * m_fraction);
@@ -115,6 +121,8 @@ void KC_GUI_ANIMATION_BAR::SetSize(i32 width, i32 height) {
     SizeQuad(m_sprite, width, height);
 }
 
-void KC_GUI_ANIMATION_BAR::Draw() { m_sprite->Draw(); }
+void KC_GUI_ANIMATION_BAR::Draw() {
+    m_sprite->Draw();
+}
 
 }  // namespace KOV

@@ -49,7 +49,9 @@ KOV::KC_PROPERTY_VALUE& KCPropertyMap::Insert(const std::string& key) {
     return it->second;
 }
 
-void KCPropertyMap::SetBool(const std::string& key, bool value) { Insert(key).SetBool(value); }
+void KCPropertyMap::SetBool(const std::string& key, bool value) {
+    Insert(key).SetBool(value);
+}
 
 void KCPropertyMap::SetString(const std::string& key, const std::string& value) {
     Insert(key).SetString(value);

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr std::array<std::string_view, 12> kAdProviderNames = {
-    "iad",     "iad_fs",      "admob",           "chartboost", "adbuddiz", "adcolony",
+    "iad",      "iad_fs", "admob",           "chartboost", "adbuddiz", "adcolony",
     "quenvale", "flurry", "millennialmedia", "sponsorpay", "tapjoy",   "unityads",
 };
 
@@ -107,7 +107,8 @@ KIAnalyticsWrapper* KCAnalyticsManager::FindWrapper(KOV::i32 id) const {
     return it == m_wrappers.end() ? nullptr : it->second;
 }
 
-bool KCAnalyticsManager::LogEvent(const std::string& event, const std::map<std::string, std::string>& params) {
+bool KCAnalyticsManager::LogEvent(const std::string& event,
+                                  const std::map<std::string, std::string>& params) {
     KIAnalyticsWrapper* wrapper = FindWrapper(0);
     if (wrapper == nullptr) return false;
     wrapper->LogEventWithParams(event, params);

@@ -91,9 +91,13 @@ void KC_SPRITE::SetAnchor(KC_ALIGNMENT anchor, f32 dx, f32 dy) {
     m_placement->m_pivot_y = static_cast<f32>(y) + dy;
 }
 
-void KC_SPRITE::SetPosition(f32 x, f32 y, f32 z) { m_placement->SetPosition(x, y, z); }
+void KC_SPRITE::SetPosition(f32 x, f32 y, f32 z) {
+    m_placement->SetPosition(x, y, z);
+}
 
-KC_POINT KC_SPRITE::GetPosition() const { return KC_POINT(m_placement->m_x, m_placement->m_y); }
+KC_POINT KC_SPRITE::GetPosition() const {
+    return KC_POINT(m_placement->m_x, m_placement->m_y);
+}
 
 void KC_SPRITE::SetColor(u32 argb) {
     for (KC_VERTEX& v : m_vertices) v.color = argb;
@@ -122,7 +126,9 @@ void KC_SPRITE::Draw() {
     DrawWith(combined);
 }
 
-void KC_SPRITE::DrawLocal() { DrawWith(*m_placement); }
+void KC_SPRITE::DrawLocal() {
+    DrawWith(*m_placement);
+}
 
 void KC_SPRITE::DrawAt(f32 x, f32 y, f32 angle, f32 scale, f32 scale_y) {
     KC_PLACEMENT& p = *m_placement;

@@ -51,7 +51,10 @@ TEST_F(BotsTest, SleepBotWithoutTargetOrFunctionStillFinishes) {
 }
 
 TEST_F(BotsTest, ChangeFloatSettlesRateAndDuration) {
-    struct Case { const char* name; f32 change, duration, rate, want_duration, want_rate; };
+    struct Case {
+        const char* name;
+        f32 change, duration, rate, want_duration, want_rate;
+    };
     const Case cases[] = {
         {"rate from change", 10.0f, 2.0f, 0.0f, 2.0f, 5.0f},
         {"duration from rate", 10.0f, 0.0f, 4.0f, 2.5f, 4.0f},
@@ -119,7 +122,7 @@ TEST_F(BotsTest, BlobAtPeakWobblesAroundIt) {
     KC_BOT_BLOB blob(&p, 1.0f, 1.0f, 0.5f, 0.0f, 1.0f, 1.0f, 0.0f);  // starts at its peak
     EXPECT_EQ(blob.Step(), 0);
     EXPECT_EQ(blob.m_at_peak, 1);
-    EXPECT_EQ(blob.Step(), 0);                               // t = 0.125: 0.5 sin(pi / 4)
+    EXPECT_EQ(blob.Step(), 0);  // t = 0.125: 0.5 sin(pi / 4)
     EXPECT_NEAR(p.m_scale_x, 1.0f + 0.35355339f, 1e-5f);
 }
 
@@ -152,7 +155,8 @@ TEST_F(BotsTest, BlobWithoutDurationOrWithVanishingDampingStaysFinite) {
 
 // A bot that records the order it was stepped in and answers what it is told.
 struct ScriptedBot : KC_BASE {
-    ScriptedBot(std::vector<int>* log_to, int bot_id, f32 priority, u8 layer, i32 reply, int* deletions = nullptr)
+    ScriptedBot(std::vector<int>* log_to, int bot_id, f32 priority, u8 layer, i32 reply,
+                int* deletions = nullptr)
         : log(log_to), id(bot_id), answer(reply), deleted(deletions) {
         m_priority = priority;
         m_layer = layer;
@@ -171,7 +175,11 @@ struct ScriptedBot : KC_BASE {
 };
 
 TEST_F(BotsTest, BotListFiltersByLayer) {
-    struct Case { const char* name; u8 filter; std::vector<int> stepped; };
+    struct Case {
+        const char* name;
+        u8 filter;
+        std::vector<int> stepped;
+    };
     const Case cases[] = {
         {"at most", KC_LAYER_AT_MOST, {1, 2}},
         {"equal", KC_LAYER_EQUAL, {2}},

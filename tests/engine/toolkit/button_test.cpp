@@ -11,11 +11,21 @@ namespace {
 
 // Each hook adds its letter to one log, so a script can say which fired and in what order.
 std::string g_log;
-i32 LogEnter(uintptr_t) { return g_log += 'e', 0; }
-i32 LogLeave(uintptr_t) { return g_log += 'l', 0; }
-i32 LogDown(uintptr_t) { return g_log += 'd', 0; }
-i32 LogClick(uintptr_t) { return g_log += 'c', 0; }
-i32 LogRight(uintptr_t) { return g_log += 'r', 0; }
+i32 LogEnter(uintptr_t) {
+    return g_log += 'e', 0;
+}
+i32 LogLeave(uintptr_t) {
+    return g_log += 'l', 0;
+}
+i32 LogDown(uintptr_t) {
+    return g_log += 'd', 0;
+}
+i32 LogClick(uintptr_t) {
+    return g_log += 'c', 0;
+}
+i32 LogRight(uintptr_t) {
+    return g_log += 'r', 0;
+}
 
 constexpr bool kOver = true;
 constexpr bool kOff = false;
@@ -69,27 +79,39 @@ protected:
 };
 
 TEST_F(ButtonTest, PushButtonScripts) {
-    struct Script { const char* name; std::vector<STEP> steps; };
+    struct Script {
+        const char* name;
+        std::vector<STEP> steps;
+    };
     const Script scripts[] = {
         {"hover then leave",
-         {{kOver, 0, 0, 1, BUTTON_HOVER, "e"}, {kOver, 0, 0, 0, BUTTON_HOVER, ""},
-          {kOff, 0, 0, 0, BUTTON_NORMAL, "l"}, {kOff, 0, 0, 0, BUTTON_NORMAL, ""}}},
+         {{kOver, 0, 0, 1, BUTTON_HOVER, "e"},
+          {kOver, 0, 0, 0, BUTTON_HOVER, ""},
+          {kOff, 0, 0, 0, BUTTON_NORMAL, "l"},
+          {kOff, 0, 0, 0, BUTTON_NORMAL, ""}}},
         {"left click",
-         {{kOver, 1, 0, 2, BUTTON_PRESSED, "ed"}, {kOver, 2, 0, 0, BUTTON_PRESSED, ""},
-          {kOver, 3, 0, 0, BUTTON_PRESSED, ""}, {kOver, 255, 0, KC_RESULT_CLICKED, BUTTON_HOVER, "c"},
+         {{kOver, 1, 0, 2, BUTTON_PRESSED, "ed"},
+          {kOver, 2, 0, 0, BUTTON_PRESSED, ""},
+          {kOver, 3, 0, 0, BUTTON_PRESSED, ""},
+          {kOver, 255, 0, KC_RESULT_CLICKED, BUTTON_HOVER, "c"},
           {kOver, 0, 0, 0, BUTTON_HOVER, ""}}},
         {"press over, release off",
-         {{kOver, 1, 0, 2, BUTTON_PRESSED, "ed"}, {kOff, 2, 0, 0, BUTTON_NORMAL, "l"},
+         {{kOver, 1, 0, 2, BUTTON_PRESSED, "ed"},
+          {kOff, 2, 0, 0, BUTTON_NORMAL, "l"},
           {kOver, 255, 0, 1, BUTTON_HOVER, "e"}}},
         {"press off, release over",
-         {{kOff, 1, 0, 0, BUTTON_NORMAL, ""}, {kOver, 2, 0, 1, BUTTON_HOVER, "e"},
+         {{kOff, 1, 0, 0, BUTTON_NORMAL, ""},
+          {kOver, 2, 0, 1, BUTTON_HOVER, "e"},
           {kOver, 255, 0, 0, BUTTON_HOVER, ""}}},
         {"right click reports a click too",
-         {{kOver, 0, 0, 1, BUTTON_HOVER, "e"}, {kOver, 0, 1, 0, BUTTON_PRESSED, "d"},
+         {{kOver, 0, 0, 1, BUTTON_HOVER, "e"},
+          {kOver, 0, 1, 0, BUTTON_PRESSED, "d"},
           {kOver, 0, 255, KC_RESULT_CLICKED, BUTTON_HOVER, "r"}}},
         {"both pressed, left released first",
-         {{kOver, 0, 0, 1, BUTTON_HOVER, "e"}, {kOver, 1, 1, 0, BUTTON_PRESSED, "dd"},
-          {kOver, 255, 2, KC_RESULT_CLICKED, BUTTON_HOVER, ""}, {kOver, 0, 255, 0, BUTTON_HOVER, ""}}},
+         {{kOver, 0, 0, 1, BUTTON_HOVER, "e"},
+          {kOver, 1, 1, 0, BUTTON_PRESSED, "dd"},
+          {kOver, 255, 2, KC_RESULT_CLICKED, BUTTON_HOVER, ""},
+          {kOver, 0, 255, 0, BUTTON_HOVER, ""}}},
     };
     for (const Script& script : scripts) {
         SCOPED_TRACE(script.name);
@@ -126,7 +148,12 @@ TEST_F(ButtonTest, DisabledAndSelectedButtonsNeverReact) {
 }
 
 TEST_F(ButtonTest, SizesItsQuadAndHitAreaFromOneFrameOrTheGivenSize) {
-    struct Case { const char* name; KC_HIT_SHAPE shape; f32 w, h; f32 quad_w, quad_h, hit_w, hit_h; };
+    struct Case {
+        const char* name;
+        KC_HIT_SHAPE shape;
+        f32 w, h;
+        f32 quad_w, quad_h, hit_w, hit_h;
+    };
     const Case cases[] = {
         {"one frame of the strip", HIT_RECT, 0, 0, 50, 50, 50, 50},
         {"given rectangle", HIT_RECT, 30.5f, 20, 30, 20, 30.5f, 20},
@@ -177,7 +204,10 @@ TEST_F(ButtonTest, CheckboxTicksAndUnticksWithClicks) {
 TEST_F(ButtonTest, TickedCheckboxDrawsItsBackgroundThenTheTick) {
     KC_TOGGLE_BUTTON box(Texture(250, 50));
     box.m_state = BUTTON_SELECTED;
-    struct Case { u8 hover, down; f32 background_u; };
+    struct Case {
+        u8 hover, down;
+        f32 background_u;
+    };
     const Case cases[] = {{0, 0, 0.0f}, {1, 0, 0.2f}, {1, 1, 0.4f}};
     for (const Case& c : cases) {
         box.m_hover = c.hover;
@@ -195,7 +225,10 @@ TEST_F(ButtonTest, TickedCheckboxDrawsItsBackgroundThenTheTick) {
 }
 
 TEST_F(ButtonTest, MouseInRectIncludesItsBorders) {
-    struct Case { i32 x, y; bool inside; };
+    struct Case {
+        i32 x, y;
+        bool inside;
+    };
     const Case cases[] = {{30, 30, true}, {10, 10, true}, {31, 30, false}, {9, 20, false}, {20, 31, false}};
     for (const Case& c : cases) {
         Mouse(c.x, c.y);

@@ -49,7 +49,11 @@ TEST_F(FadeTest, FadeOutEndsTransparentAndTakesVertexZeroColourEverywhere) {
 }
 
 TEST_F(FadeTest, FadesShorterThanAStepOrWithoutDurationStillEnd) {
-    struct Case { const char* name; f32 duration; f32 step; };
+    struct Case {
+        const char* name;
+        f32 duration;
+        f32 step;
+    };
     const Case cases[] = {
         {"no duration", 0.0f, 0.25f},
         {"negative duration", -1.0f, 0.25f},

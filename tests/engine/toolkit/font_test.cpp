@@ -90,11 +90,13 @@ TEST_F(FontTest, GlyphBoxTakesItsTextureCellAndYOffset) {
 
 // Where the first glyph of "AB" (12 wide with spacing -5) starts, per alignment.
 TEST_F(FontTest, OneLineOffsetsOverAllNineAlignments) {
-    struct Case { i32 alignment; f32 narrow_x, wide_x, y; };
+    struct Case {
+        i32 alignment;
+        f32 narrow_x, wide_x, y;
+    };
     const Case cases[] = {
-        {0, 0, 0, 0},    {1, -6, -6, 6},  {2, 0, -12, 0},
-        {3, 0, 0, -3},   {4, -6, -6, -3}, {5, -12, -12, -3},
-        {6, 0, 0, 0},    {7, -6, -6, 0},  {8, 0, -12, 0},
+        {0, 0, 0, 0},      {1, -6, -6, 6}, {2, 0, -12, 0}, {3, 0, 0, -3},  {4, -6, -6, -3},
+        {5, -12, -12, -3}, {6, 0, 0, 0},   {7, -6, -6, 0}, {8, 0, -12, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.alignment);
@@ -108,13 +110,14 @@ TEST_F(FontTest, OneLineOffsetsOverAllNineAlignments) {
 
 // "AB" then "A" (5 wide) on the next line: the second line is aligned by its own width.
 TEST_F(FontTest, TwoLinesAlignEachLineAndRaiseTheBlock) {
-    struct Case { i32 alignment; f32 first_x, second_x, narrow_y, wide_y; };
+    struct Case {
+        i32 alignment;
+        f32 first_x, second_x, narrow_y, wide_y;
+    };
     const Case cases[] = {
-        {0, 0, 0, 0, 0},
-        {1, -6, -2, 12, 12},
+        {0, 0, 0, 0, 0},      {1, -6, -2, 12, 12},
         {2, 0, 0, 0, 0},  // narrow; the wide column is checked below
-        {4, -6, -2, -6, -12},
-        {5, -12, -5, -6, -12},
+        {4, -6, -2, -6, -12}, {5, -12, -5, -6, -12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.alignment);
@@ -150,7 +153,7 @@ TEST_F(FontTest, MissingGlyphAdvancesNarrowTextOnlyAndScaleWidensOnlyWideText) {
 TEST_F(FontTest, WidthsStopAtTheLineFeedAndTruncateScaledSums) {
     EXPECT_EQ(m_font->GetTextWidth("AB\nBBBB"), 12);
     EXPECT_EQ(m_font->GetTextWidthW(L"AB\nBBBB"), 12);
-    EXPECT_EQ(m_font->GetTextWidth("A?"), 0);   // 5 - 5
+    EXPECT_EQ(m_font->GetTextWidth("A?"), 0);  // 5 - 5
     EXPECT_EQ(m_font->GetTextWidthW(L"A?"), 5);
     m_font->m_page->m_placement->m_scale_x = 1.5f;
     EXPECT_EQ(m_font->GetTextWidthW(L"AB"), 17);  // 7.5 -> 7, then 7 + 10.5 -> 17
@@ -159,7 +162,7 @@ TEST_F(FontTest, WidthsStopAtTheLineFeedAndTruncateScaledSums) {
 TEST_F(FontTest, PrintFormatsWithTypedArgumentsIntoBoundedBuffers) {
     m_font->PrintW(0, 0, L"%i/%i %s", 3, 20, std::wstring(L"AB"));
     EXPECT_EQ(std::wstring(m_font->m_text_w), L"3/20 AB");
-    EXPECT_EQ(Quads().size(), 3u);  // only the blank, A and B have glyphs
+    EXPECT_EQ(Quads().size(), 3u);   // only the blank, A and B have glyphs
     m_font->PrintW(0, 0, L"%i %i");  // more conversions than arguments print nothing for them
     EXPECT_EQ(std::wstring(m_font->m_text_w), L" ");
     m_font->Print(0, 0, "%d:%s", -7, L"B");

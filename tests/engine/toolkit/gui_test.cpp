@@ -57,7 +57,10 @@ TEST(GuiTest, NodeAnswersItselfOnlyWhenNoChildDoes) {
 }
 
 TEST(GuiTest, FocusingAnswersMoveTheFocusToTheAnsweringSubtree) {
-    struct Case { u32 code; bool moves_focus; };
+    struct Case {
+        u32 code;
+        bool moves_focus;
+    };
     const Case cases[] = {{2, true}, {7, true}, {8, true}, {11, true}, {10, false}, {3, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

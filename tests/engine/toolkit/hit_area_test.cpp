@@ -8,7 +8,10 @@ using namespace KOV;
 
 namespace {
 
-struct Probe { f32 x, y; bool inside; };
+struct Probe {
+    f32 x, y;
+    bool inside;
+};
 
 void ExpectProbes(const KC_HIT_AREA& area, std::initializer_list<Probe> probes) {
     for (const Probe& p : probes) {
@@ -29,7 +32,8 @@ TEST(HitAreaTest, RectangleBordersAreOutside) {
     KC_PLACEMENT placement;
     placement.SetPosition(200, 200, 0);
     const KC_HIT_AREA rect{HIT_RECT, 100, 40, &placement};
-    ExpectProbes(rect, {{249, 219, true}, {250, 200, false}, {200, 220, false}, {151, 181, true}, {150, 200, false}});
+    ExpectProbes(
+        rect, {{249, 219, true}, {250, 200, false}, {200, 220, false}, {151, 181, true}, {150, 200, false}});
 }
 
 TEST(HitAreaTest, TurnedRectangleStandsUpright) {

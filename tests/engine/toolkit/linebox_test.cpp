@@ -64,7 +64,13 @@ protected:
 };
 
 TEST_F(LineBoxTest, EditsAtTheCaret) {
-    struct Step { u32 key; wchar_t typed; const wchar_t* text; u32 caret; u32 code; };
+    struct Step {
+        u32 key;
+        wchar_t typed;
+        const wchar_t* text;
+        u32 caret;
+        u32 code;
+    };
     const Step steps[] = {
         {'A', L'a', L"a", 1, GUI_EVENT_TEXT_CHANGED},
         {0x25, 0, L"a", 0, 0},  // left arrow
@@ -89,10 +95,14 @@ TEST_F(LineBoxTest, EditsAtTheCaret) {
 
 TEST_F(LineBoxTest, RefusesWhatItMustNotInsert) {
     m_box->m_excluded = L"x";
-    struct Case { const char* name; u32 key; wchar_t typed; };
+    struct Case {
+        const char* name;
+        u32 key;
+        wchar_t typed;
+    };
     const Case cases[] = {
-        {"space bar", 0x20, L' '},  {"tab", 9, L'\t'},    {"control character", 'A', 1},
-        {"excluded", 'X', L'x'},    {"no glyph", 'Q', L'q'}, {"navigation key", 36, L'a'},
+        {"space bar", 0x20, L' '}, {"tab", 9, L'\t'},       {"control character", 'A', 1},
+        {"excluded", 'X', L'x'},   {"no glyph", 'Q', L'q'}, {"navigation key", 36, L'a'},
         {"nothing typed", 'A', 0},
     };
     for (const Case& c : cases) {
@@ -176,7 +186,10 @@ TEST_F(LineBoxTest, NarrowTextIsUtf8AndNullWhenEmpty) {
     m_box->m_text = L"125";
     EXPECT_STREQ(m_box->GetTextNarrow(), "125");
     m_box->m_text = L"\u00e9a\u4e2d";
-    EXPECT_STREQ(m_box->GetTextNarrow(), "\xc3\xa9" "a" "\xe4\xb8\xad");
+    EXPECT_STREQ(m_box->GetTextNarrow(),
+                 "\xc3\xa9"
+                 "a"
+                 "\xe4\xb8\xad");
     m_box->m_text.assign(5000, L'7');
     EXPECT_EQ(std::string(m_box->GetTextNarrow()), std::string(5000, '7'));
 }
@@ -199,7 +212,11 @@ TEST_F(LineBoxTest, DrawsTextOnceParentedWithTheCaretBeforeTheCaretCharacter) {
 }
 
 TEST_F(LineBoxTest, AlignmentColumnsPlaceTheText) {
-    struct Case { KC_ALIGNMENT asked; KC_ALIGNMENT kept; f32 x; };
+    struct Case {
+        KC_ALIGNMENT asked;
+        KC_ALIGNMENT kept;
+        f32 x;
+    };
     const Case cases[] = {
         {ALIGN_TOP_LEFT, ALIGN_LEFT, -86}, {ALIGN_BOTTOM, ALIGN_CENTER, 0}, {ALIGN_RIGHT, ALIGN_RIGHT, 106}};
     for (const Case& c : cases) {

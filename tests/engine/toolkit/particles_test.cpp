@@ -280,7 +280,8 @@ TEST_F(ParticleFileTest, ReadsEveryFieldOfADescription) {
 
 TEST_F(ParticleFileTest, DescriptionWithoutTextureChangesNothing) {
     pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string(R"(<particles maxCount="3" frequency="50"><lifetime>9</lifetime></particles>)"));
+    ASSERT_TRUE(
+        doc.load_string(R"(<particles maxCount="3" frequency="50"><lifetime>9</lifetime></particles>)"));
     KC_PARTICLE_SYSTEM_EX s;
     s.Load(doc.child("particles"));
     EXPECT_EQ(s.m_max_count, 8096);

@@ -27,7 +27,10 @@ TEST_F(ProgressTest, FiresOncePerReachOfFull) {
     KC_GUI_PROGRESS_BAR bar(Texture(400, 20));
     bar.m_on_finished = &m_slot;
     const uintptr_t self = reinterpret_cast<uintptr_t>(&bar);
-    struct Step { f32 percent; size_t fired; };
+    struct Step {
+        f32 percent;
+        size_t fired;
+    };
     const Step steps[] = {{150, 1}, {100, 1}, {50, 1}, {100, 2}, {99.5f, 2}, {-20, 2}, {120, 3}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.percent);
@@ -81,7 +84,10 @@ TEST_F(ProgressTest, AnimationBarShowsTheFrameOfItsFraction) {
     bar.m_on_finished = &m_slot;
     EXPECT_EQ(bar.GetWidth(), 50.0f);
     EXPECT_EQ(bar.GetHeight(), 50.0f);
-    struct Case { f32 percent; f32 u, v; };
+    struct Case {
+        f32 percent;
+        f32 u, v;
+    };
     const Case cases[] = {{0, 0, 0}, {50, 0.2f, 3.0f / 7}, {100, 0.4f, 6.0f / 7}};  // frames 0, 16, 32
     for (const Case& c : cases) {
         SCOPED_TRACE(c.percent);

@@ -30,14 +30,18 @@ TEST(PropertyMapTest, EntriesKeepEveryFormOfTheirText) {
     </config>)");
     KCPropertyMap map;
     map.Load(doc.child("config"));
-    struct Case { const char* key; const char* text; i32 i; u32 u; f32 f; f32 x, y; };
+    struct Case {
+        const char* key;
+        const char* text;
+        i32 i;
+        u32 u;
+        f32 f;
+        f32 x, y;
+    };
     const Case cases[] = {
-        {"name", "admob", 0, 0, 0, 0, 0},
-        {"pair", "12 34", 12, 12, 12, 12, 34},
-        {"on", "1", 1, 1, 1, 0, 0},
-        {"off", "0", 0, 0, 0, 0, 0},
-        {"caps", "True", 0, 0, 0, 0, 0},
-        {"twice", "2.5", 2, 2, 2.5f, 0, 0},
+        {"name", "admob", 0, 0, 0, 0, 0}, {"pair", "12 34", 12, 12, 12, 12, 34},
+        {"on", "1", 1, 1, 1, 0, 0},       {"off", "0", 0, 0, 0, 0, 0},
+        {"caps", "True", 0, 0, 0, 0, 0},  {"twice", "2.5", 2, 2, 2.5f, 0, 0},
         {"", "no key", 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -74,10 +78,13 @@ TEST(PropertyMapTest, ChangingAnEntryFiresTheMapHookWithItsKey) {
 }
 
 TEST(AdManagerTest, ProviderNamesAreExact) {
-    struct Case { const char* name; AD_PROVIDER id; };
-    const Case cases[] = {{"iad", AD_PROVIDER_IAD},         {"admob", AD_PROVIDER_ADMOB},
-                          {"AdMob", AD_PROVIDER_UNKNOWN},   {"unityads", AD_PROVIDER_UNITYADS},
-                          {"", AD_PROVIDER_UNKNOWN},        {"flurry", AD_PROVIDER_FLURRY}};
+    struct Case {
+        const char* name;
+        AD_PROVIDER id;
+    };
+    const Case cases[] = {{"iad", AD_PROVIDER_IAD},       {"admob", AD_PROVIDER_ADMOB},
+                          {"AdMob", AD_PROVIDER_UNKNOWN}, {"unityads", AD_PROVIDER_UNITYADS},
+                          {"", AD_PROVIDER_UNKNOWN},      {"flurry", AD_PROVIDER_FLURRY}};
     for (const Case& c : cases) EXPECT_EQ(ParseAdProvider(c.name), c.id) << c.name;
 }
 

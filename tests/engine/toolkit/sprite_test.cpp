@@ -31,10 +31,13 @@ TEST_F(SpriteTest, OwnPlacementCentresTheQuadOnItsPosition) {
 }
 
 TEST_F(SpriteTest, AnchorsPutTheirPointAtThePositionWithIntegerHalves) {
-    struct Case { KC_ALIGNMENT anchor; f32 left, top; };
+    struct Case {
+        KC_ALIGNMENT anchor;
+        f32 left, top;
+    };
     const Case cases[] = {
-        {ALIGN_TOP_LEFT, 100, 100}, {ALIGN_TOP, 98, 100},   {ALIGN_TOP_RIGHT, 95, 100},
-        {ALIGN_LEFT, 100, 98},      {ALIGN_CENTER, 98, 98}, {ALIGN_RIGHT, 95, 98},
+        {ALIGN_TOP_LEFT, 100, 100},   {ALIGN_TOP, 98, 100},   {ALIGN_TOP_RIGHT, 95, 100},
+        {ALIGN_LEFT, 100, 98},        {ALIGN_CENTER, 98, 98}, {ALIGN_RIGHT, 95, 98},
         {ALIGN_BOTTOM_LEFT, 100, 95}, {ALIGN_BOTTOM, 98, 95}, {ALIGN_BOTTOM_RIGHT, 95, 95},
     };
     KC_SPRITE sprite(Texture(5, 5));  // 5 / 2 = 2: the centre anchor is (2, 2), not (2.5, 2.5)
@@ -53,7 +56,10 @@ TEST_F(SpriteTest, AnchorsPutTheirPointAtThePositionWithIntegerHalves) {
 }
 
 TEST_F(SpriteTest, FramesPickOneCellOfTheGrid) {
-    struct Case { i32 columns, rows, index; f32 u0, v0, u1, v1; };
+    struct Case {
+        i32 columns, rows, index;
+        f32 u0, v0, u1, v1;
+    };
     const Case cases[] = {
         {5, 1, 3, 0.6f, 0.0f, 0.8f, 1.0f},
         {4, 2, 5, 0.25f, 0.5f, 0.5f, 1.0f},
