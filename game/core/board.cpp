@@ -11,7 +11,10 @@
 
 MAHJONG_BOARD::MAHJONG_BOARD() = default;
 
-MAHJONG_BOARD::~MAHJONG_BOARD() { DestroyChips(); }
+MAHJONG_BOARD::~MAHJONG_BOARD() {
+    DestroyChips();
+    DestroyPictures();
+}
 
 bool MAHJONG_BOARD::UpdateChipFree(CHIP* chip, const std::vector<CHIP*>& chips) {
     return UpdateChipFreeAmong(chip, chips);
@@ -30,6 +33,7 @@ void MAHJONG_BOARD::ClearChipReferences() {
     m_hint_b = nullptr;
     m_special_chips.clear();
     m_deal_order.clear();
+    ClearBots();
 }
 
 void MAHJONG_BOARD::DestroyChips() {

@@ -1,0 +1,306 @@
+// Setting up the game's board: the tile set (tiles.xml), the pack's scoring (balance.xml), the effect
+// settings (fx_params.xml), and the start and restart of a level.
+
+#include "core/board.h"
+#include "core/hud.h"
+#include "core/player_profile.h"
+
+#include <kov/engine.h>
+#include <kov/font.h>
+#include <kov/repository.h>
+#include <kov/sprite.h>
+
+#include <pugixml.hpp>
+
+#include <cstdlib>
+
+using namespace KOV;
+
+namespace {
+
+constexpr i32 kAtlasColumns = 9;
+constexpr i32 kAtlasRows = 6;
+constexpr i32 kCellNormalBody = 42;
+constexpr i32 kCellBonusBody = 43;
+constexpr i32 kCellSpecialBody = 44;
+constexpr i32 kCellShading = 45;
+
+i32 IntAttr(const pugi::xml_node& node, const char* name) {
+    return static_cast<i32>(std::strtol(node.attribute(name).value(), nullptr, 10));
+}
+
+f32 FloatAttr(const pugi::xml_node& node, const char* name) {
+    return static_cast<f32>(std::strtod(node.attribute(name).value(), nullptr));
+}
+
+f32 EffectValue(const pugi::xml_node& root, const char* element, const char* attribute = "val") {
+    return FloatAttr(root.child(element), attribute);
+}
+
+// A repository document, its reference given back when done with.
+class XML_USE {
+public:
+    explicit XML_USE(const char* name) : m_doc(GetXmlByName(name)) {}
+    ~XML_USE() {
+        if (m_doc != nullptr) ReleaseTextureHandle(reinterpret_cast<uintptr_t>(m_doc));
+    }
+    XML_USE(const XML_USE&) = delete;
+    XML_USE& operator=(const XML_USE&) = delete;
+    pugi::xml_node Root() const { return m_doc != nullptr ? m_doc->root() : pugi::xml_node(); }
+
+private:
+    pugi::xml_document* m_doc;
+};
+
+KC_SPRITE* MakeCentredSprite(KC_TEXTURE* texture, f32 w, f32 h) {
+    auto* sprite = new KC_SPRITE(texture, nullptr);
+    sprite->SetQuadSize(w, h);
+    sprite->m_placement->m_pivot_x = w * 0.5f;
+    sprite->m_placement->m_pivot_y = h * 0.5f;
+    return sprite;
+}
+
+void DestroySprite(KC_SPRITE*& sprite) {
+    delete sprite;
+    sprite = nullptr;
+}
+
+}  // namespace
+
+MAHJONG_BOARD::MAHJONG_BOARD(const std::string& tile_set, PLAYER_PROFILE* profile, u32 /*unused_a*/,
+                             u32 /*unused_b*/, KC_SPRITE* dark_layer) {
+    m_profile = profile;
+    m_owns_pictures = true;
+    m_screen_width = static_cast<f32>(g_engine->m_width);
+    m_screen_height = static_cast<f32>(g_engine->m_height);
+    LoadTileSet(tile_set);
+    m_hud = new GAME_HUD();
+
+    const i32 w = g_tile_width;
+    const i32 h = g_tile_height;
+    const i32 sw = g_engine->m_width;
+    const i32 sh = g_engine->m_height;
+    m_origin_x = static_cast<f32>(w / 2 + 6 + ((sw / w) / 2 - g_layout_columns / 2) * w);
+    m_origin_y = static_cast<f32>(h / 2 - 13 + ((sh / h) / 2 - g_layout_rows / 2) * h);
+
+    KC_TEXTURE* marker = GetTextureByName("Board.png");
+    m_textures.push_back(marker);
+    m_selection_marker = MakeCentredSprite(marker, static_cast<f32>(w + 2 * g_layer_offset_x), static_cast<f32>(h));
+
+    {
+        XML_USE glyphs("default.fnt");
+        KC_TEXTURE* page = GetTextureByName("default.png");
+        m_textures.push_back(page);
+        m_font = new KC_FONT(glyphs.Root().child("font"), page);
+        m_font->m_spacing -= 10;
+    }
+
+    if (g_repository != nullptr) g_repository->Load("data/tiles/", "");
+
+    m_shading_sprite = MakeCentredSprite(m_shading_picture != nullptr ? m_shading_picture->m_texture : nullptr,
+                                         static_cast<f32>(w + 2 + 2 * g_layer_offset_x), static_cast<f32>(h + 10));
+    m_shading_sprite->SetFrame(kAtlasColumns, kAtlasRows, kCellShading);
+
+    const f32 fw = static_cast<f32>(sw);
+    const f32 fh = static_cast<f32>(sh);
+    m_dim_overlay = MakeCentredSprite(dark_layer != nullptr ? dark_layer->m_texture : nullptr, fw, fh);
+    m_dim_overlay->SetColor(0x00FFFFFF);
+    m_dim_overlay->SetPosition(fw * 0.5f, fh * 0.5f);
+
+    FormatClock(0, m_clock_text);
+    m_special_pairs = 0;
+}
+
+void MAHJONG_BOARD::DestroyPictures() {
+    ClearBots();
+    if (!m_owns_pictures) return;
+    for (KC_SPRITE** sprite : {&m_shading_picture, &m_dim_overlay, &m_selection_marker, &m_base_normal,
+                               &m_base_bonus, &m_base_special, &m_face_atlas, &m_shading_sprite,
+                               &m_editor_free_sprite, &m_editor_blocked_sprite})
+        DestroySprite(*sprite);
+    delete m_font;
+    m_font = nullptr;
+    delete m_hud;
+    m_hud = nullptr;
+    for (KC_TEXTURE* texture : m_textures) ReleaseTexture(texture);
+    m_textures.clear();
+}
+
+void MAHJONG_BOARD::MakeTileSprites(KC_TEXTURE* picture) {
+    const f32 w = static_cast<f32>(g_tile_width + 2 * g_layer_offset_x);
+    const f32 h = static_cast<f32>(g_tile_height + 2 * g_layer_offset_y);
+    const std::pair<KC_SPRITE**, i32> cells[] = {{&m_base_normal, kCellNormalBody},
+                                                 {&m_base_bonus, kCellBonusBody},
+                                                 {&m_base_special, kCellSpecialBody},
+                                                 {&m_shading_picture, kCellShading}};
+    for (const auto& [sprite, cell] : cells) {
+        DestroySprite(*sprite);
+        *sprite = MakeCentredSprite(picture, w, h);
+        (*sprite)->SetFrame(kAtlasColumns, kAtlasRows, cell);
+    }
+}
+
+void MAHJONG_BOARD::LoadTileSet(const std::string& tile_set) {
+    XML_USE tiles_xml("tiles.xml");
+    const pugi::xml_node tiles = tiles_xml.Root().child("tiles");
+    const pugi::xml_node layout = tiles_xml.Root().child("layout");
+    ApplyTileGeometry(IntAttr(tiles, "sizeX"), IntAttr(tiles, "sizeY"), IntAttr(tiles, "layer_offsetX"),
+                      IntAttr(tiles, "layer_offsetY"), IntAttr(layout, "columns"), IntAttr(layout, "rows"));
+
+    std::string picture_name;
+    for (const pugi::xml_node set : tiles.children("set"))
+        if (tile_set == set.attribute("name").value()) {
+            picture_name = set.attribute("pic").value();
+            break;
+        }
+    KC_TEXTURE* picture = GetTextureByName(picture_name);
+    m_textures.push_back(picture);
+    MakeTileSprites(picture);
+
+    const f32 w = static_cast<f32>(g_tile_width);
+    const f32 h = static_cast<f32>(g_tile_height);
+    DestroySprite(m_editor_free_sprite);
+    DestroySprite(m_editor_blocked_sprite);
+    m_editor_free_sprite = MakeCentredSprite(GetTextureByName("data/editor/ free-chip.png"), w, h);
+    m_editor_blocked_sprite = MakeCentredSprite(GetTextureByName("data/editor/ empty-chip.png"), w, h);
+    m_textures.push_back(m_editor_free_sprite->m_texture);
+    m_textures.push_back(m_editor_blocked_sprite->m_texture);
+
+    // A later tile set keeps the face cells of the first one: only the picture changes.
+    if (m_face_atlas == nullptr) {
+        const f32 cw = picture != nullptr ? static_cast<f32>(picture->m_width) / kAtlasColumns : 0.0f;
+        const f32 ch = picture != nullptr ? static_cast<f32>(picture->m_height) / kAtlasRows : 0.0f;
+        m_face_atlas = MakeCentredSprite(picture, cw, ch);
+        for (CHIP* chip : m_chips) chip->m_face_sprite = m_face_atlas;
+    } else {
+        const KC_POINT size{m_face_atlas->m_vertices[1].x, m_face_atlas->m_vertices[3].y};
+        m_face_atlas->SetTexture(picture);
+        m_face_atlas->SetQuadSize(size.x, size.y);
+    }
+    for (CHIP* chip : m_chips) chip->m_base_sprite = nullptr;
+}
+
+void MAHJONG_BOARD::LoadBalance() {
+    XML_USE balance("balance.xml");
+    const pugi::xml_node multiplier = balance.Root().child("multiplier");
+    m_multi_bonus = 10 * IntAttr(multiplier, "multi_bonus");
+    m_multi_pair = 10 * IntAttr(multiplier, "multi_pair");
+    m_multi_incr_ap = 10 * IntAttr(multiplier, "multi_incr_ap");
+    m_multi_time_decr = IntAttr(multiplier, "multi_time_decr");
+
+    pugi::xml_node pack;
+    for (const pugi::xml_node entry : balance.Root().child("packs").children())
+        if (entry.attribute("id") && IntAttr(entry, "id") == m_pack) {
+            pack = entry;
+            break;
+        }
+    m_score_one = IntAttr(pack, "score_one");
+    m_score_pair = IntAttr(pack, "score_pair");
+    m_score_one_spec = IntAttr(pack, "score_one_spec");
+    m_score_pair_spec = IntAttr(pack, "score_pair_spec");
+    m_score_end_level = IntAttr(pack, "score_end_level");
+}
+
+void MAHJONG_BOARD::LoadEffectParams() {
+    XML_USE fx("fx_params.xml");
+    const pugi::xml_node root = fx.Root().child("effects");
+    const pugi::xml_node special = root.child("showspecial");
+    m_hide_speed = FloatAttr(special, "hide_speed");
+    m_hide_layer_delay = FloatAttr(special, "hide_layer_delay");
+    m_show_speed = FloatAttr(special, "show_speed");
+    m_show_delay = FloatAttr(special, "show_delay");
+    m_show_level_speed_up = EffectValue(root, "show_level_speed_up");
+    m_highlight_alpha = IntAttr(root.child("alpha_additive"), "transparency");
+    m_show_layers_delay = EffectValue(root, "show_layers_delay");
+    m_highlight_duration = EffectValue(root, "highligh_tile_duration");
+    m_darken_duration = EffectValue(root, "darken_tiles_duration");
+    m_border_alpha_duration = EffectValue(root, "border_alpha_duration");
+    m_flight.m_duration = EffectValue(root, "remove_chip_bezier_durration");
+    m_flight.m_end_x = EffectValue(root, "remove_chip_bezier_end", "val_x");
+    m_flight.m_end_y = EffectValue(root, "remove_chip_bezier_end", "val_y");
+    m_flight.m_mid_x = EffectValue(root, "remove_chip_bezier_mid", "val_x");
+    m_flight.m_mid_y = EffectValue(root, "remove_chip_bezier_mid", "val_y");
+    m_pts_delay_time = EffectValue(root, "pts_delay_time");
+    m_pts_fade_time = EffectValue(root, "pts_fade_time");
+    m_pts_height = static_cast<i32>(EffectValue(root, "pts_height"));
+    if (m_hud == nullptr) return;
+    m_hud->m_fade_time = EffectValue(root, "fade_time");
+    m_hud->m_delay_time = EffectValue(root, "delay_time");
+    m_hud->m_cycles_count = static_cast<i32>(EffectValue(root, "cicles_count"));
+    m_hud->m_incr_to_scale = EffectValue(root, "incr_to_scale");
+    m_hud->m_scale_dur = EffectValue(root, "scale_dur");
+    m_hud->m_fade_durr = EffectValue(root, "fade_durr");
+    m_hud->m_flash_delay = EffectValue(root, "flash_delay");
+    m_hud->m_flash_count = IntAttr(root.child("flash_count"), "val");
+    m_hud->m_flash_colour = 0xFF00FF00;
+}
+
+bool MAHJONG_BOARD::LoadLevel(const std::string& file_name) {
+    LoadEffectParams();
+    if (m_hud != nullptr) m_hud->CreateSlotButtons();
+    return ReadLevel(file_name);
+}
+
+void MAHJONG_BOARD::LoadLevelAndStart(const std::string& file_name) {
+    LoadLevel(file_name);
+    StartLevel(m_pack, m_level);
+}
+
+void MAHJONG_BOARD::ResetPlayState() {
+    m_hovered = nullptr;
+    m_selected = nullptr;
+    m_pairs_removed = 0;
+    m_elapsed = 0;
+    FormatClock(0, m_clock_text);
+    m_time_since_match = 0;
+    m_is_shuffle_ready = 0;
+    m_is_shuffle_pending = 0;
+    m_is_delete_one = 0;
+    m_is_finished = 0;
+    m_is_paused = 0;
+    m_available_pairs = 0;
+    m_drop_out.m_running = 0;
+}
+
+void MAHJONG_BOARD::FillBonuses(bool only_set) {
+    if (m_profile == nullptr) return;
+    for (PLAYER_BONUS& bonus : m_profile->m_bonuses)
+        if (!only_set || bonus.set != 0) bonus.charge = bonus.recover;
+}
+
+void MAHJONG_BOARD::StartLevel(i32 pack, i32 level) {
+    m_is_running = 1;
+    if (pack != 0) m_pack = pack;
+    m_level = level != 0 ? level : 1;
+
+    StopLayerFade();
+    m_is_editor = 0;
+    ClearHint();
+    ClearBots();
+    m_multiplier_progress = 0;
+    m_shading_toggle = 0;
+    if (m_shading_sprite != nullptr) m_shading_sprite->SetColor(0x00FFFFFF);
+
+    ShuffleChips(false);
+    UpdateFreeChips();
+
+    m_hud->SetScore(0);
+    m_hud->SetMultiplier(1);
+    FillBonuses(true);
+    m_hud->ResetBonusButton();
+    m_hud->PlaceSlotButtons();
+
+    if (m_task1_kind == EXTRA_TASK_MOVES && m_task1_value == 0) m_task1_value = m_special_pairs;
+    if (m_task2_kind == EXTRA_TASK_MOVES && m_task2_value == 0) m_task2_value = m_special_pairs;
+
+    StartDropIn();
+    if (m_profile != nullptr) m_profile->UpdateBonusRecover();
+    FillBonuses(false);
+
+    ResetPlayState();
+    CountAvailablePairs();
+    UpdateShuffleReady();
+    CountSpecialsLeft();
+    m_has_special_goal = m_specials_total > 0 ? 1 : 0;
+    LoadBalance();
+}
