@@ -25,7 +25,8 @@
 
 namespace kov_test {
 
-// One tile of a test level, in half tiles from the board origin. Faces are fixed unless `face` is -1.
+// One tile of a test level, in half tiles from a corner one tile inside the layout (the origin is
+// the centre of a tile at 0, 0). Faces are fixed unless `face` is -1.
 struct TILE {
     float posx = 0;
     float posy = 0;
@@ -58,10 +59,12 @@ struct BOARD_SETTINGS {
 
 inline constexpr KOV::f32 kStep = 1.0f / 16.0f;  // exact in binary, below the logic clamp
 
+inline constexpr float kMargin = 2;
+
 inline std::string LevelXml(const std::vector<TILE>& tiles, const std::string& extra) {
     std::string xml = "<tiles specsTotal=\"0\" tilesDistance=\"0\">";
     for (const TILE& t : tiles) {
-        xml += "<tile posx=\"" + std::to_string(t.posx) + "\" posy=\"" + std::to_string(t.posy) + "\" level=\"" +
+        xml += "<tile posx=\"" + std::to_string(t.posx + kMargin) + "\" posy=\"" + std::to_string(t.posy + kMargin) + "\" level=\"" +
                std::to_string(t.layer) + "\"";
         if (t.face >= 0) xml += " fixed=\"true\" type=\"" + std::to_string(t.face) + "\"";
         if (t.special) xml += " isspecial=\"true\"";
@@ -236,7 +239,8 @@ protected:
     // The chip resting at (posx, posy) half tiles from the origin.
     CHIP* ChipAt(float posx, float posy = 0) {
         for (CHIP* chip : m_board->m_chips)
-            if (chip->m_rest_x == m_board->m_origin_x + posx * 30 && chip->m_rest_y == m_board->m_origin_y + posy * 38)
+            if (chip->m_rest_x == m_board->m_origin_x + (posx + kMargin) * 30 &&
+                chip->m_rest_y == m_board->m_origin_y + (posy + kMargin) * 38)
                 return chip;
         ADD_FAILURE() << "no chip at " << posx << ", " << posy;
         return &m_missing;
