@@ -4,8 +4,8 @@
 
 #include "core/chip.h"
 #include "core/deal.h"
-#include "core/level_file.h"
 #include "core/hud.h"
+#include "core/level_file.h"
 
 #include <kov/fade.h>
 #include <kov/matrix.h>
@@ -377,10 +377,9 @@ private:
     void RemoveBotAt(std::size_t index);
     void RemoveBotsOf(const CHIP* chip);
 
-    std::vector<u8> m_pair_marks;                 ///< scratch of CountAvailablePairs
-    std::vector<KOV::KC_TEXTURE*> m_textures;     ///< repository references to give back
-    bool m_owns_pictures = false;                 ///< made by the game's constructor
-
+    std::vector<u8> m_pair_marks;              ///< scratch of CountAvailablePairs
+    std::vector<KOV::KC_TEXTURE*> m_textures;  ///< repository references to give back
+    bool m_owns_pictures = false;              ///< made by the game's constructor
 
 private:
     u8* SuitFlag(i32 suit);

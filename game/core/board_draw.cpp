@@ -28,7 +28,9 @@ u32 WithAlpha(u32 colour, i32 alpha) {
     return (colour & 0x00FFFFFFu) | (static_cast<u32>(std::clamp(alpha, 0, 255)) << 24);
 }
 
-f32 ScreenHeight() { return static_cast<f32>(g_engine->m_height); }
+f32 ScreenHeight() {
+    return static_cast<f32>(g_engine->m_height);
+}
 
 }  // namespace
 
@@ -79,7 +81,9 @@ KC_SPRITE* MAHJONG_BOARD::BodyOf(const CHIP* chip) const {
     return m_base_normal;
 }
 
-bool MAHJONG_BOARD::IsLayerFadeShown() const { return m_is_layer_fade_running != 0 || m_are_layers_hidden != 0; }
+bool MAHJONG_BOARD::IsLayerFadeShown() const {
+    return m_is_layer_fade_running != 0 || m_are_layers_hidden != 0;
+}
 
 void MAHJONG_BOARD::DrawChip(CHIP* chip, bool dropping) {
     const bool layer_fade = IsLayerFadeShown();
@@ -158,7 +162,9 @@ void MAHJONG_BOARD::DrawPopup(const CHIP& chip, KC_FONT* font, KC_SPRITE* icon) 
                    chip.m_points_text.c_str());
 }
 
-void MAHJONG_BOARD::DrawHud(KC_FONT* font) { m_hud->Draw(font, m_pairs_removed, m_profile); }
+void MAHJONG_BOARD::DrawHud(KC_FONT* font) {
+    m_hud->Draw(font, m_pairs_removed, m_profile);
+}
 
 void MAHJONG_BOARD::SnapChipsToRest() {
     for (CHIP* chip : m_chips) {

@@ -35,17 +35,23 @@ bool MAHJONG_BOARD::IsLevelComplete() {
 
 bool MAHJONG_BOARD::IsTaskMet(i32 kind, i32 value, i32 seconds, i32 moves, i32 score) {
     switch (kind) {
-        case EXTRA_TASK_TIME: return value >= seconds;
-        case EXTRA_TASK_MOVES: return value >= moves;
-        case EXTRA_TASK_MONEY: return value <= score;
-        default: return false;
+        case EXTRA_TASK_TIME:
+            return value >= seconds;
+        case EXTRA_TASK_MOVES:
+            return value >= moves;
+        case EXTRA_TASK_MONEY:
+            return value <= score;
+        default:
+            return false;
     }
 }
 
 i32 MAHJONG_BOARD::CountStars(i32 seconds, i32 score) const {
     i32 stars = 1;
-    if (m_task1_value != 0 && IsTaskMet(m_task1_kind, m_task1_value, seconds, m_pairs_removed, score)) stars = 2;
-    if (m_task2_value != 0 && IsTaskMet(m_task2_kind, m_task2_value, seconds, m_pairs_removed, score)) ++stars;
+    if (m_task1_value != 0 && IsTaskMet(m_task1_kind, m_task1_value, seconds, m_pairs_removed, score))
+        stars = 2;
+    if (m_task2_value != 0 && IsTaskMet(m_task2_kind, m_task2_value, seconds, m_pairs_removed, score))
+        ++stars;
     return stars;
 }
 

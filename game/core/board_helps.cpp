@@ -109,4 +109,6 @@ void MAHJONG_BOARD::ClearHint() {
     m_hint_timer = 0;
 }
 
-void MAHJONG_BOARD::FadeShading(bool on) { m_fade.Start(m_shading_sprite, on, m_darken_duration); }
+void MAHJONG_BOARD::FadeShading(bool on) {
+    m_fade.Start(m_shading_sprite, on, m_darken_duration);
+}

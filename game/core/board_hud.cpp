@@ -20,7 +20,8 @@ namespace {
 
 void MakeSlot(HUD_SLOT& slot, i32 id, const char* button, const char* icon) {
     slot.m_id = id;
-    if (slot.m_button == nullptr) slot.m_button = new KC_BUTTON(GetTextureByName(button), nullptr, HIT_CIRCLE, 0, 0);
+    if (slot.m_button == nullptr)
+        slot.m_button = new KC_BUTTON(GetTextureByName(button), nullptr, HIT_CIRCLE, 0, 0);
     if (slot.m_icon == nullptr) slot.m_icon = new KC_SPRITE(GetTextureByName(icon), nullptr);
 }
 
@@ -67,7 +68,9 @@ bool HUD_SLOT::IsInPlace() const {
            m_button->m_state != BUTTON_DISABLED;
 }
 
-GAME_HUD::GAME_HUD() { CreateSlotButtons(); }
+GAME_HUD::GAME_HUD() {
+    CreateSlotButtons();
+}
 
 GAME_HUD::~GAME_HUD() {
     DestroySlot(m_skill_slot);
@@ -94,7 +97,9 @@ void GAME_HUD::SetScore(i32 score) {
     std::snprintf(m_score_text, sizeof m_score_text, "%d", score);
 }
 
-void GAME_HUD::SetMultiplier(i32 m) { m_multiplier = std::max(m, 1); }
+void GAME_HUD::SetMultiplier(i32 m) {
+    m_multiplier = std::max(m, 1);
+}
 
 void GAME_HUD::StartMultiplierFlash() {
     m_fade_timer = 0;
@@ -103,7 +108,9 @@ void GAME_HUD::StartMultiplierFlash() {
     m_is_mult_flashing = true;
 }
 
-void GAME_HUD::SetMultiplierPercent(f32 percent) { m_mult_percent = std::clamp(percent, 0.0f, 100.0f); }
+void GAME_HUD::SetMultiplierPercent(f32 percent) {
+    m_mult_percent = std::clamp(percent, 0.0f, 100.0f);
+}
 
 void GAME_HUD::Update(f32 dt) {
     UpdateBonusFlash(dt);

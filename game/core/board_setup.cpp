@@ -85,7 +85,8 @@ MAHJONG_BOARD::MAHJONG_BOARD(const std::string& tile_set, PLAYER_PROFILE* profil
 
     KC_TEXTURE* marker = GetTextureByName("Board.png");
     m_textures.push_back(marker);
-    m_selection_marker = MakeCentredSprite(marker, static_cast<f32>(w + 2 * g_layer_offset_x), static_cast<f32>(h));
+    m_selection_marker =
+        MakeCentredSprite(marker, static_cast<f32>(w + 2 * g_layer_offset_x), static_cast<f32>(h));
 
     {
         XML_USE glyphs("default.fnt");
@@ -97,8 +98,9 @@ MAHJONG_BOARD::MAHJONG_BOARD(const std::string& tile_set, PLAYER_PROFILE* profil
 
     if (g_repository != nullptr) g_repository->Load("data/tiles/", "");
 
-    m_shading_sprite = MakeCentredSprite(m_shading_picture != nullptr ? m_shading_picture->m_texture : nullptr,
-                                         static_cast<f32>(w + 2 + 2 * g_layer_offset_x), static_cast<f32>(h + 10));
+    m_shading_sprite =
+        MakeCentredSprite(m_shading_picture != nullptr ? m_shading_picture->m_texture : nullptr,
+                          static_cast<f32>(w + 2 + 2 * g_layer_offset_x), static_cast<f32>(h + 10));
     m_shading_sprite->SetFrame(kAtlasColumns, kAtlasRows, kCellShading);
 
     const f32 fw = static_cast<f32>(sw);
@@ -114,9 +116,9 @@ MAHJONG_BOARD::MAHJONG_BOARD(const std::string& tile_set, PLAYER_PROFILE* profil
 void MAHJONG_BOARD::DestroyPictures() {
     ClearBots();
     if (!m_owns_pictures) return;
-    for (KC_SPRITE** sprite : {&m_shading_picture, &m_dim_overlay, &m_selection_marker, &m_base_normal,
-                               &m_base_bonus, &m_base_special, &m_face_atlas, &m_shading_sprite,
-                               &m_editor_free_sprite, &m_editor_blocked_sprite})
+    for (KC_SPRITE** sprite :
+         {&m_shading_picture, &m_dim_overlay, &m_selection_marker, &m_base_normal, &m_base_bonus,
+          &m_base_special, &m_face_atlas, &m_shading_sprite, &m_editor_free_sprite, &m_editor_blocked_sprite})
         DestroySprite(*sprite);
     delete m_font;
     m_font = nullptr;

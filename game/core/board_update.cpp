@@ -16,11 +16,17 @@
 
 using namespace KOV;
 
-bool MAHJONG_BOARD::Released(u32 key) { return g_input != nullptr && g_input->m_keys[key] == KEY_STATE_RELEASED; }
+bool MAHJONG_BOARD::Released(u32 key) {
+    return g_input != nullptr && g_input->m_keys[key] == KEY_STATE_RELEASED;
+}
 
-f32 MAHJONG_BOARD::LogicStep() { return std::clamp(GetFrameStep(), 0.0f, kMaxLogicStep); }
+f32 MAHJONG_BOARD::LogicStep() {
+    return std::clamp(GetFrameStep(), 0.0f, kMaxLogicStep);
+}
 
-void MAHJONG_BOARD::PlaySound(const char* name) { SOUND_BANK::Play(name); }
+void MAHJONG_BOARD::PlaySound(const char* name) {
+    SOUND_BANK::Play(name);
+}
 
 KC_POINT BEZIER_PATH::Step(f32 x0, f32 y0, f32 step, f32& t, u8& running) const {
     if (running == 0) return {0, 0};
@@ -53,9 +59,14 @@ i32 MAHJONG_BOARD::Update() {
     if (IsLevelOver()) return UpdateAfterEnd();
 
     switch (m_hud->m_pause_menu.Update()) {
-        case PAUSE_MENU_OPEN: ShowMenu(true); return 0;
-        case PAUSE_MENU_CLOSE: ShowMenu(false); return 0;
-        default: break;
+        case PAUSE_MENU_OPEN:
+            ShowMenu(true);
+            return 0;
+        case PAUSE_MENU_CLOSE:
+            ShowMenu(false);
+            return 0;
+        default:
+            break;
     }
     if (PollBonusButton()) return BOARD_EVENT_BONUS_USED;
     if (PollSkillButton()) return BOARD_EVENT_SHADING_TOGGLED;
@@ -97,8 +108,8 @@ bool MAHJONG_BOARD::UpdateFlights(bool& chip_left) {
             chip->m_points_time += step;
             if (chip->m_points_time >= popup_life) chip->m_points = 0;
         }
-        const KC_POINT at = m_flight.Step(chip->m_rest_x, chip->m_rest_y, step, chip->m_flight_time,
-                                          chip->m_is_removing);
+        const KC_POINT at =
+            m_flight.Step(chip->m_rest_x, chip->m_rest_y, step, chip->m_flight_time, chip->m_is_removing);
         chip->m_x = at.x;
         chip->m_y = at.y;
         if (chip->m_is_removing != 0) {
@@ -235,7 +246,8 @@ CHIP* MAHJONG_BOARD::ScanHover() {
 
 void MAHJONG_BOARD::EndHoverWhenLeft() {
     if (m_hovered == nullptr) return;
-    if (m_hovered->HitTest(static_cast<f32>(g_input->m_mouse_x), static_cast<f32>(g_input->m_mouse_y))) return;
+    if (m_hovered->HitTest(static_cast<f32>(g_input->m_mouse_x), static_cast<f32>(g_input->m_mouse_y)))
+        return;
     StartHighlight(m_hovered, 0);
     m_hovered = nullptr;
 }

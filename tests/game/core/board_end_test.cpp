@@ -30,8 +30,8 @@ TEST_F(LevelEnd, ALevelWithoutSpecialsIsWonOnlyWhenTheLastChipLands) {
     Start(SpreadTiles({1, 1, 2, 2, 3, 3}));
     ASSERT_FALSE(HasFatalFailure());
     const std::vector<KOV::i32> events = Play();
-    const std::vector<KOV::i32> want = {BOARD_EVENT_PAIR_REMOVED, BOARD_EVENT_PAIR_REMOVED, BOARD_EVENT_PAIR_REMOVED,
-                                        BOARD_EVENT_LEVEL_WON};
+    const std::vector<KOV::i32> want = {BOARD_EVENT_PAIR_REMOVED, BOARD_EVENT_PAIR_REMOVED,
+                                        BOARD_EVENT_PAIR_REMOVED, BOARD_EVENT_LEVEL_WON};
     EXPECT_EQ(events, want);
     EXPECT_TRUE(m_board->m_chips.empty());
 }
@@ -92,7 +92,15 @@ TEST_F(LevelEnd, FinishPaysTheEndPointsOfRestingChipsOnly) {
 }
 
 TEST_F(LevelEnd, TasksAreMetAtTheirBoundAndNotOnePast) {
-    struct Case { const char* name; int kind; int value; int seconds; int moves; int score; bool met; };
+    struct Case {
+        const char* name;
+        int kind;
+        int value;
+        int seconds;
+        int moves;
+        int score;
+        bool met;
+    };
     const Case cases[] = {
         {"time at the bound", EXTRA_TASK_TIME, 150, 150, 0, 0, true},
         {"time one past", EXTRA_TASK_TIME, 150, 151, 0, 0, false},
@@ -109,7 +117,14 @@ TEST_F(LevelEnd, TasksAreMetAtTheirBoundAndNotOnePast) {
 TEST_F(LevelEnd, StarsCountTheTasksMetAndAZeroValueIsNoTask) {
     MAHJONG_BOARD board;
     board.m_pairs_removed = 20;
-    struct Case { const char* name; EXTRA_TASK_KIND k1; int v1; EXTRA_TASK_KIND k2; int v2; int stars; };
+    struct Case {
+        const char* name;
+        EXTRA_TASK_KIND k1;
+        int v1;
+        EXTRA_TASK_KIND k2;
+        int v2;
+        int stars;
+    };
     const Case cases[] = {
         {"no tasks", EXTRA_TASK_NONE, 0, EXTRA_TASK_NONE, 0, 1},
         {"first met", EXTRA_TASK_MOVES, 20, EXTRA_TASK_NONE, 0, 2},
@@ -141,7 +156,11 @@ TEST_F(LevelEnd, TheElapsedTimeIsRoundedBeforeTheTimeTask) {
 TEST_F(LevelEnd, NewStarsRaiseTheResultAndTheExperienceByTheGainOnly) {
     Start(SpreadTiles({1, 1}));
     ASSERT_FALSE(HasFatalFailure());
-    struct Finish { int tasks_met; int result; float xp; };
+    struct Finish {
+        int tasks_met;
+        int result;
+        float xp;
+    };
     const Finish finishes[] = {{1, 2, 2}, {2, 3, 3}, {0, 3, 3}};
     m_board->m_task1_kind = m_board->m_task2_kind = EXTRA_TASK_MONEY;
     for (const Finish& f : finishes) {
@@ -186,8 +205,9 @@ TEST_F(LevelEnd, LeftoverChipsStartTheirFlightsStepSecondsApartInListOrder) {
     PointAway();
     for (int i = 0; i < 200 && !m_board->m_chips.empty(); ++i) {
         for (std::size_t c = 0; c < chips.size(); ++c)
-            if (started[c] < 0 && std::find(m_board->m_chips.begin(), m_board->m_chips.end(), chips[c]) !=
-                                      m_board->m_chips.end() &&
+            if (started[c] < 0 &&
+                std::find(m_board->m_chips.begin(), m_board->m_chips.end(), chips[c]) !=
+                    m_board->m_chips.end() &&
                 chips[c]->m_is_removing)
                 started[c] = t;
         m_board->Update();

@@ -64,8 +64,8 @@ inline constexpr float kMargin = 2;
 inline std::string LevelXml(const std::vector<TILE>& tiles, const std::string& extra) {
     std::string xml = "<tiles specsTotal=\"0\" tilesDistance=\"0\">";
     for (const TILE& t : tiles) {
-        xml += "<tile posx=\"" + std::to_string(t.posx + kMargin) + "\" posy=\"" + std::to_string(t.posy + kMargin) + "\" level=\"" +
-               std::to_string(t.layer) + "\"";
+        xml += "<tile posx=\"" + std::to_string(t.posx + kMargin) + "\" posy=\"" +
+               std::to_string(t.posy + kMargin) + "\" level=\"" + std::to_string(t.layer) + "\"";
         if (t.face >= 0) xml += " fixed=\"true\" type=\"" + std::to_string(t.face) + "\"";
         if (t.special) xml += " isspecial=\"true\"";
         if (t.bonus) xml += " isbonus=\"true\"";
@@ -121,29 +121,31 @@ protected:
                      "<set name=\"2\" pic=\"tiles2.png\" options_btn=\"b.png\"/></tiles>"
                      "<layout rows=\"8\" columns=\"14\"/>");
         const std::vector<std::byte> picture = KOV::MakeFakeImage(540, 456);
-        m_temp.Write("tiles2.png", std::string(reinterpret_cast<const char*>(picture.data()), picture.size()));
-        m_temp.Write("balance.xml", "<multiplier multi_bonus=\"" + std::to_string(s.multi_bonus) +
-                                        "\" multi_pair=\"" + std::to_string(s.multi_pair) + "\" multi_incr_ap=\"" +
-                                        std::to_string(s.multi_incr_ap) + "\" multi_time_decr=\"" +
-                                        std::to_string(s.multi_time_decr) + "\"/><packs><pack id=\"2\" score_one=\"" +
-                                        std::to_string(s.score_one) + "\" score_pair=\"" +
-                                        std::to_string(s.score_pair) + "\" score_one_spec=\"" +
-                                        std::to_string(s.score_one_spec) + "\" score_pair_spec=\"" +
-                                        std::to_string(s.score_pair_spec) + "\" score_end_level=\"" +
-                                        std::to_string(s.score_end_level) + "\"/></packs>");
-        m_temp.Write("fx_params.xml",
-                     "<effects><showspecial hide_speed=\"0.25\" hide_layer_delay=\"0.125\" show_speed=\"0.25\" "
-                     "show_delay=\"0.125\"/><show_level_speed_up val=\"" +
-                         std::to_string(s.show_level_speed_up) +
-                         "\"/><alpha_additive transparency=\"120\"/><show_layers_delay val=\"" +
-                         std::to_string(s.show_layers_delay) +
-                         "\"/><highligh_tile_duration val=\"0.125\"/><darken_tiles_duration val=\"0.25\"/>"
-                         "<border_alpha_duration val=\"0.125\"/><remove_chip_bezier_durration val=\"" +
-                         std::to_string(s.flight) +
-                         "\"/><remove_chip_bezier_end val_x=\"900\" val_y=\"20\"/>"
-                         "<remove_chip_bezier_mid val_x=\"500\" val_y=\"300\"/><pts_delay_time val=\"" +
-                         std::to_string(s.pts_delay) + "\"/><pts_fade_time val=\"" + std::to_string(s.pts_fade) +
-                         "\"/><pts_height val=\"" + std::to_string(s.pts_height) + "\"/></effects>");
+        m_temp.Write("tiles2.png",
+                     std::string(reinterpret_cast<const char*>(picture.data()), picture.size()));
+        m_temp.Write("balance.xml",
+                     "<multiplier multi_bonus=\"" + std::to_string(s.multi_bonus) + "\" multi_pair=\"" +
+                         std::to_string(s.multi_pair) + "\" multi_incr_ap=\"" +
+                         std::to_string(s.multi_incr_ap) + "\" multi_time_decr=\"" +
+                         std::to_string(s.multi_time_decr) + "\"/><packs><pack id=\"2\" score_one=\"" +
+                         std::to_string(s.score_one) + "\" score_pair=\"" + std::to_string(s.score_pair) +
+                         "\" score_one_spec=\"" + std::to_string(s.score_one_spec) + "\" score_pair_spec=\"" +
+                         std::to_string(s.score_pair_spec) + "\" score_end_level=\"" +
+                         std::to_string(s.score_end_level) + "\"/></packs>");
+        m_temp.Write(
+            "fx_params.xml",
+            "<effects><showspecial hide_speed=\"0.25\" hide_layer_delay=\"0.125\" show_speed=\"0.25\" "
+            "show_delay=\"0.125\"/><show_level_speed_up val=\"" +
+                std::to_string(s.show_level_speed_up) +
+                "\"/><alpha_additive transparency=\"120\"/><show_layers_delay val=\"" +
+                std::to_string(s.show_layers_delay) +
+                "\"/><highligh_tile_duration val=\"0.125\"/><darken_tiles_duration val=\"0.25\"/>"
+                "<border_alpha_duration val=\"0.125\"/><remove_chip_bezier_durration val=\"" +
+                std::to_string(s.flight) +
+                "\"/><remove_chip_bezier_end val_x=\"900\" val_y=\"20\"/>"
+                "<remove_chip_bezier_mid val_x=\"500\" val_y=\"300\"/><pts_delay_time val=\"" +
+                std::to_string(s.pts_delay) + "\"/><pts_fade_time val=\"" + std::to_string(s.pts_fade) +
+                "\"/><pts_height val=\"" + std::to_string(s.pts_height) + "\"/></effects>");
         m_temp.Write(s.level_name, LevelXml(tiles, s.extra));
         KOV::g_repository = &m_repository;
         ASSERT_EQ(m_repository.Load("", nullptr), 1);

@@ -18,7 +18,8 @@ std::vector<TILE> Pyramid() {
     std::vector<TILE> tiles;
     for (float row = 0; row < 3; ++row)
         for (float col = 0; col < 4; ++col) tiles.push_back({2 * col, 4 * row, 0, -1});
-    for (float col = 0; col < 4; ++col) tiles.push_back({col < 2 ? 1 + 2 * col : 2 * col - 3, col < 2 ? 0.0f : 4.0f, 1, -1});
+    for (float col = 0; col < 4; ++col)
+        tiles.push_back({col < 2 ? 1 + 2 * col : 2 * col - 3, col < 2 ? 0.0f : 4.0f, 1, -1});
     return tiles;
 }
 
@@ -38,7 +39,8 @@ TEST_F(BoardTest, ShuffleSpendsAFullChargeOnlyAndReDealsABoardThatPlaysOut) {
     while (!m_board->UpdateShuffle() && updates < 50) ++updates;
     EXPECT_EQ(updates, 4) << "the drop-out of a quarter second";
     EXPECT_FALSE(m_board->m_is_shuffle_pending);
-    for (const CHIP* chip : m_board->m_chips) EXPECT_LT(chip->m_y, chip->m_rest_y) << "lifted for the drop-in";
+    for (const CHIP* chip : m_board->m_chips)
+        EXPECT_LT(chip->m_y, chip->m_rest_y) << "lifted for the drop-in";
     Land();
     for (const CHIP* chip : m_board->m_chips) EXPECT_EQ(chip->m_y, chip->m_rest_y);
 
@@ -63,7 +65,11 @@ TEST_F(BoardTest, PairsChargeTheShuffleUpToItsRecoverAndMakeItReady) {
     }
     Land();
     m_board->m_hud->m_bonus_slot.m_button->SetDisabled();  // as the click on it left it
-    struct Row { int charge; int ready; bool flash_starts; };
+    struct Row {
+        int charge;
+        int ready;
+        bool flash_starts;
+    };
     const Row rows[] = {{1, 0, false}, {2, 0, false}, {3, 1, true}, {3, 1, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.charge);

@@ -16,7 +16,11 @@ const std::vector<int> kSixPairs = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5};
 TEST_F(BoardTest, MultiplierRisesOnTheThirdAndSixthPairWithItsPoints) {
     Start(SpreadTiles(kSixPairs));
     ASSERT_FALSE(HasFatalFailure());
-    struct Row { int multiplier; int progress; int score; };
+    struct Row {
+        int multiplier;
+        int progress;
+        int score;
+    };
     // multi_pair 1 and multi_incr_ap 3 are kept as 10 and 30; each pair scores 10 x the multiplier it met.
     const Row rows[] = {{1, 10, 10}, {1, 20, 20}, {2, 30, 30}, {2, 40, 50}, {2, 50, 70}, {3, 60, 90}};
     for (const Row& row : rows) {
@@ -26,7 +30,8 @@ TEST_F(BoardTest, MultiplierRisesOnTheThirdAndSixthPairWithItsPoints) {
         EXPECT_EQ(m_board->m_multiplier_progress, row.progress);
         EXPECT_EQ(m_board->m_hud->GetScore(), row.score);
     }
-    EXPECT_EQ(m_board->m_best_multiplier, 2) << "the best moves only when the multiplier before a rise beats it";
+    EXPECT_EQ(m_board->m_best_multiplier, 2)
+        << "the best moves only when the multiplier before a rise beats it";
     EXPECT_EQ(m_board->m_pairs_removed, 6);
     EXPECT_EQ(m_profile.m_totaltilesremoved, 6);
 }
@@ -39,8 +44,13 @@ TEST_F(BoardTest, MultiplierDecaysOneTenthPerPeriodThenDropsAStep) {
     ASSERT_EQ(m_board->m_multiplier_progress, 40);
 
     // multi_time_decr 20: one step every two seconds; the floor of multiplier 2 is 30.
-    struct Row { float seconds; int progress; int multiplier; };
-    const Row rows[] = {{2, 39, 2}, {20, 30, 2}, {22, 30, 1}, {24, 29, 1}, {80, 1, 1}, {84, 0, 1}, {90, 0, 1}};
+    struct Row {
+        float seconds;
+        int progress;
+        int multiplier;
+    };
+    const Row rows[] = {{2, 39, 2}, {20, 30, 2}, {22, 30, 1}, {24, 29, 1},
+                        {80, 1, 1}, {84, 0, 1},  {90, 0, 1}};
     float at = 0;
     PointAway();
     for (const Row& row : rows) {
@@ -57,7 +67,11 @@ TEST_F(BoardTest, OnlyTwoSpecialsScoreTheSpecialPairPoints) {
     tiles[2].special = true;                     // a special with a normal partner
     Start(tiles);
     ASSERT_FALSE(HasFatalFailure());
-    struct Case { const char* name; int face; int points; };
+    struct Case {
+        const char* name;
+        int face;
+        int points;
+    };
     const Case cases[] = {{"special and normal", 8, 10}, {"two normal", 9, 10}, {"two specials", 7, 40}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,9 +105,9 @@ TEST_F(BoardTest, TheTopmostOfTwoOverlappingChipsStaysHoveredAndIsTheOneClicked)
     CHIP* right = ChipAt(2);
     ASSERT_EQ(right->m_x - left->m_x, 60.0f);
     const auto& chips = m_board->m_chips;
-    const CHIP* top = std::find(chips.begin(), chips.end(), left) > std::find(chips.begin(), chips.end(), right)
-                          ? left
-                          : right;
+    const CHIP* top =
+        std::find(chips.begin(), chips.end(), left) > std::find(chips.begin(), chips.end(), right) ? left
+                                                                                                   : right;
     m_input.m_mouse_x = static_cast<KOV::i32>(left->m_x) + 30;
     m_input.m_mouse_y = static_cast<KOV::i32>(left->m_y);
     for (int i = 0; i < 5; ++i) {
@@ -135,7 +149,10 @@ TEST_F(BoardTest, ClickOnABlockedChipWithNothingHoveredShakesItAndPutsItBack) {
 }
 
 TEST_F(BoardTest, ClockTextShowsMinutesAndSeconds) {
-    struct Case { float seconds; const char* text; };
+    struct Case {
+        float seconds;
+        const char* text;
+    };
     const Case cases[] = {{0, "00:00"}, {59.9f, "00:59"}, {60, "01:00"}, {425, "07:05"}, {7439, "123:59"}};
     for (const Case& c : cases) {
         std::string text;
