@@ -248,6 +248,10 @@ public:
     void MoveAllChips(KOV::KC_POINT delta);
     /// Deletes every bot.
     void ClearBots();
+    /// The points popup's colour `t` seconds into its life: fades in, holds, fades out.
+    u32 PopupColour(f32 t) const;
+    /// Where a chip's popup stands now: rising the popup height over its life.
+    f32 PopupY(const CHIP& chip) const;
 
     /// Longest frame step the game logic takes in one update.
     static constexpr f32 kMaxLogicStep = 0.1f;
@@ -364,8 +368,6 @@ private:
     void DrawChip(CHIP* chip, bool dropping);
     void DrawChipSprites(CHIP& chip, KOV::KC_SPRITE* body, bool highlight, KOV::KC_SPRITE* shade);
     static void DrawTrail(const CHIP& chip);
-    u32 PopupColour(f32 t) const;
-    f32 PopupY(const CHIP& chip) const;
     void DrawPopup(const CHIP& chip, KOV::KC_FONT* font, KOV::KC_SPRITE* icon);
     void BeginDropIn(f32 from, f32 to, f32 duration);
     CHIP* DropReference(i32 layer) const;
