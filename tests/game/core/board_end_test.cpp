@@ -175,6 +175,18 @@ TEST_F(LevelEnd, NewStarsRaiseTheResultAndTheExperienceByTheGainOnly) {
     }
 }
 
+TEST_F(LevelEnd, FinishSavesTheRewardsToThePlayersFile) {
+    Start(SpreadTiles({1, 1, 2, 2}));
+    ASSERT_FALSE(HasFatalFailure());
+    m_board->m_hud->SetScore(300);
+    m_board->FinishLevel();
+    const PLAYER_PROFILE saved(m_profile.m_file, L"Tester");
+    EXPECT_EQ(saved.m_money, 300 + 4 * 50);
+    EXPECT_EQ(saved.m_totalscore, 500);
+    EXPECT_EQ(saved.m_level_results[1][2], 1);
+    EXPECT_EQ(saved.m_xp, 1.0f);
+}
+
 TEST_F(LevelEnd, ALevelOutsideTheCampaignFinishesWithoutAResult) {
     m_settings.level_name = "mylevel.xml";  // no pack in the name: pack 0
     Start(SpreadTiles({1, 1}));

@@ -159,9 +159,9 @@ protected:
         consts.chip_trail_length = 3;
         consts.default_color = KOV::KC_COLOR(0xFF102030u);
 
+        m_profile.Reset(L"Tester");
+        m_profile.m_file = m_temp / "player.xml";
         m_profile.m_bonuses = {{1, 15, 0, 0, 1}, {2, 10, 0, 1, 1}, {3, 4, 0, 0, 0}, {4, 8, 0, 0, 0}};
-        for (auto& pack : m_profile.m_level_results)
-            for (int& result : pack) result = -1;
         m_board = std::make_unique<MAHJONG_BOARD>("2", &m_profile, 0u, 0u, nullptr);
         ASSERT_TRUE(m_board->LoadLevel(s.level_name));
     }
