@@ -56,8 +56,11 @@ i32 MAHJONG_BOARD::CountStars(i32 seconds, i32 score) const {
 }
 
 void MAHJONG_BOARD::RecordStars(i32 stars) {
-    if (m_profile == nullptr || m_pack < 1 || m_pack > 6 || m_level < 1 || m_level > 20) return;
-    i32& result = m_profile->m_level_results[m_pack - 1][m_level - 1];
+    if (m_profile == nullptr || m_pack < 1 || m_pack > PACK_COUNT || m_level < 1 || m_level > LEVELS_PER_PACK)
+        return;
+    i32& result =
+        m_profile
+            ->m_level_results[static_cast<std::size_t>(m_pack - 1)][static_cast<std::size_t>(m_level - 1)];
     if (result >= stars) return;
     const i32 before = result < 0 ? 0 : result;
     m_profile->m_xp += static_cast<f32>(stars - before);

@@ -9,16 +9,10 @@
 
 using namespace KOV;
 
-namespace {
-
-constexpr i32 kShuffleBonusId = 2;  // BONUS_KIND tosschips
-
-}  // namespace
-
 PLAYER_BONUS* MAHJONG_BOARD::ShuffleRecord() const {
     if (m_profile == nullptr) return nullptr;
     for (PLAYER_BONUS& bonus : m_profile->m_bonuses)
-        if (bonus.id == kShuffleBonusId) return &bonus;
+        if (bonus.id == BONUS_TOSSCHIPS) return &bonus;
     return nullptr;
 }
 
