@@ -4,6 +4,7 @@
 #include "core/board.h"
 #include "core/hud.h"
 #include "core/player_profile.h"
+#include "core/xml_ref.h"
 
 #include <kov/engine.h>
 #include <kov/font.h>
@@ -42,7 +43,7 @@ class XML_USE {
 public:
     explicit XML_USE(const char* name) : m_doc(GetXmlByName(name)) {}
     ~XML_USE() {
-        if (m_doc != nullptr) ReleaseTextureHandle(reinterpret_cast<uintptr_t>(m_doc));
+        ReleaseXmlReference(m_doc);
     }
     XML_USE(const XML_USE&) = delete;
     XML_USE& operator=(const XML_USE&) = delete;
