@@ -3,6 +3,7 @@
 #include "core/archive_password.h"
 
 #include <gtest/gtest.h>
+#include <vorbis/vorbisfile.h>
 #include <zip.h>
 
 #define STB_IMAGE_STATIC
@@ -36,8 +37,10 @@ struct MountSpec {
     bool archive;
 };
 const MountSpec kMounts[] = {
-    {"XML/config", true}, {"XML/levels", true},         {"data/tiles", true},
-    {"data/fonts", true}, {"data/localization", false}, {"data/localization/en", true},
+    {"XML/config", true},      {"XML/levels", true},          {"data/tiles", true},
+    {"data/fonts", true},      {"data/btns", true},           {"data/surface", true},
+    {"data/particles", true},  {"data/audio", true},          {"data/localization", false},
+    {"data/localization/en", true}, {"data/editor", false},
 };
 
 struct Entry {
@@ -702,6 +705,208 @@ TEST_F(DataSet, FontsCoverEveryCharacterOfTheStrings) {
         for (char32_t c : needed)
             EXPECT_EQ(have.count(c), 1u) << "no glyph for character " << static_cast<unsigned>(c);
         for (char32_t c = '0'; c <= '9'; ++c) EXPECT_EQ(have.count(c), 1u) << "digit";
+    }
+}
+
+// Pictures the board, HUD and pause menu load by name, with the sizes their code relies on.
+TEST_F(DataSet, BoardAndHudPicturesDecodeWithTheirSizes) {
+    struct Want {
+        const char* name;
+        int frames_x, frames_y;  // the picture is a grid of equal frames
+    };
+    const Want wants[] = {
+        {"Board.png", 1, 1},
+        {"board.png", 1, 1},
+        {"Bonus_progres.png", 5, 7},
+        {"full_bonus_pbar.png", 1, 1},
+        {"Slots_back.png", 1, 1},
+        {"Left_back.png", 1, 1},
+        {"Right_back.png", 1, 1},
+        {"Step_back.png", 1, 1},
+        {"Money.png", 1, 1},
+        {"Multiplier_numbers.png", 20, 1},
+        {"Multiplier_numbers_select.png", 20, 1},
+        {"mult_back.png", 5, 7},
+        {"Bonus_Slot1.png", 1, 1},
+        {"Skill_Slot1.png", 1, 1},
+        {"Skill3_s.png", 1, 1},
+        {"Bonus1_2s.png", 1, 1},
+        {"Money_icon.png", 1, 1},
+        {"Dark_back.png", 1, 1},
+        {"black_mask.png", 1, 1},
+        {"Menu_back.png", 1, 1},
+        {"loading_back.jpg", 1, 1},
+    };
+    for (const auto& w : wants) {
+        const Picture p = Decode(w.name, File(w.name));
+        EXPECT_GT(p.w, 0) << w.name;
+        EXPECT_EQ(p.w % w.frames_x, 0) << w.name;
+        EXPECT_EQ(p.h % w.frames_y, 0) << w.name;
+    }
+    // The multiplier digits differ frame by frame, so each multiplier reads differently.
+    const Picture digits = Decode("Multiplier_numbers.png", File("Multiplier_numbers.png"));
+    const int fw = digits.w / 20;
+    for (int a = 0; a < 20; ++a) {
+        int diff = 0;
+        const int b = (a + 1) % 20;
+        for (int y = 0; y < digits.h; ++y)
+            for (int x = 0; x < fw; ++x)
+                diff += std::abs(digits.Alpha(a * fw + x, y) - digits.Alpha(b * fw + x, y)) > 60;
+        EXPECT_GT(diff, 10) << "digit frames " << a << " and " << b;
+    }
+    for (const char* room : {"Lotus_room.jpg", "Crane_room2.jpg", "Bamboo_room3.jpg", "Phoenix_room.jpg",
+                             "CherryTree_room.jpg", "Dragon_room6.jpg"}) {
+        const Picture p = Decode(room, File(room));
+        EXPECT_EQ(p.w, 1024) << room;
+        EXPECT_EQ(p.h, 768) << room;
+    }
+    EXPECT_TRUE(fs::is_regular_file(std::string(KOV_TEST_BINARY_DIR) + "/datagen/montage/hud.png"));
+}
+
+// Every button is a strip of five equal frames: normal, hover, pressed, selected, disabled.
+TEST_F(DataSet, ButtonStripsHaveFiveDifferentFrames) {
+    for (const char* name : {"GUI_menu_button.png", "MainMenu.png", "Options.png", "Replay.png",
+                             "Tutorials.png", "Skill_01_small.png", "Bonus_01_small.png", "save_btn.png",
+                             "BTN_load.png", "BTN_clear.png", "lvl_up.png", "lvl_dwn.png"}) {
+        SCOPED_TRACE(name);
+        const Picture p = Decode(name, File(name));
+        ASSERT_EQ(p.w % 5, 0);
+        const int fw = p.w / 5;
+        for (int a = 0; a < 5; ++a) {
+            for (int b = a + 1; b < 5; ++b) {
+                int diff = 0;
+                for (int y = 0; y < p.h; ++y)
+                    for (int x = 0; x < fw; ++x)
+                        for (int k = 0; k < 4; ++k) {
+                            const auto i = static_cast<size_t>((y * p.w + a * fw + x) * 4 + k);
+                            const auto j = static_cast<size_t>((y * p.w + b * fw + x) * 4 + k);
+                            diff += std::abs(p.rgba[i] - p.rgba[j]) > 12 ? 1 : 0;
+                        }
+                EXPECT_GT(diff, fw * p.h / 20) << "frames " << a << " and " << b << " look alike";
+            }
+        }
+    }
+}
+
+// The levels screen's pictures: one per level in the archive of its pack.
+TEST(DataSetLevelPictures, EveryLevelHasItsPicture) {
+    for (int pack = 1; pack <= 6; ++pack) {
+        const fs::path path = kResources / ("data/bgnd/" + std::to_string(pack));
+        std::multimap<std::string, Entry> files;
+        std::vector<std::string> problems;
+        ReadArchive(path, path.string(), files, problems);
+        for (const auto& p : problems) ADD_FAILURE() << p;
+        for (int level = 1; level <= 20; ++level) {
+            const auto it = files.find(std::to_string(level) + ".png");
+            ASSERT_NE(it, files.end()) << "pack " << pack << " level " << level;
+            EXPECT_GT(Decode(it->first, it->second.data).w, 0);
+        }
+    }
+}
+
+// Decodes an Ogg Vorbis file the way the sound streams do; gives seconds and peak level.
+struct Sound {
+    double seconds = 0;
+    double peak = 0;
+};
+
+Sound DecodeOgg(const std::string& name, const Bytes& b) {
+    struct Reader {
+        const Bytes* data;
+        size_t pos = 0;
+    } reader{&b};
+    ov_callbacks cb{};
+    cb.read_func = [](void* ptr, size_t size, size_t n, void* src) -> size_t {
+        auto* r = static_cast<Reader*>(src);
+        const size_t want = std::min(size * n, r->data->size() - r->pos);
+        std::memcpy(ptr, r->data->data() + r->pos, want);
+        r->pos += want;
+        return size == 0 ? 0 : want / size;
+    };
+    cb.seek_func = [](void* src, ogg_int64_t off, int whence) -> int {
+        auto* r = static_cast<Reader*>(src);
+        const auto base = whence == SEEK_SET   ? 0
+                          : whence == SEEK_CUR ? static_cast<ogg_int64_t>(r->pos)
+                                               : static_cast<ogg_int64_t>(r->data->size());
+        if (base + off < 0 || base + off > static_cast<ogg_int64_t>(r->data->size())) return -1;
+        r->pos = static_cast<size_t>(base + off);
+        return 0;
+    };
+    cb.tell_func = [](void* src) -> long { return static_cast<long>(static_cast<Reader*>(src)->pos); };
+    OggVorbis_File vf;
+    Sound out;
+    if (ov_open_callbacks(&reader, &vf, nullptr, 0, cb) != 0) {
+        ADD_FAILURE() << name << " is not Ogg Vorbis";
+        return out;
+    }
+    const vorbis_info* info = ov_info(&vf, -1);
+    char pcm[8192];
+    int section = 0;
+    long total = 0;
+    for (;;) {
+        const long n = ov_read(&vf, pcm, sizeof pcm, 0, 2, 1, &section);
+        if (n < 0) {
+            ADD_FAILURE() << name << " has a decoding error";
+            break;
+        }
+        if (n == 0) break;
+        for (long i = 0; i + 1 < n; i += 2) {
+            int16_t v;
+            std::memcpy(&v, pcm + i, 2);
+            out.peak = std::max(out.peak, std::abs(static_cast<double>(v)) / 32768.0);
+        }
+        total += n / 2;
+    }
+    out.seconds = static_cast<double>(total) / info->channels / static_cast<double>(info->rate);
+    ov_clear(&vf);
+    return out;
+}
+
+TEST_F(DataSet, SoundEffectsAreShortAndAudible) {
+    for (const char* name :
+         {"button_click.ogg", "button_play_click.ogg", "button_level_click.ogg", "button_pack_click.ogg",
+          "error.ogg", "trophie.ogg", "inc_multiplier.ogg", "bonus_ready.ogg", "use_bonus_shuffle.ogg",
+          "tile_collapse.ogg", "tile_select.ogg", "level_normal.ogg", "level_good.ogg", "level_excellent.ogg",
+          "pack_lock_broken.ogg", "money.ogg"}) {
+        const Sound s = DecodeOgg(name, File(name));
+        EXPECT_GT(s.seconds, 0.03) << name;
+        EXPECT_LT(s.seconds, 3.0) << name;
+        EXPECT_GT(s.peak, 0.3) << name << " is too quiet";
+    }
+}
+
+TEST_F(DataSet, MusicTracksPlayForAMinuteOrMore) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(Parse("music.xml", doc));
+    const auto first = doc.child("MUSIC").child("first_track");
+    ASSERT_TRUE(first);
+    int tracks = 0;
+    for (auto t = first; t; t = t.next_sibling()) {
+        const std::string file = t.attribute("file").value();
+        const Sound s = DecodeOgg(file, File(file));
+        EXPECT_GE(s.seconds, 60.0) << file;
+        EXPECT_GT(s.peak, 0.2) << file;
+        ++tracks;
+    }
+    EXPECT_GE(tracks, 3);
+}
+
+TEST_F(DataSet, ParticleGroupsNameDescriptionsWithTextures) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(Parse("particles.xml", doc));
+    for (const char* group : {"TITLE_PARTICLES", "END_COMICS_PARTICLES"}) {
+        const auto g = doc.child(group);
+        ASSERT_TRUE(g.first_child()) << group;
+        for (auto e : g.children()) {
+            pugi::xml_document desc;
+            ASSERT_TRUE(Parse(e.attribute("file").value(), desc));
+            const auto p = desc.child("particles");
+            const std::string texture = p.attribute("texture").value();
+            ASSERT_FALSE(texture.empty());
+            EXPECT_GT(Decode(texture, File(texture)).w, 0);
+            EXPECT_GT(p.attribute("frequency").as_double(), 0);
+            EXPECT_GT(p.child("lifetime").text().as_double(), 0);
+        }
     }
 }
 

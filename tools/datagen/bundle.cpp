@@ -32,6 +32,13 @@ void Bundle::Add(const std::string& mount, bool archive, const std::string& file
     Get(mount, archive).files.emplace(file, std::move(data));
 }
 
+void Bundle::AddQualified(const std::string& mount, const std::string& file, Bytes data) {
+    if (file.find(' ') != std::string::npos) throw std::runtime_error("file name with a blank: " + file);
+    if (!Get(mount, true).files.emplace(file, std::move(data)).second)
+        throw std::runtime_error("file " + file + " made twice in " + mount);
+    m_qualified.insert(mount);
+}
+
 void Bundle::AddText(const std::string& mount, bool archive, const std::string& file,
                      const std::string& text) {
     Add(mount, archive, file, Bytes(text.begin(), text.end()));

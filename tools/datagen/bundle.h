@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,16 @@ public:
     // Adds a file; a second file of the same name in any mount is a fault of the generator.
     void Add(const std::string& mount, bool archive, const std::string& file, Bytes data);
     void AddText(const std::string& mount, bool archive, const std::string& file, const std::string& text);
+    // Adds a file that the game asks for only with its mount's name ("mount file"), so the same
+    // file name may stand in several such mounts.
+    void AddQualified(const std::string& mount, const std::string& file, Bytes data);
     // Writes every mount below root; archives are encrypted with the password. Throws on failure.
     void Write(const std::string& root, const std::string& password) const;
     const std::vector<Mount>& Mounts() const { return m_mounts; }
 
 private:
     std::vector<Mount> m_mounts;
+    std::set<std::string> m_qualified;  // mounts whose files are asked for with the mount name
 };
 
 Bytes ReadFile(const std::string& path);

@@ -20,8 +20,8 @@ void AddFonts(Bundle& bundle, const std::string& strings_source);
 // The tile-set sheets and their option buttons; a montage of each set goes to montage_dir.
 void AddTileSets(Bundle& bundle, const std::string& montage_dir);
 // The board, HUD, pause-menu, editor, room and particle pictures.
-void AddPictures(Bundle& bundle, const std::string& montage_dir);
+void AddPictures(Bundle& bundle, const std::string& data_dir, const std::string& montage_dir);
 // The sound effects and the music tracks, synthesized and encoded to Ogg Vorbis.
-void AddSounds(Bundle& bundle);
+void AddSounds(Bundle& bundle, const std::string& data_dir);
 
 }  // namespace datagen

@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
         const std::string strings = ReadText(data / "localization" / "en" / "strings.txt");
         AddFonts(bundle, strings);
         AddTileSets(bundle, montage);
-        AddPictures(bundle, montage);
-        AddSounds(bundle);
+        AddPictures(bundle, data.string(), montage);
+        AddSounds(bundle, data.string());
         bundle.Write(out, password);
     } catch (const std::exception& e) {
         std::cerr << "kov_datagen: " << e.what() << "\n";

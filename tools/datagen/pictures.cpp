@@ -1,0 +1,556 @@
+// The board's, HUD's and pause menu's pictures, the editor's, the room backgrounds, the level
+// pictures of the levels screen and the particle textures with their descriptions.
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "canvas.h"
+#include "generators.h"
+
+namespace datagen {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+// The five frames of a button strip, left to right.
+enum ButtonState { kNormal, kHover, kPressed, kSelected, kDisabled };
+
+struct Theme {
+    Rgba face_hi = Hex(0xC8442C), face_lo = Hex(0x7E1F14), rim = Hex(0xE9C46A), ink = Hex(0xFFF4DC);
+};
+
+// Colours of a button face in one state.
+void StateColours(ButtonState s, const Theme& t, Rgba& hi, Rgba& lo, Rgba& rim) {
+    hi = t.face_hi;
+    lo = t.face_lo;
+    rim = t.rim;
+    switch (s) {
+        case kHover:
+            hi = Shade(hi, 1.25f);
+            lo = Shade(lo, 1.2f);
+            break;
+        case kPressed:
+            hi = Shade(hi, 0.75f);
+            lo = Shade(lo, 0.7f);
+            break;
+        case kSelected:
+            hi = Mix(hi, Hex(0xF2C14E), 0.45f);
+            rim = Hex(0xFFF3B0);
+            break;
+        case kDisabled: {
+            auto grey = [](Rgba c) {
+                const float v = (c.r + c.g + c.b) / 3;
+                return Rgba{v, v, v, c.a};
+            };
+            hi = grey(hi);
+            lo = grey(lo);
+            rim = grey(rim);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+using FrameDraw = std::function<void(Canvas&, ButtonState)>;
+
+// A strip of five equal frames side by side.
+Canvas Strip(int w, int h, const FrameDraw& draw) {
+    Canvas strip(w * 5, h);
+    for (int s = 0; s < 5; ++s) {
+        Canvas f(w, h);
+        draw(f, static_cast<ButtonState>(s));
+        if (s == kDisabled) f.Fade(0.65f);
+        strip.Blit(f, s * w, 0);
+    }
+    return strip;
+}
+
+const Font& Bold() {
+    static const Font f(FontPath("DejaVuSans-Bold.ttf"));
+    return f;
+}
+
+const Font& Serif() {
+    static const Font f(FontPath("DejaVuSerif-Bold.ttf"));
+    return f;
+}
+
+// A wide lacquered button with a caption.
+Canvas TextButton(int w, int h, const std::string& caption, const Theme& t = {}) {
+    return Strip(w, h, [&](Canvas& c, ButtonState s) {
+        Rgba hi, lo, rim;
+        StateColours(s, t, hi, lo, rim);
+        const float d = s == kPressed ? 1.0f : 0.0f;
+        const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+        c.RoundRect(1, 2, fw - 1, fh - 1, fh * 0.35f, Solid(Rgba{0, 0, 0, 0.35f}));
+        c.RoundRect(1, 1 + d, fw - 2, fh - 3 + d, fh * 0.35f, Solid(rim));
+        c.RoundRect(3, 3 + d, fw - 4, fh - 5 + d, fh * 0.3f, Vertical(3, hi, fh - 5, lo));
+        c.TextCentred(Bold(), fh * 0.42f, caption, fw / 2, fh / 2 - 1 + d, t.ink);
+    });
+}
+
+// A round button with an icon drawn by the caller.
+Canvas RoundButton(int size, const std::function<void(Canvas&, float cx, float cy, float r, Rgba ink)>& icon,
+                   const Theme& t = {}) {
+    return Strip(size, size, [&](Canvas& c, ButtonState s) {
+        Rgba hi, lo, rim;
+        StateColours(s, t, hi, lo, rim);
+        const float r = static_cast<float>(size) / 2 - 2, cx = static_cast<float>(size) / 2;
+        const float cy = cx + (s == kPressed ? 1.0f : 0.0f);
+        c.Circle(cx, cx + 1.5f, r, Solid(Rgba{0, 0, 0, 0.35f}));
+        c.Circle(cx, cy, r, Solid(rim));
+        c.Circle(cx, cy, r - 3, Radial(cx - r * 0.3f, cy - r * 0.4f, r * 1.4f, Shade(hi, 1.15f), lo));
+        icon(c, cx, cy, r, t.ink);
+    });
+}
+
+// A panel of dark lacquer with a gold rim.
+Canvas Panel(int w, int h, float radius, float alpha = 0.92f) {
+    Canvas c(w, h);
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    c.RoundRect(0, 0, fw, fh, radius, Solid(Rgba{0.85f, 0.66f, 0.3f, alpha}));
+    c.RoundRect(3, 3, fw - 3, fh - 3, radius - 2,
+                Vertical(3, Rgba{0.33f, 0.11f, 0.07f, alpha}, fh, Rgba{0.18f, 0.05f, 0.04f, alpha}));
+    c.Stroke(RoundRectSdf(7, 7, fw - 7, fh - 7, std::max(2.0f, radius - 5)), 0.6f,
+             Solid(Rgba{0.9f, 0.72f, 0.35f, 0.6f}));
+    return c;
+}
+
+// A ring of frames filling clockwise from the top: the animation bars' 5 x 7 grid of 33 frames.
+Canvas ProgressRing(int frame, float thickness, Rgba fill, Rgba track) {
+    Canvas strip(frame * 5, frame * 7);
+    const float r = static_cast<float>(frame) / 2 - thickness / 2 - 2;
+    for (int k = 0; k < 35; ++k) {
+        const float share = std::min(1.0f, static_cast<float>(k) / 32.0f);
+        Canvas f(frame, frame);
+        const float c0 = static_cast<float>(frame) / 2;
+        f.Fill(RingSdf(c0, c0, r, thickness / 2), Solid(track));
+        if (share > 0) {
+            f.Fill(
+                [&](float x, float y) {
+                    const float ring = RingSdf(c0, c0, r, thickness / 2)(x, y);
+                    float a = std::atan2(x - c0, -(y - c0));  // 0 at the top, clockwise
+                    if (a < 0) a += 2 * kPi;
+                    const float cut = (a - share * 2 * kPi) * r;  // past the end of the filled arc
+                    return share >= 1.0f ? ring : std::max(ring, cut);
+                },
+                Vertical(0, Shade(fill, 1.3f), static_cast<float>(frame), fill));
+        }
+        strip.Blit(f, (k % 5) * frame, (k / 5) * frame);
+    }
+    return strip;
+}
+
+void AddHud(Bundle& b, Canvas& montage) {
+    const std::string m = kSurfaceMount;
+    // Selection marker over a chip and the hint frame around one.
+    Canvas marker(72, 76);
+    marker.Stroke(RoundRectSdf(3, 3, 69, 73, 8), 2.2f, Solid(Hex(0xFFD54A)));
+    marker.Stroke(RoundRectSdf(3, 3, 69, 73, 8), 4.5f, Solid(Rgba{1.0f, 0.85f, 0.3f, 0.35f}));
+    b.Add(m, true, "Board.png", marker.Png());
+    Canvas frame(96, 108);
+    for (int i = 0; i < 6; ++i)
+        frame.Stroke(RoundRectSdf(8, 8, 88, 100, 10), 1.0f + static_cast<float>(i),
+                     Solid(Rgba{0.55f, 0.95f, 1.0f, 0.16f}));
+    frame.Stroke(RoundRectSdf(8, 8, 88, 100, 10), 1.4f, Solid(Hex(0xB8F4FF)));
+    b.Add(m, true, "board.png", frame.Png());
+
+    // The top bar: backs of the score, the moves and the multiplier.
+    Canvas left = Panel(280, 64, 20);
+    Canvas right = Panel(280, 64, 20);
+    b.Add(m, true, "Left_back.png", left.Png());
+    b.Add(m, true, "Right_back.png", right.Png());
+    auto counter = [](int w, int h) {
+        Canvas c(w, h);
+        const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+        c.RoundRect(0, 0, fw, fh, fh / 2, Solid(Hex(0xC9A04A)));
+        c.RoundRect(2, 2, fw - 2, fh - 2, fh / 2 - 2, Vertical(2, Hex(0x1E0C08), fh, Hex(0x3A1A10)));
+        return c;
+    };
+    Canvas money = counter(150, 44);
+    money.Circle(22, 22, 13, Radial(18, 18, 16, Hex(0xFFE07A), Hex(0xC08A1E)));
+    money.TextCentred(Serif(), 14, "$", 22, 22, Hex(0x6A4210));
+    b.Add(m, true, "Money.png", money.Png());
+    Canvas steps = counter(90, 44);
+    steps.Line(14, 14, 22, 30, 3, Solid(Hex(0xE9C46A)));
+    steps.Line(22, 14, 14, 30, 3, Solid(Hex(0xE9C46A)));
+    b.Add(m, true, "Step_back.png", steps.Png());
+    Canvas coin(32, 32);
+    coin.Circle(16, 16, 14, Solid(Hex(0x9A6A12)));
+    coin.Circle(16, 16, 12, Radial(12, 11, 16, Hex(0xFFE58A), Hex(0xD49A24)));
+    coin.Stroke(RoundRectSdf(12, 12, 20, 20, 1), 1.0f, Solid(Hex(0x9A6A12)));
+    b.Add(m, true, "Money_icon.png", coin.Png());
+
+    b.Add(m, true, "mult_back.png", ProgressRing(72, 8, Hex(0x5BD16A), Rgba{0, 0, 0, 0.45f}).Png());
+    b.Add(m, true, "Bonus_progres.png", ProgressRing(104, 9, Hex(0x4FB3F6), Rgba{0, 0, 0, 0.4f}).Png());
+    Canvas full(104, 104);
+    full.Fill(RingSdf(52, 52, 43, 7), Solid(Rgba{0.6f, 0.9f, 1.0f, 0.9f}));
+    full.Fill(RingSdf(52, 52, 43, 12), Solid(Rgba{0.6f, 0.9f, 1.0f, 0.3f}));
+    b.Add(m, true, "full_bonus_pbar.png", full.Png());
+
+    // Multiplier digits x1 .. x20, plain and lit.
+    for (int lit = 0; lit < 2; ++lit) {
+        Canvas digits(48 * 20, 40);
+        for (int k = 1; k <= 20; ++k) {
+            Canvas d(48, 40);
+            const std::string t = "x" + std::to_string(k);
+            const Rgba ink = lit ? Hex(0xFFF2A0) : Hex(0xFFFFFF);
+            if (lit) d.TextCentred(Bold(), 24, t, 24, 21, Rgba{1.0f, 0.8f, 0.2f, 0.5f});
+            d.TextCentred(Bold(), 20, t, 24, 20, ink);
+            digits.Blit(d, (k - 1) * 48, 0);
+        }
+        b.Add(m, true, lit ? "Multiplier_numbers_select.png" : "Multiplier_numbers.png", digits.Png());
+    }
+
+    // Bottom corners: the slot backs, the two slot sockets, their buttons and icons.
+    Canvas slots(300, 300);
+    slots.Fill(CircleSdf(0, 300, 290),
+               Vertical(0, Rgba{0.33f, 0.11f, 0.07f, 0.95f}, 300, Rgba{0.15f, 0.04f, 0.03f, 0.95f}));
+    slots.Fill(RingSdf(0, 300, 288, 2.5f), Solid(Hex(0xD9B25A)));
+    b.Add(m, true, "Slots_back.png", slots.Png());
+    auto socket = [](Rgba tint) {
+        Canvas c(112, 112);
+        c.Circle(56, 56, 54, Solid(Hex(0x2A100A)));
+        c.Fill(RingSdf(56, 56, 52, 2.5f), Solid(tint));
+        return c;
+    };
+    b.Add(m, true, "Skill_Slot1.png", socket(Hex(0xA98BE0)).Png());
+    b.Add(m, true, "Bonus_Slot1.png", socket(Hex(0x6EC6F5)).Png());
+    Theme skill{Hex(0x7E5BC9), Hex(0x3C2470), Hex(0xD9C8FF), Hex(0xFFFFFF)};
+    Theme bonus{Hex(0x2E8FD8), Hex(0x144A7A), Hex(0xBFE8FF), Hex(0xFFFFFF)};
+    auto none = [](Canvas&, float, float, float, Rgba) {};
+    b.Add(m, true, "Skill_01_small.png", RoundButton(80, none, skill).Png());
+    b.Add(m, true, "Bonus_01_small.png", RoundButton(80, none, bonus).Png());
+    Canvas eye(48, 48);  // the skill: shade the blocked tiles
+    eye.Fill(EllipseSdf(24, 24, 20, 11), Solid(Hex(0xFFFFFF)));
+    eye.Circle(24, 24, 8, Solid(Hex(0x3C2470)));
+    eye.Circle(21, 21, 2.5f, Solid(Hex(0xFFFFFF)));
+    b.Add(m, true, "Skill3_s.png", eye.Png());
+    Canvas shuffle(48, 48);  // the bonus: shuffle, two crossing arrows
+    for (int k = 0; k < 2; ++k) {
+        const float y0 = k == 0 ? 14.0f : 34.0f, y1 = k == 0 ? 34.0f : 14.0f;
+        shuffle.Line(8, y0, 34, y1, 4, Solid(Hex(0xFFFFFF)));
+        shuffle.Fill(PolygonSdf({34, y1 - 7, 44, y1, 34, y1 + 7}), Solid(Hex(0xFFFFFF)));
+    }
+    b.Add(m, true, "Bonus1_2s.png", shuffle.Png());
+
+    // Full-screen layers: the dark layer behind panels and the black mask of screen changes.
+    b.Add(m, true, "Dark_back.png", Canvas(32, 32, Rgba{0.02f, 0.01f, 0.03f, 0.6f}).Png());
+    b.Add(m, true, "black_mask.png", Canvas(32, 32, Rgba{0, 0, 0, 1}).Png());
+
+    // The pause menu: its round toggle, the back it hangs and the four buttons on it.
+    const std::string btns = kButtonsMount;
+    b.Add(btns, true, "GUI_menu_button.png",
+          RoundButton(56, [](Canvas& c, float cx, float cy, float, Rgba ink) {
+              for (int k = -1; k <= 1; ++k)
+                  c.Line(cx - 11, cy + 7.0f * static_cast<float>(k), cx + 11,
+                         cy + 7.0f * static_cast<float>(k), 3.5f, Solid(ink));
+          }).Png());
+    b.Add(m, true, "Menu_back.png", Panel(220, 280, 18).Png());
+    b.Add(btns, true, "MainMenu.png", TextButton(180, 44, "Main menu").Png());
+    b.Add(btns, true, "Options.png", TextButton(180, 44, "Options").Png());
+    b.Add(btns, true, "Replay.png", TextButton(180, 44, "Restart").Png());
+    b.Add(btns, true, "Tutorials.png", TextButton(180, 44, "Help").Png());
+
+    // A montage of the HUD as it stands during play.
+    montage.Blit(left, 10, 2);
+    montage.Blit(money, 29, 12);
+    montage.Blit(steps, 193, 12);
+    montage.Blit(right, 734, 2);
+    montage.Blit(ProgressRing(72, 8, Hex(0x5BD16A), Rgba{0, 0, 0, 0.45f}).Crop(72 * 1, 72 * 3, 72, 72), 922,
+                 0);
+    montage.Blit(slots, 0, 618);
+    montage.Blit(socket(Hex(0xA98BE0)), 4, 642);
+    montage.Blit(RoundButton(80, none, skill).Crop(0, 0, 80, 80), 20, 658);
+    montage.Blit(eye, 36, 674);
+}
+
+void AddEditor(Bundle& b) {
+    // The editor's own folder, mounted under "data/editor/" by whoever opens the editor.
+    const std::string m = "data/editor";
+    Canvas free_chip(60, 76), empty_chip(60, 76);
+    free_chip.RoundRect(1, 1, 59, 75, 7, Solid(Rgba{0.55f, 0.9f, 0.55f, 0.85f}));
+    free_chip.Stroke(RoundRectSdf(1.5f, 1.5f, 58.5f, 74.5f, 7), 1.0f, Solid(Hex(0x1E6A2A)));
+    empty_chip.RoundRect(1, 1, 59, 75, 7, Solid(Rgba{0.9f, 0.5f, 0.45f, 0.85f}));
+    empty_chip.Stroke(RoundRectSdf(1.5f, 1.5f, 58.5f, 74.5f, 7), 1.0f, Solid(Hex(0x7A1E16)));
+    b.Add(m, false, "free-chip.png", free_chip.Png());
+    b.Add(m, false, "empty-chip.png", empty_chip.Png());
+    b.Add(m, false, "editMenuBack.png", Panel(240, 560, 14).Png());
+    const Theme t{Hex(0x4C7A3A), Hex(0x24401A), Hex(0xCFE7A8), Hex(0xFFFFFF)};
+    b.Add(m, false, "save_btn.png", TextButton(100, 36, "Save", t).Png());
+    b.Add(m, false, "BTN_load.png", TextButton(100, 36, "Load", t).Png());
+    b.Add(m, false, "BTN_clear.png", TextButton(100, 36, "Clear", t).Png());
+    b.Add(m, false, "lvl_up.png", TextButton(100, 36, "Layer +", t).Png());
+    b.Add(m, false, "lvl_dwn.png", TextButton(100, 36, "Layer -", t).Png());
+}
+
+// The six rooms behind the board, one per pack, and the loading screen's back.
+struct Room {
+    const char* name;
+    Rgba wall_top, wall_bottom, accent;
+    int motif;  // 0 lotus, 1 crane, 2 bamboo, 3 phoenix, 4 sakura, 5 dragon
+};
+
+void DrawMotif(Canvas& c, const Room& r, std::mt19937& rng) {
+    std::uniform_real_distribution<float> u(0, 1);
+    const float W = static_cast<float>(c.Width()), H = static_cast<float>(c.Height());
+    switch (r.motif) {
+        case 0:  // lotus pads and flowers on still water
+            for (int i = 0; i < 14; ++i) {
+                const float x = u(rng) * W, y = H * (0.72f + 0.25f * u(rng)), s = 30 + 40 * u(rng);
+                c.Fill(EllipseSdf(x, y, s, s * 0.35f), Solid(Rgba{0.2f, 0.45f, 0.25f, 0.8f}));
+                if (i % 3 == 0)
+                    for (int k = 0; k < 5; ++k) {
+                        const float a = -kPi / 2 + (static_cast<float>(k) - 2) * 0.4f;
+                        c.Fill(EllipseSdf(x + std::cos(a) * s * 0.3f, y - s * 0.25f + std::sin(a) * s * 0.3f,
+                                          s * 0.14f, s * 0.3f),
+                               Solid(Rgba{0.95f, 0.6f, 0.72f, 0.9f}));
+                    }
+            }
+            break;
+        case 1:  // cranes flying over a low sun
+            c.Circle(W * 0.78f, H * 0.3f, 90, Solid(Rgba{0.95f, 0.55f, 0.3f, 0.5f}));
+            for (int i = 0; i < 7; ++i) {
+                const float x = W * (0.1f + 0.8f * u(rng)), y = H * (0.1f + 0.25f * u(rng)),
+                            s = 14 + 16 * u(rng);
+                c.Line(x - s, y - s * 0.3f, x, y, 3, Solid(Rgba{0.15f, 0.12f, 0.15f, 0.7f}));
+                c.Line(x, y, x + s, y - s * 0.35f, 3, Solid(Rgba{0.15f, 0.12f, 0.15f, 0.7f}));
+            }
+            for (float x = 0; x < W; x += 6)
+                c.Line(x, H * 0.85f + std::sin(x * 0.01f) * 10, x + 6, H, 6,
+                       Solid(Rgba{0.35f, 0.28f, 0.16f, 0.6f}));
+            break;
+        case 2:  // a grove of bamboo stalks
+            for (int i = 0; i < 22; ++i) {
+                const float x = u(rng) * W, w = 10 + 14 * u(rng);
+                const Rgba col{0.25f + 0.2f * u(rng), 0.5f + 0.2f * u(rng), 0.2f, 0.55f};
+                c.RoundRect(x, -10, x + w, H + 10, w / 2, Solid(col));
+                for (float y = 40 + 60 * u(rng); y < H; y += 90 + 30 * u(rng))
+                    c.Line(x - 2, y, x + w + 2, y, 3, Solid(Shade(col, 0.6f)));
+            }
+            break;
+        case 3:  // phoenix feathers: sweeping red and gold curves
+            for (int i = 0; i < 16; ++i) {
+                const float x0 = W * u(rng), y0 = H, a = -kPi / 2 + (u(rng) - 0.5f) * 1.6f,
+                            len = H * (0.4f + 0.4f * u(rng));
+                const Rgba col =
+                    i % 2 == 0 ? Rgba{0.95f, 0.35f, 0.15f, 0.35f} : Rgba{1.0f, 0.78f, 0.3f, 0.3f};
+                for (int k = 0; k < 30; ++k) {
+                    const float t = static_cast<float>(k) / 30;
+                    const float bend = std::sin(t * kPi) * 60;
+                    c.Circle(x0 + std::cos(a) * len * t + bend, y0 + std::sin(a) * len * t, 10 * (1 - t) + 3,
+                             Solid(col));
+                }
+            }
+            break;
+        case 4: {  // a cherry branch with blossoms
+            float x = -20, y = H * 0.2f;
+            for (int k = 0; k < 40; ++k) {
+                const float nx = x + 28, ny = y + (u(rng) - 0.4f) * 18;
+                c.Line(x, y, nx, ny, 9 - static_cast<float>(k) * 0.15f,
+                       Solid(Rgba{0.3f, 0.18f, 0.14f, 0.9f}));
+                if (k % 2 == 0)
+                    for (int f = 0; f < 5; ++f) {
+                        const float bx = nx + (u(rng) - 0.5f) * 50, by = ny + (u(rng) - 0.5f) * 40;
+                        for (int p = 0; p < 5; ++p) {
+                            const float a = 2 * kPi * static_cast<float>(p) / 5;
+                            c.Circle(bx + std::cos(a) * 5, by + std::sin(a) * 5, 4.5f,
+                                     Solid(Rgba{1.0f, 0.75f, 0.85f, 0.85f}));
+                        }
+                    }
+                x = nx;
+                y = ny;
+            }
+            break;
+        }
+        default: {  // the azure dragon: a long body winding through clouds
+            for (int i = 0; i < 10; ++i)
+                c.Fill(EllipseSdf(W * u(rng), H * u(rng), 120, 36), Solid(Rgba{0.8f, 0.88f, 1.0f, 0.12f}));
+            for (int k = 0; k < 400; ++k) {
+                const float t = static_cast<float>(k) / 400;
+                const float x = W * (t * 1.2f - 0.1f), y = H * 0.5f + std::sin(t * 9) * H * 0.25f;
+                c.Circle(x, y, 26 * (1 - t * 0.6f), Solid(Rgba{0.2f, 0.45f, 0.8f, 0.06f}));
+            }
+            break;
+        }
+    }
+}
+
+Canvas DrawRoom(const Room& r, int seed) {
+    Canvas c(1024, 768);
+    c.Fill([](float, float) { return -1.0f; }, Vertical(0, r.wall_top, 768, r.wall_bottom));
+    std::mt19937 rng(static_cast<unsigned>(seed));
+    DrawMotif(c, r, rng);
+    // A soft vignette keeps the middle calm for the board.
+    c.Fill([](float, float) { return -1.0f; },
+           [](float x, float y) {
+               const float d = std::hypot((x - 512) / 620, (y - 384) / 480);
+               return Rgba{0, 0, 0, std::clamp((d - 0.55f) * 0.9f, 0.0f, 0.6f)};
+           });
+    return c;
+}
+
+void AddRooms(Bundle& b) {
+    const Room rooms[] = {
+        {"Lotus_room.jpg", Hex(0x2C5E66), Hex(0x17343A), Hex(0xF29BB5), 0},
+        {"Crane_room2.jpg", Hex(0xE3B27A), Hex(0x7A4E2C), Hex(0x222222), 1},
+        {"Bamboo_room3.jpg", Hex(0x5E8A4A), Hex(0x20361A), Hex(0x9BD16A), 2},
+        {"Phoenix_room.jpg", Hex(0x7A1E16), Hex(0x2E0A08), Hex(0xF2A03A), 3},
+        {"CherryTree_room.jpg", Hex(0xE7C6CF), Hex(0x8A5A6A), Hex(0xFFFFFF), 4},
+        {"Dragon_room6.jpg", Hex(0x1E3C6E), Hex(0x0A1630), Hex(0x6FB8FF), 5},
+    };
+    int seed = 11;
+    for (const auto& r : rooms) b.Add(kSurfaceMount, true, r.name, DrawRoom(r, seed++).Jpg(88));
+    b.Add(kSurfaceMount, true, "loading_back.jpg", DrawRoom(rooms[5], 99).Jpg(88));
+}
+
+// The levels screen's picture of a level: its layout seen from above, on the pack's colour.
+void AddLevelPictures(Bundle& b, const std::string& data_dir) {
+    const Rgba colours[] = {Hex(0x2C5E66), Hex(0xA8763E), Hex(0x4E7A3A),
+                            Hex(0x8A2A1C), Hex(0xB87A8E), Hex(0x2A4E8A)};
+    for (int pack = 1; pack <= 6; ++pack) {
+        for (int level = 1; level <= 20; ++level) {
+            const std::string src =
+                data_dir + "/levels/pk" + std::to_string(pack) + "lv" + std::to_string(level) + ".txt";
+            const Bytes text = ReadFile(src);
+            Canvas c(150, 110);
+            const Rgba bg = colours[pack - 1];
+            c.RoundRect(0, 0, 150, 110, 12, Vertical(0, Shade(bg, 1.2f), 110, Shade(bg, 0.7f)));
+            c.Stroke(RoundRectSdf(1.5f, 1.5f, 148.5f, 108.5f, 11), 1.2f, Solid(Hex(0xE9C46A)));
+            // Tiles of the grid: half-tile steps of 5 x 6 pixels, layers lighter and shifted.
+            std::istringstream in(std::string(text.begin(), text.end()));
+            int layer = -1, row = 0;
+            for (std::string line; std::getline(in, line);) {
+                if (line.rfind("layer ", 0) == 0) {
+                    layer = std::stoi(line.substr(6));
+                    row = 0;
+                    continue;
+                }
+                if (layer < 0 || line.empty() || line.find_first_not_of(".obs") != std::string::npos)
+                    continue;
+                for (size_t x = 0; x < line.size(); ++x) {
+                    if (line[x] == '.') continue;
+                    const float px = 8 + static_cast<float>(x) * 4.9f + static_cast<float>(layer),
+                                py = 10 + static_cast<float>(row) * 5.8f - static_cast<float>(layer);
+                    const Rgba col = line[x] == 's' ? Hex(0xF2C757)
+                                     : line[x] == 'b'
+                                         ? Hex(0xB8EBA8)
+                                         : Shade(Hex(0xF3EAD2), 0.85f + 0.06f * static_cast<float>(layer));
+                    c.RoundRect(px - 4.6f, py - 5.6f, px + 4.6f, py + 5.6f, 1.5f,
+                                Solid(Rgba{0, 0, 0, 0.35f}));
+                    c.RoundRect(px - 4.2f, py - 5.2f, px + 4.2f, py + 5.2f, 1.5f, Solid(col));
+                }
+                ++row;
+            }
+            b.AddQualified("data/bgnd/" + std::to_string(pack), std::to_string(level) + ".png", c.Png());
+        }
+    }
+}
+
+// Particle textures and descriptions of the title screen's and final comic's effects.
+void AddParticles(Bundle& b) {
+    const std::string m = kParticlesMount;
+    Canvas glow(32, 32);
+    glow.Fill(CircleSdf(16, 16, 15), Radial(16, 16, 15, Rgba{1, 1, 1, 1}, Rgba{1, 1, 1, 0}));
+    b.Add(m, true, "particle_glow.png", glow.Png());
+    Canvas petal(32, 32);
+    petal.Fill(EllipseSdf(16, 16, 13, 7), Radial(12, 14, 16, Rgba{1, 1, 1, 1}, Rgba{1.0f, 0.8f, 0.9f, 0.9f}));
+    b.Add(m, true, "particle_petal.png", petal.Png());
+    Canvas star(32, 32);
+    std::vector<float> pts;
+    for (int k = 0; k < 8; ++k) {
+        const float a = -kPi / 2 + kPi * static_cast<float>(k) / 4, r = k % 2 == 0 ? 15.0f : 4.0f;
+        pts.push_back(16 + std::cos(a) * r);
+        pts.push_back(16 + std::sin(a) * r);
+    }
+    star.Fill(PolygonSdf(pts), Solid(Rgba{1, 1, 1, 1}));
+    b.Add(m, true, "particle_star.png", star.Png());
+
+    struct Desc {
+        const char* file;
+        const char* texture;
+        const char* multiply;
+        int max_count;
+        float spread, frequency;
+        const char* gravity;
+        const char* area;
+        float lifetime;
+        const char* velocity;
+        float tangent, radial, start_size, end_size;
+        const char *start, *middle, *end;
+    };
+    const Desc descs[] = {
+        {"petals.xml", "particle_petal.png", "false", 60, 1.2f, 6, "10 18", "900 40", 7.0f, "20 40", 4, 0, 14,
+         10, "0xFFFFD0E0", "0xDDFFB8CC", "0x00FF9FB5"},
+        {"sparkles.xml", "particle_star.png", "true", 40, 6.28f, 8, "0 -6", "420 200", 2.2f, "0 -20", 0, -4,
+         6, 16, "0xFFFFF2B0", "0xAAFFD060", "0x00FF9020"},
+        {"fireworks.xml", "particle_glow.png", "true", 300, 6.28f, 90, "0 60", "30", 1.6f, "0 -180", 0, -40,
+         10, 2, "0xFFFFFFFF", "0xDDFFB040", "0x00FF4020"},
+    };
+    for (const auto& d : descs) {
+        pugi::xml_document doc;
+        auto p = doc.append_child("particles");
+        p.append_attribute("texture") = d.texture;
+        p.append_attribute("multiply") = d.multiply;
+        p.append_attribute("maxCount") = d.max_count;
+        p.append_attribute("spreadAngle") = d.spread;
+        p.append_attribute("frequency") = d.frequency;
+        p.append_attribute("gravity") = d.gravity;
+        p.append_attribute("area") = d.area;
+        auto child = [&](const char* name, const std::string& v) {
+            p.append_child(name).text().set(v.c_str());
+        };
+        auto num = [](float v) {
+            std::ostringstream o;
+            o << v;
+            return o.str();
+        };
+        child("lifetime", num(d.lifetime));
+        child("velocity", d.velocity);
+        child("tangent", num(d.tangent));
+        child("radial", num(d.radial));
+        child("startSize", num(d.start_size));
+        child("endSize", num(d.end_size));
+        child("startColor", d.start);
+        child("averColor", d.middle);
+        child("endColor", d.end);
+        std::ostringstream out;
+        doc.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
+        b.AddText(m, true, d.file, out.str());
+    }
+    const char* groups =
+        "<?xml version=\"1.0\"?>\n"
+        "<!-- Ambient effects: petals and sparkles on the title, packs and trophies screens,\n"
+        "     fireworks over the final comic. -->\n"
+        "<TITLE_PARTICLES>\n"
+        "\t<emitter file=\"petals.xml\" x=\"512\" y=\"-20\"/>\n"
+        "\t<emitter file=\"sparkles.xml\" x=\"512\" y=\"300\"/>\n"
+        "</TITLE_PARTICLES>\n"
+        "<END_COMICS_PARTICLES>\n"
+        "\t<emitter file=\"fireworks.xml\" x=\"300\" y=\"250\"/>\n"
+        "\t<emitter file=\"fireworks.xml\" x=\"724\" y=\"200\"/>\n"
+        "</END_COMICS_PARTICLES>\n";
+    b.AddText(m, true, "particles.xml", groups);
+}
+
+}  // namespace
+
+void AddPictures(Bundle& bundle, const std::string& data_dir, const std::string& montage_dir) {
+    Canvas hud(1024, 768, Hex(0x2C5E66));
+    AddHud(bundle, hud);
+    AddEditor(bundle);
+    AddRooms(bundle);
+    AddLevelPictures(bundle, data_dir);
+    AddParticles(bundle);
+    std::filesystem::create_directories(montage_dir);
+    WriteFileIfChanged(montage_dir + "/hud.png", hud.Png());
+}
+
+}  // namespace datagen
