@@ -9,4 +9,6 @@ struct INSTALL_ENTRY_SLOTS {
 
 }  // namespace
 
-int main() { return KOV::RunProgram(); }
+int main() {
+    return KOV::RunProgram();
+}

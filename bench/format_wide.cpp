@@ -21,7 +21,8 @@ void BM_FormatWideMixed(benchmark::State& state) {
     wchar_t buffer[600];
     const std::wstring name = L"Player One";
     for (auto _ : state) {
-        benchmark::DoNotOptimize(KOV::FormatWide(buffer, 600, L"%s: %05d points in %.1f s", name, 4200, 73.25));
+        benchmark::DoNotOptimize(
+            KOV::FormatWide(buffer, 600, L"%s: %05d points in %.1f s", name, 4200, 73.25));
     }
 }
 BENCHMARK(BM_FormatWideMixed);

@@ -42,9 +42,13 @@ bool MessagesGoToStderr() {
 
 KC_SDL_PLATFORM::KC_SDL_PLATFORM() : m_message_box(&ShowDefaultMessage) {}
 
-u32 KC_SDL_PLATFORM::Milliseconds() { return SDL_GetTicks(); }
+u32 KC_SDL_PLATFORM::Milliseconds() {
+    return SDL_GetTicks();
+}
 
-void KC_SDL_PLATFORM::SleepMs(u32 ms) { SDL_Delay(ms); }
+void KC_SDL_PLATFORM::SleepMs(u32 ms) {
+    SDL_Delay(ms);
+}
 
 void KC_SDL_PLATFORM::ShowMessage(const std::string& caption, const std::string& text) {
     if (m_message_box) {
@@ -52,13 +56,17 @@ void KC_SDL_PLATFORM::ShowMessage(const std::string& caption, const std::string&
     }
 }
 
-KC_WINDOW_BACKEND* KC_SDL_PLATFORM::CreateWindowBackend() { return new KC_SDL_WINDOW; }
+KC_WINDOW_BACKEND* KC_SDL_PLATFORM::CreateWindowBackend() {
+    return new KC_SDL_WINDOW;
+}
 
 KC_RENDER_DEVICE* KC_SDL_PLATFORM::CreateRenderDevice(KC_WINDOW_BACKEND* window) {
     auto* sdl_window = dynamic_cast<KC_SDL_WINDOW*>(window);
     return sdl_window != nullptr ? new KC_GL_DEVICE(sdl_window) : nullptr;
 }
 
-KC_AUDIO_DEVICE* KC_SDL_PLATFORM::CreateAudioDevice() { return CreateOpenALDevice(); }
+KC_AUDIO_DEVICE* KC_SDL_PLATFORM::CreateAudioDevice() {
+    return CreateOpenALDevice();
+}
 
 }  // namespace KOV

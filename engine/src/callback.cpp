@@ -19,7 +19,6 @@ KC_CALLBACK* g_on_loop_start = nullptr;
 KC_CALLBACK* g_on_message = nullptr;
 KC_CALLBACK* g_on_texture_release = nullptr;
 
-
 KC_CALLBACK* NewCallback(KC_SLOT_FUNCTION function, uintptr_t arg) {
     auto* slot = new KC_CALLBACK;
     slot->m_arg = arg;

@@ -16,7 +16,9 @@ u32 HexToUInt(std::string text) {
     return stream.fail() ? 0 : value;
 }
 
-void NormalizeSlashes(std::string& path) { std::replace(path.begin(), path.end(), '\\', '/'); }
+void NormalizeSlashes(std::string& path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+}
 
 void SplitString(std::string text, char separator, bool drop_separator, std::vector<std::string>& out) {
     size_t start = 0;
@@ -87,12 +89,22 @@ bool StringToXY(const std::string& text, f32& x, f32& y) {
     return true;
 }
 
-std::string ToString(i32 value) { return WriteStream(value); }
-std::string ToString(u8 value) { return WriteStream(static_cast<u32>(value)); }
+std::string ToString(i32 value) {
+    return WriteStream(value);
+}
+std::string ToString(u8 value) {
+    return WriteStream(static_cast<u32>(value));
+}
 
-bool FromString(const std::string& text, i32& out) { return ReadStream(text, out); }
-bool FromString(const std::string& text, u32& out) { return ReadStream(text, out); }
-bool FromString(const std::string& text, f32& out) { return ReadStream(text, out); }
+bool FromString(const std::string& text, i32& out) {
+    return ReadStream(text, out);
+}
+bool FromString(const std::string& text, u32& out) {
+    return ReadStream(text, out);
+}
+bool FromString(const std::string& text, f32& out) {
+    return ReadStream(text, out);
+}
 
 namespace {
 
@@ -137,7 +149,8 @@ struct CONVERSION {
 size_t ReadCount(const wchar_t*& p) {
     size_t n = 0;
     while (*p >= L'0' && *p <= L'9') {
-        n = std::min<size_t>(n * 10 + static_cast<size_t>(*p - L'0'), 4096);  // a width past a screen is a typo
+        n = std::min<size_t>(n * 10 + static_cast<size_t>(*p - L'0'),
+                             4096);  // a width past a screen is a typo
         ++p;
     }
     return n;
@@ -160,7 +173,8 @@ void PutPadded(WIDE_SINK& out, const char* text, size_t length, const CONVERSION
 }
 
 void PutInteger(WIDE_SINK& out, const KC_FORMAT_ARG& arg, const CONVERSION& c) {
-    const i32 value = arg.kind == KC_FORMAT_ARG::REAL ? static_cast<i32>(arg.real) : static_cast<i32>(arg.integer);
+    const i32 value =
+        arg.kind == KC_FORMAT_ARG::REAL ? static_cast<i32>(arg.real) : static_cast<i32>(arg.integer);
     char text[16];
     const auto result = std::to_chars(text, text + sizeof text, value);
     PutPadded(out, text, static_cast<size_t>(result.ptr - text), c, true);
@@ -189,7 +203,8 @@ void PutText(WIDE_SINK& out, const wchar_t* text, const CONVERSION& c) {
 
 }  // namespace
 
-i32 FormatWideArgs(wchar_t* buffer, size_t capacity, const wchar_t* format, std::span<const KC_FORMAT_ARG> args) {
+i32 FormatWideArgs(wchar_t* buffer, size_t capacity, const wchar_t* format,
+                   std::span<const KC_FORMAT_ARG> args) {
     if (capacity == 0 || format == nullptr) {
         return 0;
     }

@@ -118,9 +118,19 @@ void KC_INPUT::Age() {
 
 bool KC_INPUT::IsNavigationKey(u32 code) {
     switch (code) {
-        case KEY_BACK: case KEY_RETURN: case KEY_SHIFT: case KEY_CONTROL: case KEY_ESCAPE:
-        case KEY_END: case KEY_HOME: case KEY_LEFT: case KEY_UP: case KEY_RIGHT: case KEY_DOWN:
-        case KEY_INSERT: case KEY_DELETE:
+        case KEY_BACK:
+        case KEY_RETURN:
+        case KEY_SHIFT:
+        case KEY_CONTROL:
+        case KEY_ESCAPE:
+        case KEY_END:
+        case KEY_HOME:
+        case KEY_LEFT:
+        case KEY_UP:
+        case KEY_RIGHT:
+        case KEY_DOWN:
+        case KEY_INSERT:
+        case KEY_DELETE:
             return true;
         default:
             return false;

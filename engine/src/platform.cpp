@@ -5,8 +5,12 @@ namespace {
 KC_PLATFORM* s_platform = nullptr;
 }  // namespace
 
-void SetPlatform(KC_PLATFORM* platform) { s_platform = platform; }
+void SetPlatform(KC_PLATFORM* platform) {
+    s_platform = platform;
+}
 
-KC_PLATFORM* GetPlatform() { return s_platform; }
+KC_PLATFORM* GetPlatform() {
+    return s_platform;
+}
 
 }  // namespace KOV

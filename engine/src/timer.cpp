@@ -11,7 +11,9 @@ u32 NowMs() {
     return platform != nullptr ? platform->Milliseconds() : 0;
 }
 
-KC_TIMER::KC_TIMER(std::atomic<f32>* out) : m_out(out) { Start(); }
+KC_TIMER::KC_TIMER(std::atomic<f32>* out) : m_out(out) {
+    Start();
+}
 
 void KC_TIMER::Start() {
     m_start_ms = m_last_ms = m_prev_ms = NowMs();

@@ -70,7 +70,8 @@ TEST(CallbackTest, EntryReturnsMissingNoFunctionOrTheMainResult) {
         const char* name;
         KC_CALLBACK* slot;
         KOV::i32 result;
-    } cases[] = {{"no main slot", nullptr, -108}, {"no function", &without, 0}, {"main result", &with, -100500}};
+    } cases[] = {
+        {"no main slot", nullptr, -108}, {"no function", &without, 0}, {"main result", &with, -100500}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         KOV::g_on_main = c.slot;

@@ -30,20 +30,13 @@ TEST(FormatWideTest, ConversionsWidthsAndFlags) {
         std::wstring got;
         const wchar_t* expected;
     } cases[] = {
-        {Format(64, L"%i/%i", 3, 20), L"3/20"},
-        {Format(64, L" %i/2", 1), L" 1/2"},
-        {Format(64, L"%05d", 42), L"00042"},
-        {Format(64, L"%5d", 42), L"   42"},
-        {Format(64, L"%05d", -42), L"-0042"},
-        {Format(64, L"%3s", ab), L" ab"},
-        {Format(64, L"%03s", L"ab"), L" ab"},
-        {Format(64, L"%ld%%", 7), L"7%"},
-        {Format(64, L"%x%d", 5), L"x5"},
-        {Format(64, L"%.2f", 3.14159), L"3.14"},
-        {Format(64, L"%f", 0.5f), L"0.500000"},
-        {Format(64, L"%08.3f", -2.5), L"-002.500"},
-        {Format(64, L"%.0f", 2.5), L"2"},
-        {Format(64, L"end %", 1), L"end "},
+        {Format(64, L"%i/%i", 3, 20), L"3/20"}, {Format(64, L" %i/2", 1), L" 1/2"},
+        {Format(64, L"%05d", 42), L"00042"},    {Format(64, L"%5d", 42), L"   42"},
+        {Format(64, L"%05d", -42), L"-0042"},   {Format(64, L"%3s", ab), L" ab"},
+        {Format(64, L"%03s", L"ab"), L" ab"},   {Format(64, L"%ld%%", 7), L"7%"},
+        {Format(64, L"%x%d", 5), L"x5"},        {Format(64, L"%.2f", 3.14159), L"3.14"},
+        {Format(64, L"%f", 0.5f), L"0.500000"}, {Format(64, L"%08.3f", -2.5), L"-002.500"},
+        {Format(64, L"%.0f", 2.5), L"2"},       {Format(64, L"end %", 1), L"end "},
         {Format(64, L"end %05", 1), L"end "},
     };
     for (const auto& c : cases) {
@@ -71,7 +64,8 @@ TEST(FormatWideTest, MissingOrMismatchedArgumentsPrintNothingAndNeverReadBeyondT
 }
 
 TEST(FormatWideTest, RealsIgnoreTheProcessLocale) {
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr) {
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr &&
+        std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr) {
         GTEST_SKIP() << "no locale with a decimal comma is installed";
     }
     const std::wstring got = Format(64, L"%.1f", 1.5);
@@ -90,8 +84,12 @@ TEST(SplitStringTest, PartsKeepOrDropTheSeparator) {
         bool drop;
         V parts;
     } cases[] = {
-        {"a/b/c", false, {"a/", "b/", "c"}}, {"a/b/", false, {"a/", "b/"}}, {"a/b/c", true, {"a", "b", "c"}},
-        {"a//b", true, {"a", "", "b"}},      {"", false, {}},               {"/", true, {""}},
+        {"a/b/c", false, {"a/", "b/", "c"}},
+        {"a/b/", false, {"a/", "b/"}},
+        {"a/b/c", true, {"a", "b", "c"}},
+        {"a//b", true, {"a", "", "b"}},
+        {"", false, {}},
+        {"/", true, {""}},
         {"abc", false, {"abc"}},
     };
     for (const auto& c : cases) {
@@ -108,7 +106,7 @@ TEST(StringToPointTest, TwoNumbersFillThePointFewerLeaveIt) {
         float x;
         float y;
     } cases[] = {
-        {"12.5 -3", 12.5f, -3.0f}, {"7", 1.0f, 2.0f},  {"", 1.0f, 2.0f},
+        {"12.5 -3", 12.5f, -3.0f}, {"7", 1.0f, 2.0f},   {"", 1.0f, 2.0f},
         {"4 5 6", 4.0f, 5.0f},     {"x 2", 0.0f, 2.0f}, {"+3 1e2", 3.0f, 100.0f},
     };
     for (const auto& c : cases) {
@@ -124,8 +122,13 @@ TEST(HexToUIntTest, ColoursAndRubbish) {
         const char* text;
         KOV::u32 value;
     } cases[] = {
-        {"0x000000FF", 255u}, {"0XFF00FF00", 0xFF00FF00u}, {"ffffffff", 0xFFFFFFFFu}, {"  1A", 26u},
-        {"12zz", 0x12u},      {"zz", 0u},                  {"", 0u},
+        {"0x000000FF", 255u},
+        {"0XFF00FF00", 0xFF00FF00u},
+        {"ffffffff", 0xFFFFFFFFu},
+        {"  1A", 26u},
+        {"12zz", 0x12u},
+        {"zz", 0u},
+        {"", 0u},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(KOV::HexToUInt(c.text), c.value) << c.text;
@@ -137,7 +140,11 @@ TEST(FromStringTest, ReadsNumbersAndKeepsTheCallersValueWhenNothingIsRead) {
         const char* text;
         bool ok;
         KOV::i32 value;
-    } cases[] = {{"42", true, 42}, {" -7x", true, -7}, {"", false, 99}, {"abc", false, 99}, {"99999999999", false, 99}};
+    } cases[] = {{"42", true, 42},
+                 {" -7x", true, -7},
+                 {"", false, 99},
+                 {"abc", false, 99},
+                 {"99999999999", false, 99}};
     for (const auto& c : cases) {
         KOV::i32 value = 99;
         EXPECT_EQ(KOV::FromString(c.text, value), c.ok) << c.text;

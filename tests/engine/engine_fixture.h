@@ -18,10 +18,10 @@ namespace kov_test {
 
 inline void ClearSlots() {
     for (KOV::KC_CALLBACK** slot :
-         {&KOV::g_on_main, &KOV::g_on_quit, &KOV::g_on_init, &KOV::g_on_update, &KOV::g_on_draw, &KOV::g_on_exit,
-          &KOV::g_on_focus_gained, &KOV::g_on_focus_lost, &KOV::g_on_key_down, &KOV::g_on_key_up,
-          &KOV::g_on_mouse_move, &KOV::g_on_reserved, &KOV::g_on_frame, &KOV::g_on_loop_start, &KOV::g_on_message,
-          &KOV::g_on_texture_release}) {
+         {&KOV::g_on_main, &KOV::g_on_quit, &KOV::g_on_init, &KOV::g_on_update, &KOV::g_on_draw,
+          &KOV::g_on_exit, &KOV::g_on_focus_gained, &KOV::g_on_focus_lost, &KOV::g_on_key_down,
+          &KOV::g_on_key_up, &KOV::g_on_mouse_move, &KOV::g_on_reserved, &KOV::g_on_frame,
+          &KOV::g_on_loop_start, &KOV::g_on_message, &KOV::g_on_texture_release}) {
         *slot = nullptr;
     }
 }

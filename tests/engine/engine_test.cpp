@@ -92,10 +92,16 @@ std::vector<std::string> s_missing_at_init;
 KOV::i32 CheckSingletonsAtInit(uintptr_t) {
     s_missing_at_init.clear();
     const std::pair<const char*, const void*> singletons[] = {
-        {"input", KOV::g_input},         {"window", g_window},          {"render", g_render},
-        {"timer", KOV::g_game_timer},    {"random", KOV::g_random},     {"sound", KOV::g_sound},
-        {"repository", KOV::g_repository}, {"file system", KOV::g_file_system},
-        {"frame slot", KOV::g_on_frame}, {"texture slot", KOV::g_on_texture_release},
+        {"input", KOV::g_input},
+        {"window", g_window},
+        {"render", g_render},
+        {"timer", KOV::g_game_timer},
+        {"random", KOV::g_random},
+        {"sound", KOV::g_sound},
+        {"repository", KOV::g_repository},
+        {"file system", KOV::g_file_system},
+        {"frame slot", KOV::g_on_frame},
+        {"texture slot", KOV::g_on_texture_release},
     };
     for (const auto& [name, object] : singletons) {
         if (object == nullptr) {
@@ -148,4 +154,14 @@ TEST_F(StartUpTest, NoAudioDeviceShowsOneWarningAndStartUpGoesOn) {
     EXPECT_EQ(platform.m_messages[0].text,
               "No sound device has been detected. The game will continue without audio.");
     EXPECT_NE(KOV::g_repository, nullptr);
+}
+
+TEST_F(StartUpTest, TheDefaultQuitHookEndsTheProcessWithTheProgramsExitCode) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            KOV::g_engine->m_sound_thread = KOV::StartSoundThread();
+            KOV::QuitProgram();
+        },
+        ::testing::ExitedWithCode(KOV::KC_EXIT_CODE & 0xFF), "");
 }

@@ -112,8 +112,11 @@ TEST_F(InputTest, TypedLettersFollowTheCapsByteAndAReleasedShiftCountsAsUp) {
         wchar_t typed;
         wchar_t kept;
     } cases[] = {
-        {"no shift", 0, L'A', L'a'},      {"shift held", 1, L'a', L'A'},  {"shift released this update", 255, L'A', L'a'},
-        {"digit under shift", 1, L'1', L'1'}, {"non-ASCII kept", 0, L'Ж', L'Ж'},
+        {"no shift", 0, L'A', L'a'},
+        {"shift held", 1, L'a', L'A'},
+        {"shift released this update", 255, L'A', L'a'},
+        {"digit under shift", 1, L'1', L'1'},
+        {"non-ASCII kept", 0, L'Ж', L'Ж'},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,13 +133,15 @@ TEST_F(InputTest, TypedLettersFollowTheCapsByteAndAReleasedShiftCountsAsUp) {
 TEST_F(InputTest, NavigationKeysAreExactlyTheEditingAndCursorKeys) {
     const u32 navigation[] = {8, 13, 16, 17, 27, 35, 36, 37, 38, 39, 40, 45, 46};
     for (u32 code = 0; code < 256; ++code) {
-        const bool expected = std::find(std::begin(navigation), std::end(navigation), code) != std::end(navigation);
+        const bool expected =
+            std::find(std::begin(navigation), std::end(navigation), code) != std::end(navigation);
         EXPECT_EQ(KC_INPUT::IsNavigationKey(code), expected) << "code " << code;
     }
 }
 
 TEST_F(InputTest, MouseMoveKeepsThePreviousPositionAndFiresAfterStoring) {
-    KOV::g_on_mouse_move = KOV::NewCallback([](uintptr_t) { return Note('m', static_cast<uintptr_t>(KOV::g_input->m_mouse_x)); });
+    KOV::g_on_mouse_move = KOV::NewCallback(
+        [](uintptr_t) { return Note('m', static_cast<uintptr_t>(KOV::g_input->m_mouse_x)); });
     input.OnMouseMove(10, 20);
     input.OnMouseMove(30, 40);
     EXPECT_EQ(input.m_prev_mouse_x, 10);

@@ -4,9 +4,9 @@
 #include <kov/random.h>
 #include <kov/render.h>
 #include <kov/timer.h>
+#include <kov/window.h>
 #include <kov_testing/recording_device.h>
 #include <kov_testing/scripted_window.h>
-#include <kov/window.h>
 
 using kov_test::EngineFixture;
 
@@ -117,7 +117,8 @@ TEST_F(LoopTest, AMissingSingletonEndsTheLoopAtOnceWithoutAnyHook) {
         const char* name;
         KOV::KC_INPUT* input;
         KOV::KC_RANDOM* random;
-    } cases[] = {{"no input", nullptr, &random}, {"no random", &input, nullptr}, {"no renderer", &input, &random}};
+    } cases[] = {
+        {"no input", nullptr, &random}, {"no random", &input, nullptr}, {"no renderer", &input, &random}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         KOV::g_input = c.input;
@@ -203,7 +204,8 @@ TEST_F(DrawLoopTest, AFrameTheRendererRefusesDrawsNothingAndCountsNothing) {
     } cases[] = {
         {"device lost", [](KOV::KC_RECORDING_DEVICE& d) { d.m_status = KOV::KC_DEVICE_STATUS::LOST; }},
         {"scene not begun", [](KOV::KC_RECORDING_DEVICE& d) { d.m_fail_begin_scene = true; }},
-        {"reset in this frame", [](KOV::KC_RECORDING_DEVICE& d) { d.m_status = KOV::KC_DEVICE_STATUS::NOT_RESET; }},
+        {"reset in this frame",
+         [](KOV::KC_RECORDING_DEVICE& d) { d.m_status = KOV::KC_DEVICE_STATUS::NOT_RESET; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -40,11 +40,9 @@ bool FromString(const std::string& text, f32& out);
 struct KC_FORMAT_ARG {
     enum KIND : u8 { INTEGER, REAL, TEXT };
     template <class T>
-        requires std::is_integral_v<T>
-    KC_FORMAT_ARG(T v) : kind(INTEGER), integer(static_cast<i64>(v)) {}
+    requires std::is_integral_v<T> KC_FORMAT_ARG(T v) : kind(INTEGER), integer(static_cast<i64>(v)) {}
     template <class T>
-        requires std::is_floating_point_v<T>
-    KC_FORMAT_ARG(T v) : kind(REAL), real(static_cast<f64>(v)) {}
+    requires std::is_floating_point_v<T> KC_FORMAT_ARG(T v) : kind(REAL), real(static_cast<f64>(v)) {}
     KC_FORMAT_ARG(const wchar_t* s) : kind(TEXT), text(s) {}
     KC_FORMAT_ARG(const std::wstring& s) : kind(TEXT), text(s.c_str()) {}
 

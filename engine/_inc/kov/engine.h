@@ -30,7 +30,7 @@ public:
     i32 m_width = 1024;
     i32 m_height = 768;
     i32 m_fps = 0;
-    i32 m_draw_rate = 60;   ///< draw cap in frames per second; 0 = no cap
+    i32 m_draw_rate = 60;  ///< draw cap in frames per second; 0 = no cap
     i32 m_ups = 0;
     i32 m_update_rate = 0;  ///< update steps per second; 0 = unlimited
     f32 m_draw_time = 0.0f;

@@ -31,14 +31,17 @@ public:
 /// The current platform clock in milliseconds; 0 before a platform is installed.
 u32 NowMs();
 
-
 /// Seconds between the last two update steps; written by g_game_timer, read by the sound thread too.
 extern std::atomic<f32> g_frame_step;
 /// The game's frame timer (output on g_frame_step); made by InitEngine, never freed.
 extern KC_TIMER* g_game_timer;
 
 /// The frame time, read without ordering (it is only a number).
-inline f32 GetFrameStep() { return g_frame_step.load(std::memory_order_relaxed); }
+inline f32 GetFrameStep() {
+    return g_frame_step.load(std::memory_order_relaxed);
+}
 /// Overwrites the frame time (the game clamps it while loading).
-inline void SetFrameStep(f32 step) { g_frame_step.store(step, std::memory_order_relaxed); }
+inline void SetFrameStep(f32 step) {
+    g_frame_step.store(step, std::memory_order_relaxed);
+}
 }  // namespace KOV

@@ -19,7 +19,9 @@ void KC_TESTING_PLATFORM::ShowMessage(const std::string& caption, const std::str
     m_messages.push_back({caption, text});
 }
 
-KC_WINDOW_BACKEND* KC_TESTING_PLATFORM::CreateWindowBackend() { return m_make_window ? m_make_window() : nullptr; }
+KC_WINDOW_BACKEND* KC_TESTING_PLATFORM::CreateWindowBackend() {
+    return m_make_window ? m_make_window() : nullptr;
+}
 
 KC_RENDER_DEVICE* KC_TESTING_PLATFORM::CreateRenderDevice(KC_WINDOW_BACKEND* window) {
     return m_make_render_device ? m_make_render_device(window) : nullptr;
