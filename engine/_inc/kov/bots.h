@@ -48,43 +48,55 @@ public:
     f32 m_priority = 0.0f;
 };
 
+/// A bot that keeps a completion callback (message 39) and does its work on each step message.
+class KC_BOT : public KC_BASE {
+public:
+    /// KC_MSG_STEP runs Step; KC_MSG_SET_DONE_CALLBACK takes `data` as the completion callback.
+    i32 Message(i32 message, u32 a = 0, u32 b = 0, u32 c = 0, void* data = nullptr) final;
+    /// One step by g_frame_step; 0 running, KC_RESULT_FINISHED done.
+    virtual i32 Step() = 0;
+
+    KC_CALLBACK* m_done = nullptr;  ///< borrowed
+
+protected:
+    /// Every bot of the engine sorts with the largest priority.
+    KC_BOT();
+};
+
 /// Waits, then writes a value to its target and fires its callback. Borrows the target; keeps its
 /// own copy of the callback it was made with (message 39 points it at a borrowed one instead).
-class KC_BOT_SLEEP : public KC_BASE {
+class KC_BOT_SLEEP : public KC_BOT {
 public:
     KC_BOT_SLEEP(f32* target, const KC_CALLBACK& done, f32 duration, f32 value);
-    i32 Message(i32 message, u32 a = 0, u32 b = 0, u32 c = 0, void* data = nullptr) override;
+    i32 Step() override;
 
     f32* m_target;
     f32 m_value;
     f32 m_time_left;
     KC_CALLBACK m_own_done;
-    KC_CALLBACK* m_done;
 };
 
 /// Changes a float at a constant rate for a time, after a delay. Borrows target and callback.
-class KC_BOT_CHANGE_FLOAT : public KC_BASE {
+class KC_BOT_CHANGE_FLOAT : public KC_BOT {
 public:
     KC_BOT_CHANGE_FLOAT(f32* target, f32 delay, f32 change, f32 duration, f32 rate);
-    i32 Message(i32 message, u32 a = 0, u32 b = 0, u32 c = 0, void* data = nullptr) override;
+    i32 Step() override;
 
     f32* m_target;
     f32 m_rate;
     f32 m_duration;
     f32 m_change;
     f32 m_delay;
-    KC_CALLBACK* m_done = nullptr;
 };
 
 /// Swells a placement to a peak scale and lets it settle with a damped wobble, optionally again
 /// and again. Borrows the placement.
-class KC_BOT_BLOB : public KC_BASE {
+class KC_BOT_BLOB : public KC_BOT {
 public:
     KC_BOT_BLOB(KC_PLACEMENT* placement, f32 duration, f32 frequency, f32 amplitude, f32 damping,
                 f32 start_scale, f32 peak_scale, f32 loop_delay);
-    i32 Message(i32 message, u32 a = 0, u32 b = 0, u32 c = 0, void* data = nullptr) override;
-    /// One step by g_frame_step; 0 running, KC_RESULT_FINISHED done.
-    i32 Step();
+    /// One step; the level-complete panel also calls it directly. Finishing does not fire m_done.
+    i32 Step() override;
 
     f32 m_duration;
     f32 m_frequency;
@@ -95,7 +107,6 @@ public:
     f32 m_loop_delay;
     u8 m_loop = 0;
     u8 m_at_peak = 0;
-    KC_CALLBACK* m_done = nullptr;
     KC_PLACEMENT* m_placement;
     f32 m_time = 0.0f;
     f32 m_delay_left;

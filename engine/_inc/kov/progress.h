@@ -26,15 +26,16 @@ public:
     f32 m_max = 100.0f;
     f32 m_value = 0.0f;
     f32 m_fraction = 0.0f;
-    u8 m_armed = 1;  ///< the finished callback may fire on the next reach of full
+    u8 m_armed = 1;                        ///< the finished callback may fire on the next reach of full
+    KC_CALLBACK* m_on_finished = nullptr;  ///< borrowed; fired with the bar itself as argument
 
 protected:
-    /// Re-arms below full; fires `slot` with this bar once on reaching full.
-    void ApplyFinishedRule(const KC_CALLBACK* slot);
+    /// Re-arms below full; fires m_on_finished once on reaching full.
+    void ApplyFinishedRule();
 };
 
 /// A bar over the left half of its texture, filled from the right half (event id 34). Owns both
-/// sprites; borrows the callback slot.
+/// sprites.
 class KC_GUI_PROGRESS_BAR : public KC_BASEPROGRESS {
 public:
     explicit KC_GUI_PROGRESS_BAR(KC_TEXTURE* texture);
@@ -44,7 +45,6 @@ public:
     void SetSize(i32 width, i32 height) override;
     void Refresh() override;
 
-    KC_CALLBACK* m_on_finished = nullptr;
     i32 m_width = 0;
     i32 m_height = 0;
     KC_SPRITE* m_bar = nullptr;
@@ -52,7 +52,7 @@ public:
 };
 
 /// One frame of a 5 x 7 grid (32 frames used) chosen by the fraction (event id 1). Owns its
-/// sprite; borrows the callback slot.
+/// sprite.
 class KC_GUI_ANIMATION_BAR : public KC_BASEPROGRESS {
 public:
     explicit KC_GUI_ANIMATION_BAR(KC_TEXTURE* texture);
@@ -70,7 +70,6 @@ public:
     i32 m_frame_width = 0;
     i32 m_frame_height = 0;
     KC_SPRITE* m_sprite = nullptr;
-    KC_CALLBACK* m_on_finished = nullptr;
 };
 
 }  // namespace KOV

@@ -18,20 +18,27 @@ i32 KC_BASE::Message(i32, u32, u32, u32, void*) {
     return 0;
 }
 
-// ---- sleep ----
-
-KC_BOT_SLEEP::KC_BOT_SLEEP(f32* target, const KC_CALLBACK& done, f32 duration, f32 value)
-    : m_target(target), m_value(value), m_time_left(duration), m_own_done(done), m_done(&m_own_done) {
-    m_name = "bot_sleep";
+KC_BOT::KC_BOT() {
     m_priority = kBotPriority;
 }
 
-i32 KC_BOT_SLEEP::Message(i32 message, u32, u32, u32, void* data) {
+i32 KC_BOT::Message(i32 message, u32, u32, u32, void* data) {
     if (message == KC_MSG_SET_DONE_CALLBACK) {
         m_done = static_cast<KC_CALLBACK*>(data);
         return 0;
     }
-    if (message != KC_MSG_STEP) return 0;
+    return message == KC_MSG_STEP ? Step() : 0;
+}
+
+// ---- sleep ----
+
+KC_BOT_SLEEP::KC_BOT_SLEEP(f32* target, const KC_CALLBACK& done, f32 duration, f32 value)
+    : m_target(target), m_value(value), m_time_left(duration), m_own_done(done) {
+    m_name = "bot_sleep";
+    m_done = &m_own_done;
+}
+
+i32 KC_BOT_SLEEP::Step() {
     m_time_left -= toolkit::FrameStep();
     if (m_time_left > 0.0f) return 0;
     if (m_target != nullptr) *m_target = m_value;
@@ -48,15 +55,9 @@ KC_BOT_SLEEP* MakeSleepBot(f32* target, const KC_CALLBACK& done, f32 duration, f
 KC_BOT_CHANGE_FLOAT::KC_BOT_CHANGE_FLOAT(f32* target, f32 delay, f32 change, f32 duration, f32 rate)
     : m_target(target), m_rate(rate), m_duration(duration), m_change(change), m_delay(delay) {
     m_name = "bot_blink_change_float";
-    m_priority = kBotPriority;
 }
 
-i32 KC_BOT_CHANGE_FLOAT::Message(i32 message, u32, u32, u32, void* data) {
-    if (message == KC_MSG_SET_DONE_CALLBACK) {
-        m_done = static_cast<KC_CALLBACK*>(data);
-        return 0;
-    }
-    if (message != KC_MSG_STEP) return 0;
+i32 KC_BOT_CHANGE_FLOAT::Step() {
     const f32 s = toolkit::FrameStep();
     if (m_delay > 0.0f) {
         m_delay -= s;
@@ -98,7 +99,6 @@ KC_BOT_BLOB::KC_BOT_BLOB(KC_PLACEMENT* placement, f32 duration, f32 frequency, f
       m_placement(placement),
       m_delay_left(loop_delay) {
     m_name = "bot_blob";
-    m_priority = kBotPriority;
     SetScale(start_scale);
 }
 
@@ -107,14 +107,6 @@ void KC_BOT_BLOB::SetScale(f32 scale) {
     m_placement->m_scale_x = scale;
     m_placement->m_scale_y = scale;
     m_placement->m_scale_z = 0.0f;
-}
-
-i32 KC_BOT_BLOB::Message(i32 message, u32, u32, u32, void* data) {
-    if (message == KC_MSG_SET_DONE_CALLBACK) {
-        m_done = static_cast<KC_CALLBACK*>(data);
-        return 0;
-    }
-    return message == KC_MSG_STEP ? Step() : 0;
 }
 
 i32 KC_BOT_BLOB::Step() {

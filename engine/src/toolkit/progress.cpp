@@ -41,14 +41,14 @@ void KC_BASEPROGRESS::SetPercent(f32 percent) {
     Refresh();
 }
 
-void KC_BASEPROGRESS::ApplyFinishedRule(const KC_CALLBACK* slot) {
+void KC_BASEPROGRESS::ApplyFinishedRule() {
     if (m_done == 0) {
         m_armed = 1;
         return;
     }
     if (m_armed == 0) return;
     m_armed = 0;
-    toolkit::FireWith(slot, reinterpret_cast<uintptr_t>(this));
+    toolkit::FireWith(m_on_finished, reinterpret_cast<uintptr_t>(this));
 }
 
 // ---- progress bar ----
@@ -79,7 +79,7 @@ void KC_GUI_PROGRESS_BAR::Refresh() {
     // Pivoted at the bar's half width, the fill starts at the bar's left edge.
     m_fill->m_placement->m_pivot_x = static_cast<f32>(m_width) * 0.5f;
     m_fill->m_placement->m_pivot_y = static_cast<f32>(m_height) * 0.5f;
-    ApplyFinishedRule(m_on_finished);
+    ApplyFinishedRule();
 }
 
 void KC_GUI_PROGRESS_BAR::SetSize(i32 width, i32 height) {
@@ -112,7 +112,7 @@ KC_GUI_ANIMATION_BAR::~KC_GUI_ANIMATION_BAR() {
 void KC_GUI_ANIMATION_BAR::Refresh() {
     const i32 frame = static_cast<i32>(static_cast<f32>(m_frames) * m_fraction);
     m_sprite->SetFrame(m_columns, m_rows, frame);
-    ApplyFinishedRule(m_on_finished);
+    ApplyFinishedRule();
 }
 
 void KC_GUI_ANIMATION_BAR::SetSize(i32 width, i32 height) {
