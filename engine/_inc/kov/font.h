@@ -52,6 +52,7 @@ public:
     /// Formats wide text with FormatWide into the 600-character buffer and draws it.
     template <class... ARGS>
     void PrintW(i32 x, i32 y, const wchar_t* format, const ARGS&... args) {
+        if (format == nullptr) return;  // the formatter would leave the last text in the buffer
         FormatWide(m_text_w, kBufferLength, format, args...);
         DrawTextW(x, y, m_text_w);
     }

@@ -165,6 +165,9 @@ TEST_F(FontTest, PrintFormatsWithTypedArgumentsIntoBoundedBuffers) {
     EXPECT_EQ(Quads().size(), 3u);   // only the blank, A and B have glyphs
     m_font->PrintW(0, 0, L"%i %i");  // more conversions than arguments print nothing for them
     EXPECT_EQ(std::wstring(m_font->m_text_w), L" ");
+    Quads();
+    m_font->PrintW(0, 0, nullptr);
+    EXPECT_TRUE(Quads().empty()) << "no format draws nothing, not the last text again";
     m_font->Print(0, 0, "%d:%s", -7, L"B");
     EXPECT_EQ(std::string(m_font->m_text), "-7:B");
 
