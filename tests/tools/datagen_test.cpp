@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,9 +40,9 @@ struct MountSpec {
     bool archive;
 };
 const MountSpec kMounts[] = {
-    {"XML/config", true},      {"XML/levels", true},          {"data/tiles", true},
-    {"data/fonts", true},      {"data/btns", true},           {"data/surface", true},
-    {"data/particles", true},  {"data/audio", true},          {"data/localization", false},
+    {"XML/config", true},           {"XML/levels", true},   {"data/tiles", true},
+    {"data/fonts", true},           {"data/btns", true},    {"data/surface", true},
+    {"data/particles", true},       {"data/audio", true},   {"data/localization", false},
     {"data/localization/en", true}, {"data/editor", false},
 };
 
@@ -587,6 +590,40 @@ TEST_F(DataSet, CampaignHasOneHundredTwentyPlayableLevels) {
         previous_pack_max = pack_max;
         (void)sum;
     }
+}
+
+// The level tool deals every campaign level from several random states and replays each deal to
+// an empty board, with the game's own rules.
+TEST_F(DataSet, LevelToolPassesEveryCampaignLevel) {
+    const fs::path dir = fs::temp_directory_path() / ("datagen-levels-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::string files;
+    auto write = [&](const std::string& name) {
+        const Bytes& b = File(name);
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    };
+    write("tiles.xml");
+    for (int pack = 1; pack <= 6; ++pack) {
+        for (int level = 1; level <= 20; ++level) {
+            const std::string name = "pk" + std::to_string(pack) + "lv" + std::to_string(level) + ".xml";
+            write(name);
+            files += " " + (dir / name).string();
+        }
+    }
+    const fs::path log = dir / "check.txt";
+    const std::string cmd =
+        std::string(KOV_TEST_BINARY_DIR "/tools/leveltool/leveltool check --states 6 --tiles ") +
+        (dir / "tiles.xml").string() + files + " >" + log.string() + " 2>&1";
+    const int status = std::system(cmd.c_str());
+    std::ifstream in(log);
+    std::stringstream out;
+    out << in.rdbuf();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out.str();
+    int ok = 0;
+    for (std::string line; std::getline(out, line);) ok += line.find(": ok (") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(ok, 120) << out.str();
+    fs::remove_all(dir);
 }
 
 TEST_F(DataSet, TutorialLevelHasTheTilesItPointsAt) {

@@ -412,7 +412,7 @@ void AddRooms(Bundle& b) {
 }
 
 // The levels screen's picture of a level: its layout seen from above, on the pack's colour.
-void AddLevelPictures(Bundle& b, const std::string& data_dir) {
+void AddLevelPictures(Bundle& b, const std::string& data_dir, Canvas& montage) {
     const Rgba colours[] = {Hex(0x2C5E66), Hex(0xA8763E), Hex(0x4E7A3A),
                             Hex(0x8A2A1C), Hex(0xB87A8E), Hex(0x2A4E8A)};
     for (int pack = 1; pack <= 6; ++pack) {
@@ -449,6 +449,7 @@ void AddLevelPictures(Bundle& b, const std::string& data_dir) {
                 }
                 ++row;
             }
+            montage.Blit(c, (level - 1) % 10 * 152, ((pack - 1) * 2 + (level - 1) / 10) * 112);
             b.AddQualified("data/bgnd/" + std::to_string(pack), std::to_string(level) + ".png", c.Png());
         }
     }
@@ -547,10 +548,12 @@ void AddPictures(Bundle& bundle, const std::string& data_dir, const std::string&
     AddHud(bundle, hud);
     AddEditor(bundle);
     AddRooms(bundle);
-    AddLevelPictures(bundle, data_dir);
+    Canvas levels(152 * 10, 112 * 12, Hex(0x202020));
+    AddLevelPictures(bundle, data_dir, levels);
     AddParticles(bundle);
     std::filesystem::create_directories(montage_dir);
     WriteFileIfChanged(montage_dir + "/hud.png", hud.Png());
+    WriteFileIfChanged(montage_dir + "/levels.png", levels.Png());
 }
 
 }  // namespace datagen
