@@ -177,6 +177,7 @@ void KC_GL_DEVICE::EndScene() { Check("the frame"); }
 
 bool KC_GL_DEVICE::Clear(u32 argb, f32 depth) {
     if (m_context == nullptr) return false;
+    Check("the calls between frames");  // so that the clear's own result is its own
     const KC_COLOR c(argb);
     glDepthMask(GL_TRUE);  // a cleared depth buffer needs depth writes on
     glClearColor(c.m_r / 255.0f, c.m_g / 255.0f, c.m_b / 255.0f, c.m_a / 255.0f);

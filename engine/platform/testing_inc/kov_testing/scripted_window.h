@@ -21,7 +21,7 @@ public:
         bool m_use_desktop_size = false;
     };
 
-    KC_SCRIPTED_WINDOW(i32 desktop_width = 1024, i32 desktop_height = 768)
+    explicit KC_SCRIPTED_WINDOW(i32 desktop_width = 1024, i32 desktop_height = 768)
         : m_desktop_width(desktop_width), m_desktop_height(desktop_height) {}
 
     void GetDesktopSize(i32& width, i32& height) override;
