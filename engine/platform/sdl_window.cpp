@@ -107,6 +107,8 @@ bool KC_SDL_WINDOW::Open(const std::string& caption, i32 width, i32 height) {
     // The window class name; the environment may still override it.
     SDL_SetHintWithPriority("SDL_VIDEO_X11_WMCLASS", "KORVANE", SDL_HINT_DEFAULT);
     SDL_SetHintWithPriority("SDL_VIDEO_WAYLAND_WMCLASS", "KORVANE", SDL_HINT_DEFAULT);
+    // Full screen is a topmost borderless picture that stays when another window takes the focus.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0", SDL_HINT_DEFAULT);
     AskForContext();
     m_window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);

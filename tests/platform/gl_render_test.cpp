@@ -211,10 +211,16 @@ TEST_F(GlRenderTest, FullScreenOnAWideDesktopLetterboxesAndDrawsOutsideIntoTheBa
     i32 desktop_w = 0, desktop_h = 0;
     m_sdl->GetDesktopSize(desktop_w, desktop_h);
     if (desktop_w != 1920 || desktop_h != 1080) GTEST_SKIP() << "needs a 1920 x 1080 screen";
-    m_window->SetMode(1024, 768, true, true);
+    // Straight to the native window: holding the pointer inside the picture would fight other
+    // tests' windows for the one pointer of the shared X server (the window's own tests cover it).
+    m_sdl->SetFullScreen(1024, 768, true);
     m_render->SetDisplayMode(1024, 768, true, true);
     i32 w = 0, h = 0;
-    for (int i = 0; i < 100 && (w != 1920 || h != 1080); ++i) {
+    for (int i = 0; i < 400 && (w != 1920 || h != 1080); ++i) {
+        if (i % 100 == 99) {  // without a window manager another window's arrival can undo it: ask again
+            m_sdl->SetWindowed(1024, 768);
+            m_sdl->SetFullScreen(1024, 768, true);
+        }
         m_window->PumpMessages();
         SDL_Delay(10);
         m_device->GetDrawableSize(w, h);
@@ -229,7 +235,7 @@ TEST_F(GlRenderTest, FullScreenOnAWideDesktopLetterboxesAndDrawsOutsideIntoTheBa
     EXPECT_EQ(pixels[450 * 1920 + 127], 0xFF0000u);
     EXPECT_EQ(pixels[537 * 1920 + 960], 0x00FF00u);
     EXPECT_EQ(pixels[450 * 1920 + 60], kClear);
-    m_window->SetMode(1024, 768, false, true);
+    m_sdl->SetWindowed(1024, 768);
     m_render->SetDisplayMode(1024, 768, false, true);
 }
 
