@@ -76,6 +76,7 @@ bool MAHJONG_BOARD::ChooseSpecialChips() {
 }
 
 TILE_FACE MAHJONG_BOARD::DrawFace() {
+    if (!AnySuitEnabled()) m_suit_bamboo = 1;  // with no suit there is no face to draw
     const bool all_suits = m_suit_digits && m_suit_dots && m_suit_bamboo && m_suit_dragons && m_suit_winds &&
                            m_suit_seasons && m_suit_flowers;
     auto enabled = [this](TILE_FACE f) { return *SuitFlag(SuitOfFace(f)) != 0; };

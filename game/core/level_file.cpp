@@ -143,7 +143,7 @@ bool ParseLevelDocument(const pugi::xml_document& doc, LEVEL_FILE& level, std::s
         ++index;
     }
     if (const pugi::xml_node suits = doc.child("suits")) {
-        for (const SUIT_NAME& s : kSuitNames) read.suits[s.suit] = static_cast<bool>(suits.attribute(s.name));
+        for (const SUIT_NAME& s : kSuitNames) read.suits[static_cast<size_t>(s.suit)] = static_cast<bool>(suits.attribute(s.name));
     }
     if (tiles) {
         read.has_tiles = true;

@@ -319,6 +319,18 @@ TEST_F(DealTest, DealtFacesStayInTheLevelsSuits) {
     }
 }
 
+TEST_F(DealTest, ChipLeftOverFromAnOddCountGetsARealFace) {
+    for (const char* suits : {"", "<suits/>", "<suits winds=\"\"/>"}) {
+        SCOPED_TRACE(suits);
+        auto board = Board(LevelXml({{0, 0, 0}, {4, 0, 0}, {8, 0, 0}}, "", suits));
+        EXPECT_EQ(board->ShuffleChips(false), DEAL_CLEAN);
+        for (const CHIP* chip : board->m_chips) {
+            EXPECT_GE(chip->m_face, 0);
+            EXPECT_LT(chip->m_face, FACE_COUNT);
+        }
+    }
+}
+
 TEST_F(DealTest, FaceCountsCarryAcrossDealsAndClearWhenEveryFaceIsUsedTwice) {
     auto board = Board(LevelXml(Pyramid(4, 2, 1)));  // 8 chips, 4 pairs
     board->ShuffleChips(false);
