@@ -1,0 +1,152 @@
+// A level of the game's own data set, dealt and drawn by the board with the real OpenGL device in a
+// real SDL window (under Xvfb): the frame read back shows tiles where the chips are and only there.
+
+#include "core/archive_password.h"
+#include "core/board.h"
+#include "core/consts.h"
+#include "core/player_profile.h"
+
+#include <kov/engine.h>
+#include <kov/file_system.h>
+#include <kov/input.h>
+#include <kov/random.h>
+#include <kov/render.h>
+#include <kov/repository.h>
+#include <kov/sprite.h>
+#include <kov/timer.h>
+#include <kov/window.h>
+#include <kov_platform/gl_device.h>
+#include <kov_platform/sdl_window.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace KOV;
+
+namespace {
+
+constexpr u32 kClear = 0x444444;  // the renderer's clear colour without alpha
+
+class BoardOnGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+        const std::string resources = std::string(KOV_TEST_BINARY_DIR) + "/app/Resources/";
+        if (!std::filesystem::exists(resources + "data/tiles")) GTEST_SKIP() << "the data set is not built";
+        m_files.m_start_path = m_files.m_resources_path = m_files.m_current_path = resources;
+
+        g_engine = &KC_ENGINE::Get();  // its first use clears the engine's singletons
+        auto backend = std::make_unique<KC_SDL_WINDOW>();
+        KC_SDL_WINDOW* sdl = backend.get();
+        m_window = std::make_unique<KC_WINDOW>(std::move(backend));
+        m_window->Create("board test");
+        ASSERT_TRUE(m_window->m_open);
+        auto device = std::make_unique<KC_GL_DEVICE>(sdl);
+        device->SetSwapInterval(0);
+        m_device = device.get();
+        m_render = std::make_unique<KC_RENDER>();
+        ASSERT_EQ(m_render->Init(std::move(device), 0.1f, 0.0f), 1);
+        m_render->SetDisplayMode(1024, 768, false, true);
+
+        m_saved_render = ::g_render;
+        ::g_render = m_render.get();
+        g_input = &m_input;
+        g_random = &m_random;
+        g_repository = &m_repository;
+        for (const char* mount : {"XML/config", "XML/levels", "data/tiles"}) {
+            ASSERT_EQ(m_repository.Load(mount, GetArchivePassword().c_str()), 1) << mount;
+        }
+        SetFrameStep(1.0f / 60);
+        g_show_level_time = 0;
+    }
+
+    void TearDown() override {
+        m_board.reset();
+        if (m_device != nullptr) {
+            EXPECT_EQ(m_device->ErrorCount(), 0u);
+        }
+        ::g_render = m_saved_render;
+        g_repository = nullptr;
+        g_input = nullptr;
+        g_random = nullptr;
+        SetFrameStep(0);
+        m_render.reset();  // textures and context go before the window
+    }
+
+    // One frame of the board, read back whole.
+    std::vector<u32> DrawFrame() {
+        EXPECT_EQ(m_render->BeginFrame(), 1);
+        m_board->Draw(nullptr, nullptr);
+        m_render->Flush();
+        std::vector<u32> pixels = m_device->ReadPixels(0, 0, 1024, 768);
+        m_render->EndFrame();
+        for (u32& p : pixels) p &= 0xFFFFFF;
+        return pixels;
+    }
+
+    // Whether (x, y) lies on the drawn picture of any chip (body and face, one layer shift apart).
+    bool OnAnyChip(f32 x, f32 y) const {
+        const f32 half_w = static_cast<f32>(g_tile_width + 2 * g_layer_offset_x) / 2 + 2;
+        const f32 half_h = static_cast<f32>(g_tile_height + 2 * g_layer_offset_y) / 2 + 2;
+        for (const CHIP* chip : m_board->m_chips)
+            for (i32 shift : {chip->m_layer, chip->m_layer + 1}) {
+                const f32 cx = chip->m_x + static_cast<f32>(shift * g_layer_offset_x);
+                const f32 cy = chip->m_y - static_cast<f32>(shift * g_layer_offset_y);
+                if (std::abs(x - cx) <= half_w && std::abs(y - cy) <= half_h) return true;
+            }
+        return false;
+    }
+
+    KC_FILE_SYSTEM m_files;
+    KC_REPOSITORY m_repository{&m_files};
+    KC_INPUT m_input;
+    KC_RANDOM m_random;
+    std::unique_ptr<KC_WINDOW> m_window;
+    KC_GL_DEVICE* m_device = nullptr;
+    std::unique_ptr<KC_RENDER> m_render;
+    PLAYER_PROFILE m_profile;
+    std::unique_ptr<MAHJONG_BOARD> m_board;
+    KC_RENDER* m_saved_render = nullptr;
+};
+
+TEST_F(BoardOnGl, ADealtLevelShowsTilesWhereTheChipsAreAndNothingElse) {
+    m_board = std::make_unique<MAHJONG_BOARD>("2", &m_profile, 0u, 0u, nullptr);
+    ASSERT_TRUE(m_board->LoadLevel("pk1lv1.xml"));
+    m_board->StartLevel(1, 1);
+    while (m_board->m_drop_in.m_running) m_board->UpdateDropIn();
+    ASSERT_GT(m_board->m_chips.size(), 10u);
+
+    const std::vector<u32> pixels = DrawFrame();
+    auto at = [&](f32 x, f32 y) {
+        return pixels[static_cast<std::size_t>(y) * 1024 + static_cast<std::size_t>(x)];
+    };
+
+    // The face of every chip on top of its stack is on screen.
+    int faces = 0, drawn = 0;
+    for (const CHIP* chip : m_board->m_chips) {
+        const f32 fx = chip->m_x + static_cast<f32>((chip->m_layer + 1) * g_layer_offset_x);
+        const f32 fy = chip->m_y - static_cast<f32>((chip->m_layer + 1) * g_layer_offset_y);
+        ++faces;
+        if (at(fx, fy) != kClear) ++drawn;
+    }
+    EXPECT_EQ(drawn, faces);
+
+    // Everywhere no chip can reach, the screen keeps the clear colour.
+    int empty = 0, wrong = 0;
+    for (f32 y = 4; y < 768; y += 16)
+        for (f32 x = 4; x < 1024; x += 16) {
+            if (OnAnyChip(x, y)) continue;
+            ++empty;
+            if (at(x, y) != kClear && ++wrong < 5) ADD_FAILURE() << "pixel " << x << "," << y << " is drawn";
+        }
+    EXPECT_GT(empty, 500);
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
