@@ -1,0 +1,416 @@
+#pragma once
+/// The game shell: one manager object holds every screen's state, and all screen code runs as its
+/// member functions, one source file per screen. The manager owns the current profile, the running
+/// board, the shared message box and the screens' sprites and buttons; textures, documents and
+/// sounds stay the repository's.
+///
+/// Layout of this header: the shared part first (manager, staged loader, dispatch, texts,
+/// resources, play screen), then one marked section per screen file. Each section belongs to the
+/// engineer of its file; add that screen's own members inside its section only.
+
+#include <kov/fade.h>
+#include <kov/matrix.h>
+#include <kov/types.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace KOV {
+class KC_BUTTON;
+class KC_FONT;
+class KC_LOCALIZATION_TABLE;
+class KC_SPRITE;
+struct KC_TEXTURE;
+}  // namespace KOV
+class BASE_MESSAGE_BOX;
+class LOADING_SCREEN;
+class MAHJONG_BOARD;
+class PLAYER_PROFILE;
+class TROPHY_CARD;
+struct PACK_ENTRY;
+
+/// The screens; no screen has the value 5, and 5 or anything above 11 updates and draws nothing.
+enum GAME_SCREEN : KOV::i32 {
+    SCREEN_PLAY = 0,
+    SCREEN_INTRO_COMIC = 1,
+    SCREEN_FINAL_COMIC = 2,
+    SCREEN_BOARD_ONLY = 3,
+    SCREEN_PACKS = 4,
+    SCREEN_GOAL_PANEL = 6,
+    SCREEN_LEVEL_COMPLETE = 7,
+    SCREEN_LEVELS = 8,
+    SCREEN_TITLE = 9,
+    SCREEN_PLAYERS = 10,
+    SCREEN_TROPHIES = 11,
+};
+
+/// The code given to `CheckTrophies` to test the rank trophies.
+constexpr KOV::i32 RANK_TROPHY_CHECK = 47;
+/// What the manager's update returns when the title screen's exit question was confirmed.
+constexpr KOV::i32 GAME_RESULT_QUIT = -108;
+
+/// Every fixed text the screens show, by localization key: member `m_txt_` + key, in this order.
+/// (The final comic's caption, `m_txt_comics_final_text01`, is read from the intro comic's key.)
+#define KOV_SHELL_TEXT_KEYS(X)                                                                     \
+    X(help_txt_pagination) X(title_txt_hello) X(title_btn_profiles) X(title_btn_exit)              \
+    X(title_btn_play) X(profiles_txt_header) X(title_dlg_exit_confirm) X(profiles_dlg_delete)      \
+    X(profiles_dlg_create) X(profiles_dlg_exist) X(game_dlg_restart) X(options_txt_header)         \
+    X(menu_btn_achievements) X(menu_btn_packs) X(options_txt_sound) X(options_txt_music)           \
+    X(options_txt_fullscreen) X(options_txt_cursor) X(options_txt_tiles) X(options_btn_credits)    \
+    X(packs_dlg_lock_premium) X(menu_btn_help) X(goal_txt_header) X(finish_txt_header)             \
+    X(comics_txt_continue) X(comics_txt_part01_page01_text01) X(game_dlg_no_moves_no_shuffle)      \
+    X(game_dlg_no_moves_shuffle) X(achievements_txt_header) X(packs_dlg_lock_not_completed)        \
+    X(goal_txt_score_description) X(goal_txt_steps_description) X(goal_txt_time_description)       \
+    X(goal_txt_special01_description) X(finish_txt_score_best_header)                              \
+    X(finish_txt_score_current_header) X(help_txt_header) X(credits_txt_header)                    \
+    X(credits_txt_company_publisher) X(credits_txt_technology) X(credits_txt_technology_name)      \
+    X(credits_txt_generalproducer) X(credits_txt_generalproducer_name01)                           \
+    X(credits_txt_company_developer) X(credits_txt_gamedesigner) X(credits_txt_gamedesigner_name01)\
+    X(credits_txt_leveldesigner) X(credits_txt_leveldesigner_name01) X(credits_txt_screenwriter)   \
+    X(credits_txt_screenwriter_name01) X(credits_txt_programmer) X(credits_txt_programmer_name01)  \
+    X(credits_txt_outsourceartist) X(credits_txt_outsourceartist_name01)                           \
+    X(credits_txt_outsourceartist_name02) X(credits_txt_outsourceartist_name03)                    \
+    X(credits_txt_music) X(credits_txt_music_name01) X(credits_txt_music_name02)                   \
+    X(credits_txt_sound) X(credits_txt_sound_name01) X(credits_txt_manager)                        \
+    X(credits_txt_manager_name01) X(credits_txt_artdirection) X(credits_txt_artdirection_name01)   \
+    X(credits_txt_2dartist) X(credits_txt_2dartist_name01) X(credits_txt_2dartist_name02)          \
+    X(credits_txt_2dartist_name03) X(credits_txt_2dartist_name04)
+
+/// The grow-and-fade flash of a level button's unlock, a pack's lock or a pack button.
+struct SCALE_FLASH_PARAMS {
+    KOV::f32 m_incr_to_scale = 0;
+    KOV::f32 m_incr_time = 0;
+    KOV::f32 m_fade_time = 0;
+};
+
+/// The pulse of the result stars on the level-complete panel.
+struct STARS_BLOB_PARAMS {
+    KOV::f32 m_duration = 0;
+    KOV::f32 m_amplitude = 0;
+    KOV::f32 m_frequency = 0;
+    KOV::f32 m_decay = 0;
+    KOV::f32 m_delay_time = 0;
+};
+
+/// The pause menu's panel slide of the tutorial band: drives the f32 it points at (the panel's y).
+struct TUTORIAL_SLIDE {
+    KOV::u8 m_active = 0;
+    KOV::f32 m_duration = 0;
+    KOV::f32 m_time = 0;
+    KOV::f32 m_to = 0;
+    KOV::f32 m_from = 0;
+    KOV::f32* m_value = nullptr;
+};
+
+/// The one game-shell object (`GetGameManager`). Plain class; destroyed at exit without deleting
+/// what it points to.
+class MAHJONG_GAME_MANAGER {
+public:
+    class SELECT_PLAYER_MSG_BOX;  // message_box.h
+
+    /// Texts loaded, players-file path known, requested screen the title, nothing built.
+    MAHJONG_GAME_MANAGER();
+    ~MAHJONG_GAME_MANAGER();
+    MAHJONG_GAME_MANAGER(const MAHJONG_GAME_MANAGER&) = delete;
+    MAHJONG_GAME_MANAGER& operator=(const MAHJONG_GAME_MANAGER&) = delete;
+
+    // ===== Shared: manager and staged loader (game_manager.cpp) ===================================
+    /// Requested screen the title; board, profile and per-screen state pointers null (nothing is
+    /// deleted); count-up and flags zero. The current screen is kept.
+    void ResetGameState();
+    /// After a player change: left panel, title screen, players panel, arrows, a new message box,
+    /// trophy shelf and packs.
+    void RebuildMenus();
+    /// One stage of the loader per call: 0, 10 ... 90, then 100 (30 runs on into 40).
+    void LoadStep();
+    /// Whether the current profile owns trophy `id`.
+    bool IsTrophyOwned(KOV::i32 id) const;
+
+    // ===== Shared: screen dispatch (screen_dispatch.cpp) ==========================================
+    /// One update after loading: overlays, trophy box, tutorial, the current screen, developer
+    /// keys. 0, or GAME_RESULT_QUIT when the title screen's exit was confirmed.
+    KOV::i32 Update();
+    /// One drawn frame after loading: the current screen, then the boxes and overlays.
+    void Draw();
+    /// Leave work of `m_screen`, enter work of `m_requested_screen`, which becomes current.
+    void ApplyScreenChange();
+    /// The frames around the board's hint pair.
+    void DrawHintFrames();
+    /// Pulses the hint frames while the tutorial is off.
+    void UpdateHintFrames();
+
+    // ===== Shared: localized texts (texts.cpp) ====================================================
+    /// Reads strings.xml once: window title, the m_txt_ members, the rank and pack name maps.
+    void LoadTexts();
+
+    // ===== Shared: manager resources (manager_resources.cpp) ======================================
+    /// Makes sure the players file exists and holds a player; creates the current profile.
+    void EnsurePlayersFile();
+    /// Fade durations and the three full-screen layers.
+    void LoadFadeParams();
+    /// The default and title fonts (kept when already made).
+    void LoadFonts();
+    /// The menu screens' effect parameters from fx_params.xml.
+    void LoadEffectParams();
+
+    // ===== Shared: play screen (play_screen.cpp) ==================================================
+    /// The update of SCREEN_PLAY: board animations, restart, board events, box answers.
+    void UpdatePlay();
+
+    // ----- Shared members -------------------------------------------------------------------------
+    std::string m_players_file;                          ///< app data / company / documents / player.xml
+    KOV::KC_LOCALIZATION_TABLE* m_strings = nullptr;     ///< owned, kept to the end of the process
+    KOV::KC_SPRITE* m_cursor = nullptr;                  ///< Cursor.png, pivot at its top-left corner
+    bool m_is_hud_visible = true;
+    KOV::i32 m_pack = 0;   ///< 1..6
+    KOV::i32 m_level = 0;  ///< 1..20
+    bool m_is_options_open = false;
+    bool m_is_help_open = false;
+    KOV::KC_SPRITE* m_screen_back = nullptr;    ///< screen_back.jpg
+    KOV::KC_SPRITE* m_room_back = nullptr;      ///< the current pack's room picture
+    KOV::KC_SPRITE* m_pattern = nullptr;        ///< pazz.png, texture repeated
+    KOV::KC_SPRITE* m_golden_stripe = nullptr;  ///< golden_stripe.png
+    FLOAT_TWEEN m_slide;                        ///< the panel that enters or leaves
+    FLOAT_TWEEN m_content_slide;                ///< a screen's content (packs, levels, shelf, HUD slots)
+    FADE_EFFECT m_fade;                         ///< the screen fade, on m_fade_mask
+    KOV::KC_SPRITE* m_fade_mask = nullptr;        ///< black_mask.png over the screen
+    KOV::KC_SPRITE* m_dark_layer = nullptr;       ///< Dark_back.png behind panels and overlays
+    KOV::KC_SPRITE* m_board_dark_layer = nullptr; ///< Dark_back.png handed to every new board
+    std::map<std::string, std::wstring> m_rank_names;  ///< English rank title -> localized
+    std::map<std::string, std::wstring> m_pack_names;  ///< English pack name -> localized
+#define KOV_SHELL_TEXT_MEMBER(key) std::wstring m_txt_##key;
+    KOV_SHELL_TEXT_KEYS(KOV_SHELL_TEXT_MEMBER)
+#undef KOV_SHELL_TEXT_MEMBER
+    std::wstring m_txt_comics_final_text01;
+    GAME_SCREEN m_requested_screen = SCREEN_TITLE;
+    GAME_SCREEN m_screen = SCREEN_PLAY;  ///< SCREEN_PLAY (0) until loading ends
+    BASE_MESSAGE_BOX* m_message_box = nullptr;  ///< the shared box of every screen, owned
+    KOV::KC_TEXTURE* m_arrow_right_texture = nullptr;  ///< RightPoint_smoll.png (one reference)
+    KOV::KC_TEXTURE* m_arrow_left_texture = nullptr;   ///< LeftPoint_smoll.png (one reference)
+    KOV::i32 m_shelf_row_offsets[2] = {0, 0};          ///< 310 and 510 once loaded
+    KOV::KC_FONT* m_font = nullptr;        ///< default font, owned
+    KOV::KC_FONT* m_title_font = nullptr;  ///< title font, owned
+    MAHJONG_BOARD* m_board = nullptr;      ///< the running level's board, owned
+    PLAYER_PROFILE* m_profile = nullptr;   ///< the current player, owned
+    bool m_check_rank_trophies = false;    ///< the next update tests the rank trophies
+    bool m_is_counting_up = false;         ///< the left panel counts money and experience up
+    KOV::i32 m_count_up_money = 0;
+    KOV::i32 m_count_up_xp = 0;
+    KOV::f32 m_count_up_delay_timer = 0;
+    KOV::f32 m_count_up_step_timer = 0;
+    KOV::KC_SPRITE* m_tile_frame = nullptr;  ///< board.png around hinted tiles, owned
+    FADE_EFFECT m_tile_frame_fade;
+
+    // Effect parameters of the menu screens (fx_params.xml), 0 when missing.
+    KOV::f32 m_count_up_effect_delay = 0;  ///< increment_money_and_xp effect_delay
+    KOV::f32 m_count_up_incr_delay = 0;    ///< increment_money_and_xp incr_delay
+    KOV::i32 m_count_up_increment = 0;     ///< increment_money_and_xp increment, truncated
+    SCALE_FLASH_PARAMS m_lvlbtn_unblock;
+    SCALE_FLASH_PARAMS m_flash_pack_lock;
+    SCALE_FLASH_PARAMS m_flash_pack_btn;
+    KOV::f32 m_browse_trophy_speed = 0;   ///< browse_screens_speed trophy
+    KOV::f32 m_browse_levels_speed = 0;   ///< browse_screens_speed levels
+    KOV::f32 m_flashrank_duration = 0;
+    KOV::f32 m_flashrank_scale = 0;
+    STARS_BLOB_PARAMS m_stars_blob;
+
+    // ===== Section: title screen (title_screen.cpp) — shell-title =================================
+    /// Builds the title screen; nothing when it already exists.
+    void CreateTitleScreen();
+    /// 0, or GAME_RESULT_QUIT when the exit question was confirmed.
+    KOV::i32 UpdateTitleScreen();
+    void DrawTitleScreen();
+    KOV::KC_SPRITE* m_title_buttons_back = nullptr;  ///< the button plate; the slides' reference
+    // ----- end of section: title screen -----
+
+    // ===== Section: players screen (players_screen.cpp) — shell-title =============================
+    /// Builds the players panel, box and rows from the players file (anew on each call).
+    void CreatePlayers();
+    void UpdatePlayers();
+    void DrawPlayers();
+    /// Adds a player of that name and makes it current.
+    void CreatePlayer(std::wstring name);
+    // ----- end of section: players screen -----
+
+    // ===== Section: left panel and ranks (left_panel.cpp) — shell-menus ===========================
+    /// Makes each missing part and puts every part at its start position.
+    void CreateLeftPanel();
+    /// Always 0.
+    KOV::i32 UpdateLeftPanel();
+    void DrawLeftPanel();
+    /// Packs, trophies, options and help buttons back to normal, frame 0.
+    void ResetLeftPanelButtons();
+    /// The button selected (frame 3) with the glow behind it.
+    void SelectLeftPanelButton(KOV::KC_BUTTON* button);
+    /// Walks the ranks; with `open_and_flash` opens the rank's pack and flashes the title.
+    void UpdateRank(bool open_and_flash);
+    KOV::KC_SPRITE* m_panel_back = nullptr;   ///< its x tells whether the panel is off-screen
+    KOV::KC_BUTTON* m_packs_button = nullptr;
+    // ----- end of section: left panel -----
+
+    // ===== Section: packs screen (packs_screen.cpp) — shell-menus =================================
+    void CreatePacks();
+    void UpdatePacks();
+    void DrawPacks();
+    std::vector<PACK_ENTRY*> m_packs;     ///< pack 1 first, owned
+    KOV::KC_SPRITE* m_star = nullptr;     ///< left half an earned star, right half not earned
+    // ----- end of section: packs screen -----
+
+    // ===== Section: levels screen (levels_screen.cpp) — shell-menus ===============================
+    void UpdateLevels(KOV::i32 pack);
+    void DrawLevels();
+    void LoadLevelBackgrounds();
+    KOV::KC_BUTTON* m_level_buttons[20] = {};      ///< level k + 1 is button k
+    KOV::KC_SPRITE* m_level_backgrounds[20] = {};
+    KOV::i32 m_page = 1;                           ///< 1 (levels 1-10) or 2 (11-20)
+    KOV::KC_BUTTON* m_page_arrow = nullptr;
+    // ----- end of section: levels screen -----
+
+    // ===== Section: goal panel (goal_panel.cpp) — shell-menus =====================================
+    /// The panel's content for the level just started.
+    void BuildGoalPanel();
+    void UpdateGoalPanel();
+    void DrawGoalPanel();
+    bool m_is_panel_shown = false;           ///< cleared by the screen change
+    FLOAT_TWEEN m_wait_tween;                ///< a wait of its duration only
+    KOV::KC_SPRITE* m_money_icon = nullptr;  ///< Money_icon.png
+    // ----- end of section: goal panel -----
+
+    // ===== Section: level-complete panel (level_complete.cpp) — shell-complete ====================
+    /// Makes SCREEN_LEVEL_COMPLETE current itself (no screen change).
+    void StartLevelComplete();
+    void UpdateLevelComplete();
+    void DrawLevelComplete();
+    // ----- end of section: level-complete panel -----
+
+    // ===== Section: trophies (trophies.cpp) — shell-complete ======================================
+    /// True when a trophy was awarded for board event `code` or RANK_TROPHY_CHECK.
+    bool CheckTrophies(KOV::i32 code);
+    /// The play screen's path into CheckTrophies; only forwards.
+    bool CheckBoardTrophies(KOV::i32 event);
+    void AwardTrophy(KOV::i32 id);
+    void LoadTrophyServiceIds();
+    /// Offers the owned trophies to the achievements service (nothing the player sees).
+    void ReportTrophies();
+    BASE_MESSAGE_BOX* m_trophy_box = nullptr;  ///< announces a trophy, owned
+    TROPHY_CARD* m_trophy_card = nullptr;      ///< the last awarded trophy, owned
+    // ----- end of section: trophies -----
+
+    // ===== Section: trophies screen (trophies_screen.cpp) — shell-complete ========================
+    /// (Re)builds the shelf, the twelve cards and the trophy box.
+    void CreateTrophyShelf();
+    void UpdateTrophies();
+    void DrawTrophies();
+    KOV::KC_SPRITE* m_trophy_shelf = nullptr;  ///< shelf.png
+    // ----- end of section: trophies screen -----
+
+    // ===== Section: frame overlay, pause-menu handlers, developer keys (frame_overlay.cpp) — shell-overlays
+    /// After Draw on every frame once loaded.
+    void DrawFrameOverlay();
+    /// The pause menu's slot functions; the argument is the manager.
+    static KOV::i32 OnPauseMainMenu(uintptr_t manager);
+    static KOV::i32 OnPauseOptions(uintptr_t manager);
+    static KOV::i32 OnPauseReplay(uintptr_t manager);
+    static KOV::i32 OnPauseTutorials(uintptr_t manager);
+    /// After the current screen's update, except on the title screen.
+    void HandleDebugKeys();
+    // ----- end of section: frame overlay -----
+
+    // ===== Section: options overlay (options.cpp) — shell-overlays ================================
+    void CreateOptionsPanel();
+    void OpenOptions();
+    /// One update while m_is_options_open (and of the credits while they are open).
+    void UpdateOptions();
+    void DrawOptionsAndCredits();
+    /// The current profile's options into the game and the overlay's controls.
+    void ApplyPlayerOptions();
+    void LayoutTileSetCarousel(KOV::i32 index);
+    KOV::u8 m_is_tile_set_changed = 0;  ///< the play screen reloads the tile set and clears it
+    // ----- end of section: options overlay -----
+
+    // ===== Section: credits overlay (credits.cpp) — shell-overlays ================================
+    KOV::u8 m_is_credits_open = 0;
+    // ----- end of section: credits overlay -----
+
+    // ===== Section: help overlay (help.cpp) — shell-overlays ======================================
+    void CreateHelpOverlay();
+    void OpenHelp();
+    void UpdateHelpOverlay();
+    void DrawHelpOverlay();
+    // ----- end of section: help overlay -----
+
+    // ===== Section: tutorial (tutorial.cpp) — shell-story =========================================
+    void StartTutorial();
+    void NextTutorialStep();
+    /// One update; `pair_removed` from the play screen when the board removed a pair.
+    void UpdateTutorial(bool pair_removed);
+    /// Slides the band away when it runs, is not sliding and is on screen.
+    void HideTutorialPanel();
+    void DrawTutorial();
+    KOV::u8 m_is_tutorial_on = 0;
+    KOV::i32 m_tutorial_step = 0;              ///< 1..10; 0 before the first; 11 ends it
+    KOV::KC_POINT m_tutorial_panel;            ///< where the step text stands; y slides
+    KOV::KC_SPRITE* m_tutorial_band = nullptr;
+    TUTORIAL_SLIDE m_tutorial_slide;
+    // ----- end of section: tutorial -----
+
+    // ===== Section: comics (comics.cpp) — shell-story =============================================
+    void StartIntroComic();
+    void UpdateIntroComic();
+    void DrawIntroComic();
+    void StartFinalComic();
+    void UpdateFinalComic();
+    void DrawFinalComic();
+    // ----- end of section: comics -----
+
+    // ===== Section: screen particle groups (title_particles.cpp) — shell-story ====================
+    void LoadTitleParticles();
+    void UpdateTitleParticles();
+    void DrawTitleParticles();
+    void LoadEndComicParticles();
+    void UpdateEndComicParticles();
+    void DrawEndComicParticles();
+    // ----- end of section: screen particle groups -----
+};
+
+/// The one game manager, constructed on first use, destroyed at exit.
+MAHJONG_GAME_MANAGER& GetGameManager();
+
+/// The achievements service: records nothing; ready once loading has ended.
+struct ACHIEVEMENTS_SERVICE {
+    KOV::u8 m_is_enabled = 1;
+    KOV::u8 m_is_ready = 0;
+    KOV::u32 m_word = 0;
+};
+/// The one achievements service, built on first use.
+ACHIEVEMENTS_SERVICE& GetAchievementsService();
+
+// ----- The game's hooks and start-up (game_hooks.cpp) ------------------------------------------
+/// The main slot: settings, slots, InitEngine, RunMainLoop; returns -100500.
+KOV::i32 GameMain(uintptr_t arg);
+/// The init slot: mounts, rates, language, sound bank, music player, manager, loading screen; 1.
+KOV::i32 GameInit(uintptr_t arg);
+/// The update slot: a loader stage while loading (0), the manager's update after (1).
+KOV::i32 GameFrame(uintptr_t arg);
+/// The draw slot: the loading screen (0), or the manager's draw and the frame overlay (1).
+KOV::i32 GameDraw(uintptr_t arg);
+KOV::i32 GameFocusGained(uintptr_t arg);
+KOV::i32 GameFocusLost(uintptr_t arg);
+/// Ends the main loop; 1.
+KOV::i32 GameQuit(uintptr_t arg);
+/// Makes sure the manager exists; 1.
+KOV::i32 GameExit(uintptr_t arg);
+/// Makes sure the manager exists; 0.
+KOV::i32 GameInputEvent(uintptr_t arg);
+/// Mounts the game's ten resource folders or archives with the archive password.
+void RegisterGameFolders();
+/// Mounts the language folder named by game.xml; false (with a message on stderr) when it fails.
+bool SelectLanguage();
+
+extern LOADING_SCREEN* g_loading_screen;  ///< the loading screen, owned; null after loading
+extern KOV::u8 g_is_game_loaded;          ///< 1 from the update in which loading ended
+extern KOV::i32 g_load_step;              ///< the loader's stage 0..100 (also the percentage)
+extern KOV::KC_LOCALIZATION_TABLE* g_strings;  ///< the manager's m_strings
+extern KOV::f32 g_fade_in_out_time;       ///< the shell's one fade and slide duration

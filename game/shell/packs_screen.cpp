@@ -1,0 +1,7 @@
+// Skeleton bodies of the packs screen; its owner replaces them.
+#include "shell/game_manager.h"
+
+
+void MAHJONG_GAME_MANAGER::CreatePacks() {}
+void MAHJONG_GAME_MANAGER::UpdatePacks() {}
+void MAHJONG_GAME_MANAGER::DrawPacks() {}
