@@ -42,9 +42,7 @@ f32 EffectValue(const pugi::xml_node& root, const char* element, const char* att
 class XML_USE {
 public:
     explicit XML_USE(const char* name) : m_doc(GetXmlByName(name)) {}
-    ~XML_USE() {
-        ReleaseXmlReference(m_doc);
-    }
+    ~XML_USE() { ReleaseXmlReference(m_doc); }
     XML_USE(const XML_USE&) = delete;
     XML_USE& operator=(const XML_USE&) = delete;
     pugi::xml_node Root() const { return m_doc != nullptr ? m_doc->root() : pugi::xml_node(); }
@@ -137,8 +135,13 @@ void MAHJONG_BOARD::MakeTileSprites(KC_TEXTURE* picture) {
                                                  {&m_base_special, kCellSpecialBody},
                                                  {&m_shading_picture, kCellShading}};
     for (const auto& [sprite, cell] : cells) {
-        DestroySprite(*sprite);
-        *sprite = MakeCentredSprite(picture, w, h);
+        // Chips and their trails point at these sprites: a new tile set changes only the picture.
+        if (*sprite == nullptr) {
+            *sprite = MakeCentredSprite(picture, w, h);
+        } else {
+            (*sprite)->SetTexture(picture);
+            (*sprite)->SetQuadSize(w, h);
+        }
         (*sprite)->SetFrame(kAtlasColumns, kAtlasRows, cell);
     }
 }
@@ -162,12 +165,12 @@ void MAHJONG_BOARD::LoadTileSet(const std::string& tile_set) {
 
     const f32 w = static_cast<f32>(g_tile_width);
     const f32 h = static_cast<f32>(g_tile_height);
-    DestroySprite(m_editor_free_sprite);
-    DestroySprite(m_editor_blocked_sprite);
-    m_editor_free_sprite = MakeCentredSprite(GetTextureByName("data/editor/ free-chip.png"), w, h);
-    m_editor_blocked_sprite = MakeCentredSprite(GetTextureByName("data/editor/ empty-chip.png"), w, h);
-    m_textures.push_back(m_editor_free_sprite->m_texture);
-    m_textures.push_back(m_editor_blocked_sprite->m_texture);
+    if (m_editor_free_sprite == nullptr) {
+        m_editor_free_sprite = MakeCentredSprite(GetTextureByName("data/editor/ free-chip.png"), w, h);
+        m_editor_blocked_sprite = MakeCentredSprite(GetTextureByName("data/editor/ empty-chip.png"), w, h);
+        m_textures.push_back(m_editor_free_sprite->m_texture);
+        m_textures.push_back(m_editor_blocked_sprite->m_texture);
+    }
 
     // A later tile set keeps the face cells of the first one: only the picture changes.
     if (m_face_atlas == nullptr) {
@@ -180,7 +183,6 @@ void MAHJONG_BOARD::LoadTileSet(const std::string& tile_set) {
         m_face_atlas->SetTexture(picture);
         m_face_atlas->SetQuadSize(size.x, size.y);
     }
-    for (CHIP* chip : m_chips) chip->m_base_sprite = nullptr;
 }
 
 void MAHJONG_BOARD::LoadBalance() {

@@ -131,6 +131,8 @@ void MAHJONG_BOARD::DestroyChipAt(std::size_t index) {
     RemoveBotsOf(chip);
     m_chips.erase(m_chips.begin() + static_cast<std::ptrdiff_t>(index));
     std::erase(m_special_chips, chip);
+    std::erase_if(m_deal_order,
+                  [chip](const auto& pair) { return pair.first == chip || pair.second == chip; });
     delete chip;
 }
 

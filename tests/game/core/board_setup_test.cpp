@@ -1,0 +1,173 @@
+// Setting up the board and starting a level: geometry and origin, pictures, scoring values, the
+// start's rules; the HUD's buttons and the developer keys as a player meets them.
+
+#include "board_fixture.h"
+
+#include <kov/button.h>
+#include <kov/sprite.h>
+
+using namespace kov_test;
+
+namespace {
+
+TEST_F(BoardTest, TileSetGivesTheGeometryAndCentresTheLayoutInWholeTiles) {
+    Make(SpreadTiles({1, 1}));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(g_tile_width, 60);
+    EXPECT_EQ(g_tile_height, 76);
+    EXPECT_EQ(g_layer_offset_x, 4);
+    EXPECT_EQ(g_layer_offset_y, 6);
+    EXPECT_EQ(m_board->m_origin_x, 96.0f) << "30 + 6 + (8 - 7) x 60";
+    EXPECT_EQ(m_board->m_origin_y, 101.0f) << "38 - 13 + (5 - 4) x 76";
+    // The picture is 540 x 456: cells of 60 x 76; bodies are a layer shift larger on each side.
+    EXPECT_EQ(m_board->m_face_atlas->m_vertices[2].x, 60.0f);
+    EXPECT_EQ(m_board->m_face_atlas->m_vertices[2].y, 76.0f);
+    EXPECT_EQ(m_board->m_base_normal->m_vertices[2].x, 68.0f);
+    EXPECT_FLOAT_EQ(m_board->m_base_special->m_vertices[0].u, 8.0f / 9) << "cell 44: column 8 of row 4";
+    EXPECT_FLOAT_EQ(m_board->m_base_special->m_vertices[0].v, 4.0f / 6);
+}
+
+TEST_F(BoardTest, ALaterTileSetKeepsTheFaceCellsAndTheSpritesChipsPointAt) {
+    Start(SpreadTiles({1, 1}));
+    ASSERT_FALSE(HasFatalFailure());
+    KOV::KC_SPRITE* body = m_board->m_base_normal;
+    m_board->Draw(nullptr, nullptr);
+    ASSERT_EQ(m_board->m_chips[0]->m_base_sprite, body);
+    m_board->LoadTileSet("no such set");  // the default texture, which is smaller
+    EXPECT_EQ(m_board->m_base_normal, body);
+    EXPECT_EQ(m_board->m_face_atlas->m_vertices[2].x, 60.0f);
+    EXPECT_EQ(m_board->m_chips[0]->m_face_sprite, m_board->m_face_atlas);
+}
+
+TEST_F(BoardTest, BalanceIsReadForThePackInTenthsOfAUnit) {
+    m_settings.multi_time_decr = 25;
+    Start(SpreadTiles({1, 1}));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(m_board->m_pack, 2) << "from the level's file name";
+    EXPECT_EQ(m_board->m_multi_bonus, 10);
+    EXPECT_EQ(m_board->m_multi_pair, 10);
+    EXPECT_EQ(m_board->m_multi_incr_ap, 30);
+    EXPECT_EQ(m_board->m_multi_time_decr, 25);
+    EXPECT_EQ(m_board->m_score_pair_spec, 40);
+
+    m_board->StartLevel(5, 0);  // a pack without an entry: all 0
+    EXPECT_EQ(m_board->m_level, 1);
+    EXPECT_EQ(m_board->m_score_pair, 0);
+    EXPECT_EQ(m_board->m_multi_pair, 10);
+}
+
+TEST_F(BoardTest, StartFillsEveryBonusAndGivesAMovesTaskOfZeroTheSpecialPairs) {
+    m_settings.extra = "<extratask1 type=\"moves\" val=\"0\"/>";
+    std::vector<TILE> tiles = {{0, 0, 0, -1}, {2, 0, 0, -1}, {4, 0, 0, -1, true}, {6, 0, 0, -1, true}};
+    Make(tiles);
+    ASSERT_FALSE(HasFatalFailure());
+    m_profile.m_bonuses[2].charge = 0;  // a bonus that is not set is filled too
+    m_board->StartLevel(0, 3);
+    EXPECT_EQ(m_profile.m_bonuses[2].charge, m_profile.m_bonuses[2].recover);
+    EXPECT_EQ(m_board->m_task1_kind, EXTRA_TASK_MOVES);
+    EXPECT_GE(m_board->m_special_pairs, 1);
+    EXPECT_EQ(m_board->m_task1_value, m_board->m_special_pairs);
+    EXPECT_EQ(m_board->m_specials_total, 2);
+    EXPECT_EQ(m_board->m_clock_text, "00:00");
+}
+
+TEST_F(BoardTest, TheHudsButtonsUseTheShuffleAndToggleTheShading) {
+    Start(SpreadTiles({1, 1, 2, 2}));
+    ASSERT_FALSE(HasFatalFailure());
+    auto click_at = [&](KOV::KC_POINT at) {
+        m_input.m_mouse_x = static_cast<KOV::i32>(at.x);
+        m_input.m_mouse_y = static_cast<KOV::i32>(at.y);
+        m_input.m_keys[KOV::KEY_LBUTTON] = KOV::KEY_STATE_PRESSED;
+        EXPECT_EQ(m_board->Update(), 0);
+        Release(KOV::KEY_LBUTTON);
+        const KOV::i32 event = m_board->Update();
+        ClearKeys();
+        return event;
+    };
+    EXPECT_EQ(click_at(m_board->m_hud->m_skill_slot.m_button->GetPosition()), BOARD_EVENT_SHADING_TOGGLED);
+    EXPECT_EQ(m_profile.m_do_tiles_shadowing, 1);
+    EXPECT_TRUE(m_board->m_fade.m_active && m_board->m_fade.m_fade_in);
+
+    EXPECT_EQ(click_at(m_board->m_hud->m_bonus_slot.m_button->GetPosition()), BOARD_EVENT_BONUS_USED);
+    EXPECT_EQ(m_board->m_hud->m_bonus_slot.m_button->m_state, KOV::BUTTON_DISABLED);
+    EXPECT_EQ(m_board->m_is_shuffle_ready, 0);
+    EXPECT_EQ(click_at(m_board->m_hud->m_bonus_slot.m_button->GetPosition()), 0) << "disabled until charged";
+}
+
+TEST_F(BoardTest, EscapeOpensThePauseMenuAndAClickClosesItWithoutReachingTheBoard) {
+    Start(SpreadTiles({1, 1, 2, 2}));
+    ASSERT_FALSE(HasFatalFailure());
+    Release(KOV::KEY_ESCAPE);
+    EXPECT_EQ(m_board->Update(), 0);
+    ClearKeys();
+    EXPECT_TRUE(m_board->m_is_paused);
+    EXPECT_TRUE(m_board->m_hud->m_pause_menu.m_is_open);
+    EXPECT_EQ(ClickOn(m_board->m_chips[0]), 0);
+    EXPECT_FALSE(m_board->m_is_paused);
+    EXPECT_EQ(m_board->m_selected, nullptr);
+}
+
+TEST_F(BoardTest, DeveloperKeysActOnlyWithTheFlag) {
+    struct Case {
+        const char* name;
+        KOV::u32 key;
+        bool flag;
+        float elapsed;
+        int pairs;
+        bool delete_one;
+    };
+    const Case cases[] = {
+        {"T adds a minute", 'T', true, 60, 0, false},
+        {"Home adds a pair", KOV::KEY_HOME, true, 0, 1, false},
+        {"End takes one", KOV::KEY_END, true, 0, -1, false},
+        {"D arms the single removal", 'D', true, 0, 0, true},
+        {"nothing without the flag", 'T', false, 0, 0, false},
+    };
+    Start(SpreadTiles({1, 1, 2, 2}));
+    ASSERT_FALSE(HasFatalFailure());
+    KOV::SetFrameStep(0);
+    PointAway();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_board->StartLevel(0, 3);
+        GetMahjongConsts().is_cheats_on = c.flag;
+        Release(c.key);
+        EXPECT_EQ(m_board->Update(), 0);
+        ClearKeys();
+        EXPECT_EQ(m_board->m_elapsed, c.elapsed);
+        EXPECT_EQ(m_board->m_pairs_removed, c.pairs);
+        EXPECT_EQ(m_board->m_is_delete_one, c.delete_one);
+    }
+    GetMahjongConsts().is_cheats_on = 1;
+}
+
+TEST_F(BoardTest, DeveloperKeyUTakesTheSpecialsAndFinishesTheLevel) {
+    std::vector<TILE> tiles = SpreadTiles({1, 1, 2, 2});
+    tiles[0].special = true;
+    Start(tiles);
+    ASSERT_FALSE(HasFatalFailure());
+    CHIP* special = ChipAt(0);
+    ClickOn(special);
+    ASSERT_EQ(m_board->m_selected, special);
+    Release('U');
+    EXPECT_EQ(m_board->Update(), BOARD_EVENT_LEVEL_WON);
+    ClearKeys();
+    EXPECT_EQ(m_board->m_chips.size(), 3u);
+    EXPECT_EQ(m_board->m_selected, nullptr) << "no pointer to the chip that left";
+    EXPECT_EQ(m_profile.m_level_results[1][2], 1);
+}
+
+TEST_F(BoardTest, SingleRemovalTakesOneFreeChipWithItsOwnPoints) {
+    std::vector<TILE> tiles = SpreadTiles({1, 1, 2, 2});
+    tiles[2].special = true;
+    Start(tiles);
+    ASSERT_FALSE(HasFatalFailure());
+    m_board->m_is_delete_one = 1;
+    EXPECT_EQ(ClickOn(ChipAt(8)), 0) << "no pair event";
+    EXPECT_TRUE(ChipAt(8)->m_is_removing);
+    EXPECT_EQ(m_board->m_hud->GetScore(), 15) << "the special chip's single score";
+    EXPECT_EQ(m_board->m_multiplier_progress, 10);
+    EXPECT_FALSE(m_board->m_is_delete_one);
+}
+
+}  // namespace
