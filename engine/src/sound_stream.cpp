@@ -99,8 +99,8 @@ i32 KC_SOUND_STREAM::Open(const void* bytes, size_t size) {
 }
 
 void KC_SOUND_STREAM::SetChunkSize(i32 bytes) {
-    // A chunk must hold whole sample frames: the decoder returns nothing for less than one.
-    const i32 frame = 2 * std::max(1, std::min(m_channels, 2));
+    // A chunk holds whole sample frames: the decoder reports an error when asked for less than one.
+    const i32 frame = 2 * std::max(1, m_channels);
     const i32 clamped = std::clamp(bytes, frame, KC_SOUND_CHUNK_BYTES);
     m_chunk_size = clamped - clamped % frame;
 }
