@@ -15,7 +15,9 @@ using namespace sound_fixture;
 namespace {
 
 // A silent device that plays in real time, as in the tests.
-void UseNullDriver() { setenv("ALSOFT_DRIVERS", "null", 0); }
+void UseNullDriver() {
+    setenv("ALSOFT_DRIVERS", "null", 0);
+}
 
 // Seconds of music decoded per second: each pass decodes the two chunks a Play fills and rewinds.
 void BM_StreamDecode(benchmark::State& state) {
@@ -48,7 +50,8 @@ void BM_SoundThreadShare(benchmark::State& state) {
     UseNullDriver();
     const std::vector<u8> music = EncodeOgg(30.0f, 2, 44100, 220.0f);
     std::vector<std::vector<u8>> effects;
-    for (int i = 0; i < 4; ++i) effects.push_back(EncodeOgg(0.2f + 0.1f * f32(i), 1, 22050, 500.0f + 100.0f * f32(i)));
+    for (int i = 0; i < 4; ++i)
+        effects.push_back(EncodeOgg(0.2f + 0.1f * f32(i), 1, 22050, 500.0f + 100.0f * f32(i)));
     KC_SOUND_SYSTEM sound;
     if (sound.InitDevice(CreateOpenALDevice()) != KC_RESULT_OK) {
         state.SkipWithError("no audio device");

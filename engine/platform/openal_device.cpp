@@ -14,19 +14,26 @@ ALenum ToAl(KC_SAMPLE_FORMAT format) {
 
 ALenum ToAl(KC_LISTENER_PARAM param) {
     switch (param) {
-        case KC_LISTENER_PARAM::POSITION: return AL_POSITION;
-        case KC_LISTENER_PARAM::VELOCITY: return AL_VELOCITY;
-        case KC_LISTENER_PARAM::ORIENTATION: return AL_ORIENTATION;
+        case KC_LISTENER_PARAM::POSITION:
+            return AL_POSITION;
+        case KC_LISTENER_PARAM::VELOCITY:
+            return AL_VELOCITY;
+        case KC_LISTENER_PARAM::ORIENTATION:
+            return AL_ORIENTATION;
     }
     return AL_POSITION;
 }
 
 KC_SOURCE_STATE FromAl(ALint state) {
     switch (state) {
-        case AL_PLAYING: return KC_SOURCE_STATE::PLAYING;
-        case AL_PAUSED: return KC_SOURCE_STATE::PAUSED;
-        case AL_STOPPED: return KC_SOURCE_STATE::STOPPED;
-        default: return KC_SOURCE_STATE::INITIAL;
+        case AL_PLAYING:
+            return KC_SOURCE_STATE::PLAYING;
+        case AL_PAUSED:
+            return KC_SOURCE_STATE::PAUSED;
+        case AL_STOPPED:
+            return KC_SOURCE_STATE::STOPPED;
+        default:
+            return KC_SOURCE_STATE::INITIAL;
     }
 }
 
@@ -121,15 +128,23 @@ public:
     bool OpenDevice() override {
         auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
             alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-        m_render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        m_render =
+            reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
         if (m_device == nullptr && open != nullptr && m_render != nullptr) m_device = open(nullptr);
         return m_device != nullptr;
     }
 
     bool CreateContext() override {
         if (m_device == nullptr) return false;
-        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
-                                     ALC_FLOAT_SOFT, ALC_FREQUENCY, m_rate, ALC_HRTF_SOFT, ALC_FALSE, 0};
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                     ALC_STEREO_SOFT,
+                                     ALC_FORMAT_TYPE_SOFT,
+                                     ALC_FLOAT_SOFT,
+                                     ALC_FREQUENCY,
+                                     m_rate,
+                                     ALC_HRTF_SOFT,
+                                     ALC_FALSE,
+                                     0};
         m_context = alcCreateContext(m_device, attributes);
         return m_context != nullptr && alcMakeContextCurrent(m_context) == ALC_TRUE;
     }
@@ -147,9 +162,13 @@ private:
 
 }  // namespace
 
-KC_AUDIO_DEVICE* CreateOpenALDevice() { return new KC_OPENAL_DEVICE; }
+KC_AUDIO_DEVICE* CreateOpenALDevice() {
+    return new KC_OPENAL_DEVICE;
+}
 
-KC_AUDIO_DEVICE* CreateOpenALLoopbackDevice(i32 rate) { return new KC_OPENAL_LOOPBACK(rate); }
+KC_AUDIO_DEVICE* CreateOpenALLoopbackDevice(i32 rate) {
+    return new KC_OPENAL_LOOPBACK(rate);
+}
 
 bool RenderOpenALLoopback(KC_AUDIO_DEVICE* device, f32* stereo, i32 frames) {
     auto* loopback = dynamic_cast<KC_OPENAL_LOOPBACK*>(device);

@@ -15,7 +15,9 @@ KC_SOUND_LOCK::KC_SOUND_LOCK() {
     if (!g_sound_lock.try_lock()) g_sound_lock.lock();
 }
 
-KC_SOUND_LOCK::~KC_SOUND_LOCK() { g_sound_lock.unlock(); }
+KC_SOUND_LOCK::~KC_SOUND_LOCK() {
+    g_sound_lock.unlock();
+}
 
 /// The vorbisfile state and the memory it reads from.
 struct KC_OGG_DECODER {
@@ -42,19 +44,30 @@ int SeekMemory(void* source, ogg_int64_t offset, int whence) {
     auto* d = static_cast<KC_OGG_DECODER*>(source);
     ogg_int64_t base = 0;
     switch (whence) {
-        case SEEK_SET: base = 0; break;
-        case SEEK_CUR: base = static_cast<ogg_int64_t>(d->pos); break;
-        case SEEK_END: base = static_cast<ogg_int64_t>(d->size); break;
-        default: return -1;
+        case SEEK_SET:
+            base = 0;
+            break;
+        case SEEK_CUR:
+            base = static_cast<ogg_int64_t>(d->pos);
+            break;
+        case SEEK_END:
+            base = static_cast<ogg_int64_t>(d->size);
+            break;
+        default:
+            return -1;
     }
     if (offset > static_cast<ogg_int64_t>(d->size) - base || offset < -base) return -1;
     d->pos = static_cast<size_t>(base + offset);
     return 0;
 }
 
-long TellMemory(void* source) { return static_cast<long>(static_cast<KC_OGG_DECODER*>(source)->pos); }
+long TellMemory(void* source) {
+    return static_cast<long>(static_cast<KC_OGG_DECODER*>(source)->pos);
+}
 
-int CloseMemory(void*) { return 0; }
+int CloseMemory(void*) {
+    return 0;
+}
 
 const ov_callbacks kMemoryCallbacks = {ReadMemory, SeekMemory, CloseMemory, TellMemory};
 
@@ -63,7 +76,9 @@ const ov_callbacks kMemoryCallbacks = {ReadMemory, SeekMemory, CloseMemory, Tell
 KC_SOUND_STREAM::KC_SOUND_STREAM(KC_SOUND_SYSTEM* system) : m_system(system) {}
 
 // Only called while the system's device is open.
-KC_AUDIO_DEVICE& KC_SOUND_STREAM::Device() const { return *m_system->m_device; }
+KC_AUDIO_DEVICE& KC_SOUND_STREAM::Device() const {
+    return *m_system->m_device;
+}
 
 KC_SOUND_STREAM::~KC_SOUND_STREAM() {
     {
@@ -121,8 +136,8 @@ i32 KC_SOUND_STREAM::Fill(u32 buffer) {
     i32 filled = 0;
     int section = 0;
     while (filled < m_chunk_size) {
-        const long got = ov_read(&m_decoder->file, m_pcm.get() + filled, m_chunk_size - filled, 0, 2, 1,
-                                 &section);
+        const long got =
+            ov_read(&m_decoder->file, m_pcm.get() + filled, m_chunk_size - filled, 0, 2, 1, &section);
         if (got < 0) return static_cast<i32>(got);
         if (got == 0) break;
         filled += static_cast<i32>(got);

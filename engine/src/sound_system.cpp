@@ -19,7 +19,9 @@ constexpr f32 kListenerOrientation[6] = {1, 1, 2, 0, 0, 0};
 
 }  // namespace
 
-KC_SOUND_SYSTEM::KC_SOUND_SYSTEM() { g_sound = this; }
+KC_SOUND_SYSTEM::KC_SOUND_SYSTEM() {
+    g_sound = this;
+}
 
 KC_SOUND_SYSTEM::~KC_SOUND_SYSTEM() {
     {

@@ -10,10 +10,22 @@ using namespace KOV;
 SOUND_BANK* g_sound_bank = nullptr;
 
 const char* const SOUND_BANK::kEffectFiles[16] = {
-    "button_click.ogg",      "button_play_click.ogg", "button_level_click.ogg", "button_pack_click.ogg",
-    "error.ogg",             "trophie.ogg",           "inc_multiplier.ogg",     "bonus_ready.ogg",
-    "use_bonus_shuffle.ogg", "tile_collapse.ogg",     "tile_select.ogg",        "level_normal.ogg",
-    "level_good.ogg",        "level_excellent.ogg",   "pack_lock_broken.ogg",   "money.ogg",
+    "button_click.ogg",
+    "button_play_click.ogg",
+    "button_level_click.ogg",
+    "button_pack_click.ogg",
+    "error.ogg",
+    "trophie.ogg",
+    "inc_multiplier.ogg",
+    "bonus_ready.ogg",
+    "use_bonus_shuffle.ogg",
+    "tile_collapse.ogg",
+    "tile_select.ogg",
+    "level_normal.ogg",
+    "level_good.ogg",
+    "level_excellent.ogg",
+    "pack_lock_broken.ogg",
+    "money.ogg",
 };
 
 SOUND_BANK::SOUND_BANK(bool sound_on) {
@@ -28,7 +40,9 @@ KC_SOUND_STREAM* TakeSound(const std::string& file_name) {
     return stream;
 }
 
-void SOUND_BANK::AddEffect(const std::string& file_name) { m_effects[file_name] = TakeSound(file_name); }
+void SOUND_BANK::AddEffect(const std::string& file_name) {
+    m_effects[file_name] = TakeSound(file_name);
+}
 
 void SOUND_BANK::Play(const std::string& file_name) {
     if (g_sound_bank == nullptr) return;

@@ -28,7 +28,7 @@ public:
     /// The effects in the order the bank loads them.
     static const char* const kEffectFiles[16];
 
-    KOV::f32 m_volume = 0;  ///< effects volume 0..1
+    KOV::f32 m_volume = 0;                                   ///< effects volume 0..1
     std::map<std::string, KOV::KC_SOUND_STREAM*> m_effects;  ///< file name to stream, null for none
 };
 

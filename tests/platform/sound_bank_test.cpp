@@ -23,7 +23,7 @@ protected:
         Write("tile_select.ogg", EncodeOgg(0.2f, 2, 22050));
         Write("money.ogg", EncodeOgg(0.2f, 1, 22050));
         Write("error.ogg", std::vector<u8>(300, 0x4F));  // damaged
-        Write("extra.ogg", click);                        // not one of the game's effects
+        Write("extra.ogg", click);                       // not one of the game's effects
         ASSERT_EQ(m_repository.Load("", ""), 1);
         g_repository = &m_repository;
     }

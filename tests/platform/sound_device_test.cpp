@@ -23,7 +23,9 @@ TEST_F(SoundStartUpTest, WithNoAudioDeviceOneWarningIsShownAndTheGameGoesOn) {
         {
             setenv("ALSOFT_DRIVERS", "nosuch", 1);  // read by OpenAL Soft on its first call
             platform.m_make_window = [] { return new KOV::KC_SCRIPTED_WINDOW; };
-            platform.m_make_render_device = [](KOV::KC_WINDOW_BACKEND*) { return new KOV::KC_RECORDING_DEVICE; };
+            platform.m_make_render_device = [](KOV::KC_WINDOW_BACKEND*) {
+                return new KOV::KC_RECORDING_DEVICE;
+            };
             platform.m_make_audio_device = [] { return KOV::CreateOpenALDevice(); };
             KOV::g_on_init = KOV::NewCallback([](uintptr_t) { return 7; });
             const bool started = KOV::InitEngine("") == 7 && KOV::g_repository != nullptr;

@@ -85,7 +85,8 @@ TEST_F(MusicPlayerTest, AnEndedTrackGivesWayToTheNextAndALoneTrackRepeats) {
         std::vector<std::string> order;
     };
     const Case cases[] = {
-        {"two tracks", "<MUSIC><first_track file=\"a.ogg\"/><t file=\"b.ogg\"/></MUSIC>",
+        {"two tracks",
+         "<MUSIC><first_track file=\"a.ogg\"/><t file=\"b.ogg\"/></MUSIC>",
          {"a.ogg", "b.ogg", "a.ogg", "b.ogg"}},
         {"one track", "<MUSIC><first_track file=\"c.ogg\"/></MUSIC>", {"c.ogg", "c.ogg", "c.ogg"}},
     };

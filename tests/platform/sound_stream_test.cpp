@@ -64,7 +64,8 @@ TEST_F(SoundStreamTest, PlaysEverySampleForAsLongAsItsDataThenStopsAndFreesItsSo
         EXPECT_FALSE(stream->IsPlaying());
         EXPECT_GE(took, 0.9 * double(c.seconds)) << "the queued buffers were cut off";
         EXPECT_EQ(m_spy->m_buffered_bytes, PcmBytes(c.seconds, c.channels, c.rate));
-        EXPECT_GE(m_spy->m_chunks.size(), size_t(PcmBytes(c.seconds, c.channels, c.rate) / stream->GetChunkSize()));
+        EXPECT_GE(m_spy->m_chunks.size(),
+                  size_t(PcmBytes(c.seconds, c.channels, c.rate) / stream->GetChunkSize()));
         EXPECT_EQ(stream->GetSource(), 0u);
         EXPECT_EQ(m_sound.GetLiveSources(), 0);
         EXPECT_EQ(m_sound.RemoveStream(stream), 1);
@@ -134,8 +135,8 @@ TEST_F(SoundStreamTest, SeventeenthStreamGetsNoSourceAndIsNotLeftPlaying) {
 }
 
 TEST_F(SoundStreamTest, AFailingCallStopsTheStreamAndGivesBackItsSource) {
-    const char* const calls[] = {"GenBuffer", "BufferData", "QueueBuffer", "Play", "GetBuffersProcessed",
-                                 "UnqueueBuffer"};
+    const char* const calls[] = {"GenBuffer", "BufferData",          "QueueBuffer",
+                                 "Play",      "GetBuffersProcessed", "UnqueueBuffer"};
     const std::vector<u8> ogg = EncodeOgg(0.6f, 1, 22050);
     KC_SOUND_STREAM* stream = Make(ogg);
     ASSERT_NE(stream, nullptr);
@@ -144,7 +145,8 @@ TEST_F(SoundStreamTest, AFailingCallStopsTheStreamAndGivesBackItsSource) {
         SCOPED_TRACE(call);
         m_spy->m_fail_on = call;
         stream->Play();
-        PumpUntil(m_sound, [stream] { return !stream->IsPlaying(); }, 3.0);
+        PumpUntil(
+            m_sound, [stream] { return !stream->IsPlaying(); }, 3.0);
         EXPECT_FALSE(stream->IsPlaying());
         EXPECT_EQ(stream->GetSource(), 0u);
         EXPECT_EQ(m_sound.GetLiveSources(), 0);
@@ -202,7 +204,8 @@ TEST_F(SoundStreamTest, ATruncatedFilePlaysWhatItHasAndEnds) {
         if (stream == nullptr) continue;  // refusing it is as good
         m_spy->m_buffered_bytes = 0;
         stream->Play();
-        PumpUntil(m_sound, [stream] { return !stream->IsPlaying(); }, 5.0);
+        PumpUntil(
+            m_sound, [stream] { return !stream->IsPlaying(); }, 5.0);
         EXPECT_FALSE(stream->IsPlaying());
         EXPECT_EQ(m_sound.GetLiveSources(), 0);
         EXPECT_LT(m_spy->m_buffered_bytes, PcmBytes(1.5f, 2, 44100));

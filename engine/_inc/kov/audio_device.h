@@ -38,22 +38,28 @@ public:
 
     /// Makes one source; 0 on failure.
     virtual u32 GenSource() = 0;
+    /// Deletes a source (its queue goes with it).
     virtual void DeleteSource(u32 source) = 0;
     /// Makes one buffer; 0 on failure.
     virtual u32 GenBuffer() = 0;
+    /// Deletes a buffer that no source queues.
     virtual void DeleteBuffer(u32 buffer) = 0;
     /// Copies `bytes` bytes of samples into a buffer.
-    virtual void BufferData(u32 buffer, KC_SAMPLE_FORMAT format, const void* data, i32 bytes,
-                            i32 rate) = 0;
+    virtual void BufferData(u32 buffer, KC_SAMPLE_FORMAT format, const void* data, i32 bytes, i32 rate) = 0;
 
+    /// Appends a filled buffer to a source's queue.
     virtual void QueueBuffer(u32 source, u32 buffer) = 0;
     /// Takes the oldest processed buffer off a source's queue; 0 on failure.
     virtual u32 UnqueueBuffer(u32 source) = 0;
+    /// Starts (or restarts) a source from the head of its queue.
     virtual void Play(u32 source) = 0;
+    /// Stops a source; its whole queue then counts as processed.
     virtual void Stop(u32 source) = 0;
+    /// Whether the source is playing, stopped, paused or not yet started.
     virtual KC_SOURCE_STATE GetState(u32 source) = 0;
     /// How many of the source's queued buffers have been played.
     virtual i32 GetBuffersProcessed(u32 source) = 0;
+    /// Sets a source's gain (1 is the data's own level).
     virtual void SetGain(u32 source, f32 gain) = 0;
 };
 

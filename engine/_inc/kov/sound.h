@@ -28,7 +28,9 @@ extern std::recursive_mutex g_sound_lock;
 /// Holds g_sound_lock for a scope; tries first and waits only when the try fails.
 class KC_SOUND_LOCK {
 public:
+    /// Takes the lock (try, then wait).
     KC_SOUND_LOCK();
+    /// Gives it back.
     ~KC_SOUND_LOCK();
     KC_SOUND_LOCK(const KC_SOUND_LOCK&) = delete;
     KC_SOUND_LOCK& operator=(const KC_SOUND_LOCK&) = delete;
@@ -40,7 +42,9 @@ class KC_SOUND_SYSTEM;
 /// two buffers on one source. Owned by the sound system's list; made and removed through it.
 class KC_SOUND_STREAM {
 public:
+    /// A closed stream of `system`, whose device and source count it uses.
     explicit KC_SOUND_STREAM(KC_SOUND_SYSTEM* system);
+    /// Stops it if it holds a source and frees the decoder; the encoded bytes stay the caller's.
     ~KC_SOUND_STREAM();
     KC_SOUND_STREAM(const KC_SOUND_STREAM&) = delete;
     KC_SOUND_STREAM& operator=(const KC_SOUND_STREAM&) = delete;
@@ -57,6 +61,7 @@ public:
 
     /// Bytes decoded per refill; clamped to 1..KC_SOUND_CHUNK_BYTES and to whole sample frames.
     void SetChunkSize(i32 bytes);
+    /// Bytes decoded per refill now.
     i32 GetChunkSize() const { return m_chunk_size; }
     /// Sets the gain, under the sound lock: on the source now when the stream holds one, and on every
     /// source it gets from now on before that starts.
@@ -68,7 +73,9 @@ public:
     bool IsPlaying() const { return m_playing.load(std::memory_order_relaxed); }
     /// Seconds of frame time this stream has been updated while playing; under the lock, as GetSource.
     f32 GetPlayTime() const { return m_play_time; }
+    /// Channels of the data (0 before Open).
     i32 GetChannels() const { return m_channels; }
+    /// Sample rate of the data in Hz (0 before Open).
     i32 GetRate() const { return m_rate; }
 
 private:
@@ -91,7 +98,7 @@ private:
     f32 m_gain = 1;
     u32 m_source = 0;
     u32 m_buffers[2] = {0, 0};
-    i32 m_queued = 0;       // buffers on the source's queue
+    i32 m_queued = 0;         // buffers on the source's queue
     bool m_draining = false;  // the data has ended; the queue plays out before the stop
     uintptr_t m_context = 0;
     std::atomic<bool> m_playing{false};
