@@ -9,11 +9,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <random>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "generators.h"
 
@@ -427,7 +425,7 @@ Signal Perform(const Score& s, float min_seconds, unsigned seed) {
 
 }  // namespace
 
-void AddSounds(Bundle& bundle, const std::string& data_dir) {
+void AddSoundEffects(Bundle& bundle) {
     for (const auto& e : Effects()) {
         Signal s;
         e.make(s);
@@ -435,34 +433,20 @@ void AddSounds(Bundle& bundle, const std::string& data_dir) {
         Normalize(r, 0.8f);
         bundle.Add(kAudioMount, true, e.file, EncodeOgg(r, 0.4f, e.file));
     }
+}
+
+void AddMusicTrack(Bundle& bundle, const std::string& data_dir, int index) {
     struct Track {
         const char* score;
         const char* file;
     };
-    const Track tracks[] = {{"garden.txt", "music_garden.ogg"},
-                            {"river.txt", "music_river.ogg"},
-                            {"lanterns.txt", "music_lanterns.ogg"}};
-    // The tracks are independent: synthesize and encode them side by side.
-    Bytes encoded[3];
-    std::vector<std::thread> workers;
-    std::string error;
-    std::mutex error_lock;
-    for (int i = 0; i < 3; ++i) {
-        workers.emplace_back([&, i] {
-            try {
-                Signal m = Perform(ReadScore(data_dir + "/music/" + tracks[i].score), 66.0f,
-                                   100u + static_cast<unsigned>(i));
-                Normalize(m, 0.7f);
-                encoded[i] = EncodeOgg(m, 0.2f, tracks[i].file);
-            } catch (const std::exception& ex) {
-                std::lock_guard<std::mutex> g(error_lock);
-                error = ex.what();
-            }
-        });
-    }
-    for (auto& w : workers) w.join();
-    if (!error.empty()) throw std::runtime_error(error);
-    for (int i = 0; i < 3; ++i) bundle.Add(kAudioMount, true, tracks[i].file, std::move(encoded[i]));
+    const Track tracks[kMusicTracks] = {{"garden.txt", "music_garden.ogg"},
+                                        {"river.txt", "music_river.ogg"},
+                                        {"lanterns.txt", "music_lanterns.ogg"}};
+    const Track& t = tracks[index];
+    Signal m = Perform(ReadScore(data_dir + "/music/" + t.score), 66.0f, 100u + static_cast<unsigned>(index));
+    Normalize(m, 0.7f);
+    bundle.Add(kAudioMount, true, t.file, EncodeOgg(m, 0.2f, t.file));
 }
 
 }  // namespace datagen

@@ -44,6 +44,18 @@ void Bundle::AddText(const std::string& mount, bool archive, const std::string& 
     Add(mount, archive, file, Bytes(text.begin(), text.end()));
 }
 
+void Bundle::Merge(Bundle&& other) {
+    for (auto& m : other.m_mounts) {
+        for (auto& [name, data] : m.files) {
+            if (other.m_qualified.count(m.name) != 0)
+                AddQualified(m.name, name, std::move(data));
+            else
+                Add(m.name, m.archive, name, std::move(data));
+        }
+    }
+    other.m_mounts.clear();
+}
+
 Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);

@@ -28,6 +28,8 @@ public:
     // Adds a file that the game asks for only with its mount's name ("mount file"), so the same
     // file name may stand in several such mounts.
     void AddQualified(const std::string& mount, const std::string& file, Bytes data);
+    // Moves every file of another bundle into this one, with the same checks as Add.
+    void Merge(Bundle&& other);
     // Writes every mount below root; archives are encrypted with the password. Throws on failure.
     void Write(const std::string& root, const std::string& password) const;
     const std::vector<Mount>& Mounts() const { return m_mounts; }

@@ -19,9 +19,17 @@ inline constexpr const char* kAudioMount = "data/audio";
 void AddFonts(Bundle& bundle, const std::string& strings_source);
 // The tile-set sheets and their option buttons; a montage of each set goes to montage_dir.
 void AddTileSets(Bundle& bundle, const std::string& montage_dir);
-// The board, HUD, pause-menu, editor, room and particle pictures.
-void AddPictures(Bundle& bundle, const std::string& data_dir, const std::string& montage_dir);
-// The sound effects and the music tracks, synthesized and encoded to Ogg Vorbis.
-void AddSounds(Bundle& bundle, const std::string& data_dir);
+// The board's, HUD's, pause menu's and editor's pictures and the particles; a HUD montage.
+void AddHudPictures(Bundle& bundle, const std::string& montage_dir);
+// One room behind the board (index 0..5, one per pack) or the loading screen's back (6).
+void AddRoom(Bundle& bundle, int index);
+inline constexpr int kRoomPictures = 7;
+// The levels screen's picture of every campaign level, drawn from its grid; a montage of all.
+void AddLevelPictures(Bundle& bundle, const std::string& data_dir, const std::string& montage_dir);
+// The sixteen sound effects, synthesized and encoded to Ogg Vorbis.
+void AddSoundEffects(Bundle& bundle);
+// One music track (index 0..2) played from its score in data/music.
+void AddMusicTrack(Bundle& bundle, const std::string& data_dir, int index);
+inline constexpr int kMusicTracks = 3;
 
 }  // namespace datagen

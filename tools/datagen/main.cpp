@@ -2,9 +2,12 @@
 //   kov_datagen DATA_DIR OUT_DIR KEY_FILE MONTAGE_DIR
 // KEY_FILE holds the archive password (kept out of the command line, so no build log shows it).
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "bundle.h"
 #include "generators.h"
@@ -64,15 +67,41 @@ int main(int argc, char** argv) {
         while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) password.pop_back();
         const std::string montage = argv[4];
 
-        Bundle bundle;
-        AddConfig(bundle, data);
-        AddLevels(bundle, data);
-        AddLocalization(bundle, data);
+        // The generators are independent: each fills a bundle of its own on its own thread, and the
+        // bundles are merged afterwards, which also finds any name made twice.
         const std::string strings = ReadText(data / "localization" / "en" / "strings.txt");
-        AddFonts(bundle, strings);
-        AddTileSets(bundle, montage);
-        AddPictures(bundle, data.string(), montage);
-        AddSounds(bundle, data.string());
+        std::vector<std::function<void(Bundle&)>> jobs = {
+            [&](Bundle& b) {
+                AddConfig(b, data);
+                AddLevels(b, data);
+                AddLocalization(b, data);
+            },
+            [&](Bundle& b) { AddFonts(b, strings); },
+            [&](Bundle& b) { AddTileSets(b, montage); },
+            [&](Bundle& b) { AddHudPictures(b, montage); },
+            [&](Bundle& b) { AddLevelPictures(b, data.string(), montage); },
+            [&](Bundle& b) { AddSoundEffects(b); },
+        };
+        for (int i = 0; i < kRoomPictures; ++i) jobs.push_back([i](Bundle& b) { AddRoom(b, i); });
+        for (int i = 0; i < kMusicTracks; ++i)
+            jobs.push_back([&, i](Bundle& b) { AddMusicTrack(b, data.string(), i); });
+        std::vector<Bundle> parts(jobs.size());
+        std::vector<std::string> errors(jobs.size());
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            threads.emplace_back([&, i] {
+                try {
+                    jobs[i](parts[i]);
+                } catch (const std::exception& e) {
+                    errors[i] = e.what();
+                }
+            });
+        }
+        for (auto& t : threads) t.join();
+        for (const auto& e : errors)
+            if (!e.empty()) throw std::runtime_error(e);
+        Bundle bundle;
+        for (auto& part : parts) bundle.Merge(std::move(part));
         bundle.Write(out, password);
     } catch (const std::exception& e) {
         std::cerr << "kov_datagen: " << e.what() << "\n";

@@ -397,7 +397,8 @@ Canvas DrawRoom(const Room& r, int seed) {
     return c;
 }
 
-void AddRooms(Bundle& b) {
+// Room 0..5 are the packs' rooms, 6 the loading screen's back.
+void AddRoomPicture(Bundle& b, int index) {
     const Room rooms[] = {
         {"Lotus_room.jpg", Hex(0x2C5E66), Hex(0x17343A), Hex(0xF29BB5), 0},
         {"Crane_room2.jpg", Hex(0xE3B27A), Hex(0x7A4E2C), Hex(0x222222), 1},
@@ -406,9 +407,10 @@ void AddRooms(Bundle& b) {
         {"CherryTree_room.jpg", Hex(0xE7C6CF), Hex(0x8A5A6A), Hex(0xFFFFFF), 4},
         {"Dragon_room6.jpg", Hex(0x1E3C6E), Hex(0x0A1630), Hex(0x6FB8FF), 5},
     };
-    int seed = 11;
-    for (const auto& r : rooms) b.Add(kSurfaceMount, true, r.name, DrawRoom(r, seed++).Jpg(88));
-    b.Add(kSurfaceMount, true, "loading_back.jpg", DrawRoom(rooms[5], 99).Jpg(88));
+    if (index < 6)
+        b.Add(kSurfaceMount, true, rooms[index].name, DrawRoom(rooms[index], 11 + index).Jpg(88));
+    else
+        b.Add(kSurfaceMount, true, "loading_back.jpg", DrawRoom(rooms[5], 99).Jpg(88));
 }
 
 // The levels screen's picture of a level: its layout seen from above, on the pack's colour.
@@ -543,16 +545,23 @@ void AddParticles(Bundle& b) {
 
 }  // namespace
 
-void AddPictures(Bundle& bundle, const std::string& data_dir, const std::string& montage_dir) {
+void AddHudPictures(Bundle& bundle, const std::string& montage_dir) {
     Canvas hud(1024, 768, Hex(0x2C5E66));
     AddHud(bundle, hud);
     AddEditor(bundle);
-    AddRooms(bundle);
-    Canvas levels(152 * 10, 112 * 12, Hex(0x202020));
-    AddLevelPictures(bundle, data_dir, levels);
     AddParticles(bundle);
     std::filesystem::create_directories(montage_dir);
     WriteFileIfChanged(montage_dir + "/hud.png", hud.Png());
+}
+
+void AddRoom(Bundle& bundle, int index) {
+    AddRoomPicture(bundle, index);
+}
+
+void AddLevelPictures(Bundle& bundle, const std::string& data_dir, const std::string& montage_dir) {
+    Canvas levels(152 * 10, 112 * 12, Hex(0x202020));
+    AddLevelPictures(bundle, data_dir, levels);
+    std::filesystem::create_directories(montage_dir);
     WriteFileIfChanged(montage_dir + "/levels.png", levels.Png());
 }
 
