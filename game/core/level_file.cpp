@@ -142,6 +142,11 @@ bool ParseLevelDocument(const pugi::xml_document& doc, LEVEL_FILE& level, std::s
         read.tiles.push_back(tile);
         ++index;
     }
+    // An empty board is never started: it would count as won before the first click.
+    if (read.tiles.empty()) {
+        error = "no tiles";
+        return false;
+    }
     if (const pugi::xml_node suits = doc.child("suits")) {
         for (const SUIT_NAME& s : kSuitNames) read.suits[static_cast<size_t>(s.suit)] = static_cast<bool>(suits.attribute(s.name));
     }

@@ -56,7 +56,7 @@ struct LEVEL_FILE {
 
 /// Reads a level document. False, with `error` saying which tile or value is wrong, when a layer is
 /// outside 0..31, a fixed face outside 0..41, a position not finite or beyond the bound, or there
-/// are more than 1024 tiles.
+/// are no tiles or more than 1024.
 bool ParseLevelDocument(const pugi::xml_document& doc, LEVEL_FILE& level, std::string& error);
 
 /// Seconds of a time task written m.ss: minutes, then the first two digits after the point (one

@@ -120,10 +120,6 @@ std::string Where(const CHIP& c) {
 int CheckShape(const std::string& path, const LOADED& l) {
     int faults = 0;
     const auto& tiles = l.level.tiles;
-    if (tiles.empty()) {
-        std::printf("%s: no tiles\n", path.c_str());
-        ++faults;
-    }
     if (tiles.size() % 2) {
         std::printf("%s: %zu tiles, an odd count\n", path.c_str(), tiles.size());
         ++faults;

@@ -96,7 +96,7 @@ TEST_F(LevelFileTest, ReaderFillsChipsSuitsAndTasksWithTheirDefaults) {
     EXPECT_EQ(board.m_task2_kind, EXTRA_TASK_NONE);  // "Time" is not "time"
 
     MAHJONG_BOARD no_suits;
-    ASSERT_TRUE(Read(no_suits, "<tiles/>"));
+    ASSERT_TRUE(Read(no_suits, "<tiles><tile/></tiles>"));
     EXPECT_TRUE(no_suits.m_suit_digits && no_suits.m_suit_seasons && no_suits.m_suit_flowers);
 }
 
@@ -117,6 +117,8 @@ TEST_F(LevelFileTest, InvalidLevelsAreRefusedAndTheBoardKeepsItsChips) {
         {"position infinite", "<tiles><tile posy=\"1e400\"/></tiles>"},
         {"position far off", "<tiles><tile posx=\"100000\"/></tiles>"},
         {"too many tiles", many},
+        {"no tiles", "<tiles specsTotal=\"3\"/><suits/>"},
+        {"no tiles element", "<suits digits=\"\"/>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
