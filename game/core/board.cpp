@@ -118,7 +118,7 @@ bool MAHJONG_BOARD::ReadLevel(const std::string& file_name) {
 bool MAHJONG_BOARD::WriteLevel(const std::string& path) const {
     const f32 half_w = static_cast<f32>(g_tile_width / 2);
     const f32 half_h = static_cast<f32>(g_tile_height / 2);
-    std::vector<LEVEL_WRITE_TILE> tiles;
+    std::vector<LEVEL_TILE> tiles;
     tiles.reserve(m_chips.size());
     for (const CHIP* chip : m_chips) {
         tiles.push_back({(chip->m_x - m_origin_x) / half_w, (chip->m_y - m_origin_y) / half_h, chip->m_layer,

@@ -184,7 +184,7 @@ std::string FormatG(f32 v) {
 }  // namespace
 
 void BuildLevelDocument(pugi::xml_document& doc, i32 target_moves, const LEVEL_EDITOR_FIELDS& fields,
-                        const std::vector<LEVEL_WRITE_TILE>& tiles) {
+                        const std::vector<LEVEL_TILE>& tiles) {
     doc.reset();
     pugi::xml_node root = doc.append_child("tiles");
     root.append_attribute("targetmoves") = std::to_string(target_moves).c_str();
@@ -198,13 +198,13 @@ void BuildLevelDocument(pugi::xml_document& doc, i32 target_moves, const LEVEL_E
     for (size_t i = 0; i < std::size(kSuitNames); ++i) {
         if (fields.suit_toggles[i]) suits.append_attribute(kSuitNames[i].name) = "true";
     }
-    for (const LEVEL_WRITE_TILE& t : tiles) {
+    for (const LEVEL_TILE& t : tiles) {
         pugi::xml_node tile = root.append_child("tile");
         tile.append_attribute("posx") = FormatG(t.posx).c_str();
         tile.append_attribute("posy") = FormatG(t.posy).c_str();
         tile.append_attribute("level") = std::to_string(t.layer).c_str();
         if (t.fixed) tile.append_attribute("fixed") = "true";
-        tile.append_attribute("type") = std::to_string(t.face).c_str();
+        tile.append_attribute("type") = std::to_string(t.type).c_str();
         if (t.bonus) tile.append_attribute("isbonus") = "true";
         if (t.special) tile.append_attribute("isspecial") = "true";
     }

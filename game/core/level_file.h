@@ -25,7 +25,7 @@ inline constexpr i32 LEVEL_MAX_LAYER = 31;
 inline constexpr size_t LEVEL_MAX_TILES = 1024;
 inline constexpr f32 LEVEL_MAX_POSITION = 4096.0f;  ///< in half tiles, either sign
 
-/// One tile as the file gives it (positions in half-tile units from the board origin).
+/// One tile as the file holds it (positions in half-tile units from the board origin).
 struct LEVEL_TILE {
     f32 posx = 0;
     f32 posy = 0;
@@ -80,21 +80,10 @@ struct LEVEL_EDITOR_FIELDS {
     std::array<bool, 3> task2_kinds{false, false, false};
 };
 
-/// One tile to write (positions already in half-tile units).
-struct LEVEL_WRITE_TILE {
-    f32 posx = 0;
-    f32 posy = 0;
-    i32 layer = 0;
-    TILE_FACE face = 0;
-    bool fixed = false;
-    bool bonus = false;
-    bool special = false;
-};
-
 /// Builds the level document: `tiles` with targetmoves, specsTotal and background from the fields,
 /// `suits`, the tiles in order, then the two tasks.
 void BuildLevelDocument(pugi::xml_document& doc, i32 target_moves, const LEVEL_EDITOR_FIELDS& fields,
-                        const std::vector<LEVEL_WRITE_TILE>& tiles);
+                        const std::vector<LEVEL_TILE>& tiles);
 
 /// Saves a document with one tab of indentation and an XML declaration, through a temporary
 /// file renamed into place; false (and a message on stderr) when it cannot be written.

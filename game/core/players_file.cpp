@@ -181,6 +181,7 @@ std::wstring LastPlayerName(const std::string& path) {
 void PLAYER_PROFILE::ReadLevelsInfo(const pugi::xml_node& levels_info) {
     m_levels_info.clear();
     for (pugi::xml_node n = levels_info.child("level_info"); n; n = n.next_sibling()) {
+        if (n.type() != pugi::node_element) continue;
         m_levels_info.push_back({ReadInt(n, "pack"), ReadInt(n, "level"), ReadU32(n.attribute("MaxScore").value())});
     }
 }

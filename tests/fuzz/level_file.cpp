@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         board.ShuffleChips(true);
         if (board.m_chips.size() != count) __builtin_trap();
     }
-    std::vector<LEVEL_WRITE_TILE> tiles;
+    std::vector<LEVEL_TILE> tiles;
     for (const CHIP* c : board.m_chips) {
         tiles.push_back({c->m_x / 30, c->m_y / 38, c->m_layer, c->m_face, c->m_is_fixed != 0, false, false});
     }

@@ -199,7 +199,7 @@ int Deal(const OPTIONS& o) {
     KOV::g_random->state = o.state;
     const DEAL_OUTCOME outcome = l.board.ShuffleChips(false);
     std::fprintf(stderr, "%s: state %u: %s\n", o.files[0].c_str(), o.state, DealOutcomeName(outcome));
-    std::vector<LEVEL_WRITE_TILE> tiles;
+    std::vector<LEVEL_TILE> tiles;
     for (const CHIP* c : l.board.m_chips) {
         tiles.push_back({c->m_x / static_cast<f32>(g_tile_width / 2), c->m_y / static_cast<f32>(g_tile_height / 2),
                          c->m_layer, c->m_face, true, c->m_is_bonus != 0, c->m_is_special != 0});
