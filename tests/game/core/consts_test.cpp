@@ -1,9 +1,15 @@
 #include "core/consts.h"
 
+#include <kov/file_system.h>
+#include <kov/repository.h>
+
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <unistd.h>
 #include <set>
 #include <string>
 #include <variant>
@@ -160,6 +166,36 @@ TEST(Consts, ShippedConstantsFileHoldsEveryKeyTheGameReads) {
     for (const CONST_KEY& key : ConstsColorKeys()) {
         EXPECT_TRUE(root.child("colors").child(key.element).attribute("value")) << key.element;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The record is built once per process: this is the only test that asks the getter.
+TEST(Consts, GetterReadsTheRepositoryOnceAndGivesItsReferencesBack) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("consts-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "consts.xml") << Root("<SOUND value=\"1\"/><company_name value=\"Acme\"/>");
+    std::ofstream(dir / "fx_params.xml") << kFx;
+    KOV::KC_FILE_SYSTEM files;
+    files.m_resources_path = dir.string() + "/";
+    KOV::KC_REPOSITORY repository(&files);
+    ASSERT_EQ(repository.Load("", ""), 1);
+    KOV::KC_REPOSITORY* saved = KOV::g_repository;
+    KOV::g_repository = &repository;
+    const MAHJONG_CONSTS& first = GetMahjongConsts();
+    EXPECT_EQ(first.SOUND, 1);
+    EXPECT_EQ(first.company_name, "Acme");
+    EXPECT_EQ(first.chip_trail_length, 9.8f);
+    EXPECT_EQ(repository.GetResource("consts.xml")->m_use_count, 0);
+    EXPECT_EQ(repository.GetResource("fx_params.xml")->m_use_count, 0);
+    KOV::g_repository = nullptr;  // a second call reads nothing
+    EXPECT_EQ(&GetMahjongConsts(), &first);
+    EXPECT_EQ(GetMahjongConsts().SOUND, 1);
+    KOV::g_repository = saved;
+    fs::remove_all(dir);
 }
 
 }  // namespace

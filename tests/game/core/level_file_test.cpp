@@ -1,6 +1,9 @@
 #include "core/board.h"
 #include "core/level_file.h"
 
+#include <kov/file_system.h>
+#include <kov/repository.h>
+
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -166,6 +169,22 @@ TEST_F(LevelFileTest, MissingLevelLeavesTheBoardAsItWas) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("pk9lv9.xml"), std::string::npos);
     EXPECT_EQ(board.m_chips.size(), 2u);
     EXPECT_EQ(board.m_pack, 2);
+}
+
+TEST_F(LevelFileTest, LevelReadThroughTheRepositoryGivesItsReferenceBack) {
+    std::ofstream(m_dir / "pk3lv4.xml") << "<tiles><tile/><tile posx=\"4\"/></tiles>";
+    KOV::KC_FILE_SYSTEM files;
+    files.m_resources_path = m_dir.string() + "/";
+    KOV::KC_REPOSITORY repository(&files);
+    ASSERT_EQ(repository.Load("", ""), 1);
+    KOV::KC_REPOSITORY* saved = KOV::g_repository;
+    KOV::g_repository = &repository;
+    MAHJONG_BOARD board;
+    EXPECT_TRUE(board.ReadLevel("pk3lv4.xml"));
+    EXPECT_EQ(board.m_chips.size(), 2u);
+    EXPECT_EQ(board.m_pack, 3);
+    EXPECT_EQ(repository.GetResource("pk3lv4.xml")->m_use_count, 0);
+    KOV::g_repository = saved;
 }
 
 TEST_F(LevelFileTest, WrittenLevelReadsBackTheSameBoard) {
