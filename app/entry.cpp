@@ -5,6 +5,8 @@
 #include <kov/platform.h>
 #include <kov_platform/sdl_platform.h>
 
+#include "shell/game_manager.h"
+
 namespace KOV {
 namespace {
 
@@ -27,6 +29,11 @@ i32 BareGameMain(uintptr_t /*arg*/) {
 
 void InstallEntrySlots() {
     g_on_main = NewCallback(&BareGameMain);
+    g_on_quit = NewCallback([](uintptr_t) { return QuitProgram(); });
+}
+
+void InstallGameSlots() {
+    g_on_main = NewCallback(&GameMain);
     g_on_quit = NewCallback([](uintptr_t) { return QuitProgram(); });
 }
 

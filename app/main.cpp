@@ -4,7 +4,7 @@
 namespace {
 
 struct INSTALL_ENTRY_SLOTS {
-    INSTALL_ENTRY_SLOTS() { KOV::InstallEntrySlots(); }
+    INSTALL_ENTRY_SLOTS() { KOV::InstallGameSlots(); }
 } s_install_entry_slots;
 
 }  // namespace

@@ -127,6 +127,13 @@ public:
     void LoadStep();
     /// Whether the current profile owns trophy `id`.
     bool IsTrophyOwned(KOV::i32 id) const;
+    /// The loader's stages and the rebuild's shared step (one per row of the loader's table).
+    void LoadSharedPictures();
+    void LoadTitle();
+    void LoadPlayersAndHelp();
+    void LoadHelpAndBoxes();
+    void LoadArrowsAndMessageBox();
+    void FinishLoading();
 
     // ===== Shared: screen dispatch (screen_dispatch.cpp) ==========================================
     /// One update after loading: overlays, trophy box, tutorial, the current screen, developer
@@ -254,6 +261,8 @@ public:
     void CreatePacks();
     void UpdatePacks();
     void DrawPacks();
+    /// The x of the first pack's button (0 without packs); the screen change slides from it.
+    KOV::f32 FirstPackButtonX() const;
     std::vector<PACK_ENTRY*> m_packs;     ///< pack 1 first, owned
     KOV::KC_SPRITE* m_star = nullptr;     ///< left half an earned star, right half not earned
     // ----- end of section: packs screen -----
@@ -276,6 +285,7 @@ public:
     bool m_is_panel_shown = false;           ///< cleared by the screen change
     FLOAT_TWEEN m_wait_tween;                ///< a wait of its duration only
     KOV::KC_SPRITE* m_money_icon = nullptr;  ///< Money_icon.png
+    KOV::KC_SPRITE* m_finish_panel = nullptr; ///< FinishPanel_back.png; its y is the panel's
     // ----- end of section: goal panel -----
 
     // ===== Section: level-complete panel (level_complete.cpp) — shell-complete ====================
@@ -373,6 +383,46 @@ public:
     void UpdateEndComicParticles();
     void DrawEndComicParticles();
     // ----- end of section: screen particle groups -----
+
+private:
+    // The dispatch's per-screen pieces (screen_dispatch.cpp).
+    void UpdateBoardOnly();
+    void UpdatePacksScreen();
+    void UpdateGoalScreen();
+    void UpdateLevelsScreen();
+    void UpdateTrophiesScreen();
+    void DrawBoard();
+    void DrawHud();
+    void DrawTutorialBand();
+    void DrawPlayScreen();
+    void DrawPacksScreen();
+    void DrawGoalScreen();
+    void DrawLevelCompleteScreen();
+    void DrawLevelsScreen();
+    void DrawPlayersScreen();
+    void DrawTrophiesScreen();
+    void DrawTrophyBox();
+    void LeaveScreen(GAME_SCREEN from, GAME_SCREEN to);
+    void StartCountUp();
+    void DestroyBoard();
+    KOV::i32 OpenLevelButtons();
+    void EnterTitle(GAME_SCREEN from);
+    void EnterPacks(GAME_SCREEN from);
+    void EnterLevels(GAME_SCREEN from);
+    void EnterTrophies(GAME_SCREEN from);
+    void EnterGoalPanel(GAME_SCREEN from);
+    void EnterPlay(GAME_SCREEN from);
+
+    // The play screen's pieces (play_screen.cpp).
+    std::string LevelFileName() const;
+    KOV::f32 GoalPanelY() const;
+    void FinishDropOut();
+    void LeaveTutorialStep();
+    bool ReactToBoardEvent(KOV::i32 event);
+    void CheckPlayTrophies(KOV::i32 event);
+    void RestartLevel(bool after_no_moves);
+    void UseShuffleAfterNoMoves();
+    void AnswerPlayBox();
 };
 
 /// The one game manager, constructed on first use, destroyed at exit.

@@ -1,8 +1,134 @@
+// What the screens share: the players file and the current profile, the fade durations and the
+// full-screen layers, the two fonts and the menu screens' effect parameters.
 #include "shell/game_manager.h"
 
-KOV::f32 g_fade_in_out_time = 0;
+#include "core/board.h"
+#include "core/player_profile.h"
+#include "core/players_file.h"
+#include "core/xml_ref.h"
 
-void MAHJONG_GAME_MANAGER::EnsurePlayersFile() {}
-void MAHJONG_GAME_MANAGER::LoadFadeParams() {}
-void MAHJONG_GAME_MANAGER::LoadFonts() {}
-void MAHJONG_GAME_MANAGER::LoadEffectParams() {}
+#include <kov/engine.h>
+#include <kov/font.h>
+#include <kov/localization.h>
+#include <kov/repository.h>
+#include <kov/sprite.h>
+
+#include <pugixml.hpp>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace KOV;
+
+f32 g_fade_in_out_time = 0;
+
+namespace {
+
+// The attribute's leading decimal number; 0 for a missing file, element, attribute or number.
+f32 EffectValue(const pugi::xml_node& effects, const char* element, const char* attribute) {
+    return static_cast<f32>(std::strtod(effects.child(element).attribute(attribute).value(), nullptr));
+}
+
+// An optional sign and the leading digits; 0 when there are none.
+i32 LeadingInteger(const std::string& text) {
+    return static_cast<i32>(std::strtol(text.c_str(), nullptr, 10));
+}
+
+// A sprite over the whole logical screen, pivoted at its centre.
+KC_SPRITE* NewScreenLayer(const char* picture) {
+    const i32 width = g_engine != nullptr ? g_engine->m_width : 1024;
+    const i32 height = g_engine != nullptr ? g_engine->m_height : 768;
+    auto* layer = new KC_SPRITE(GetTextureByName(picture));
+    layer->SetQuadSize(static_cast<f32>(width), static_cast<f32>(height));
+    layer->m_placement->m_pivot_x = static_cast<f32>(width) / 2.0f;
+    layer->m_placement->m_pivot_y = static_cast<f32>(height) / 2.0f;
+    layer->SetPosition(static_cast<f32>(width / 2), static_cast<f32>(height / 2));
+    return layer;
+}
+
+// A font named by localization keys; null (reported) when its glyph file is missing.
+KC_FONT* NewFont(const KC_LOCALIZATION_TABLE& strings, const char* glyph_key, const char* page_key) {
+    const std::string& glyph_file = strings.Get(glyph_key);
+    pugi::xml_document* glyphs = GetXmlByName(glyph_file);
+    if (glyphs == nullptr) {
+        std::fprintf(stderr, "The font %s (%s) is missing; its texts are not drawn.\n", glyph_key, glyph_file.c_str());
+        return nullptr;
+    }
+    auto* font = new KC_FONT(glyphs->child("font"), GetTextureByName(strings.Get(page_key)));
+    ReleaseXmlReference(glyphs);
+    font->m_spacing = -5;
+    font->m_alignment = ALIGN_CENTER;
+    return font;
+}
+
+}  // namespace
+
+void MAHJONG_GAME_MANAGER::EnsurePlayersFile() {
+    pugi::xml_document* player_template = GetXmlByName("default_player.xml");
+    ::EnsurePlayersFile(m_players_file, player_template);
+    ReleaseXmlReference(player_template);
+    m_pack = 1;
+    // An empty name takes the file's last player, or its first.
+    m_profile = new PLAYER_PROFILE(m_players_file, std::wstring());
+}
+
+void MAHJONG_GAME_MANAGER::LoadFadeParams() {
+    pugi::xml_document* fx = GetXmlByName("fx_params.xml");
+    const pugi::xml_node effects = fx != nullptr ? fx->child("effects") : pugi::xml_node();
+    g_fade_in_out_time = EffectValue(effects, "fade_in_out_time", "val");
+    g_show_level_time = EffectValue(effects, "show_level_time", "val");
+    g_hide_level_time = EffectValue(effects, "hide_level_time", "val");
+    ReleaseXmlReference(fx);
+    m_dark_layer = NewScreenLayer("Dark_back.png");
+    m_board_dark_layer = NewScreenLayer("Dark_back.png");
+    m_fade_mask = NewScreenLayer("black_mask.png");
+}
+
+void MAHJONG_GAME_MANAGER::LoadFonts() {
+    if (m_strings == nullptr) return;  // no texts, so nothing names the fonts
+    if (m_font == nullptr) {
+        m_font = NewFont(*m_strings, "default_font", "default_font_png");
+        if (m_font != nullptr) {
+            m_font->m_vertical_divisor = 3.0f;
+            const std::string& spacing = m_strings->Get("default_font_letterspace");
+            if (spacing != "etwas") m_font->m_spacing = LeadingInteger(spacing);
+        }
+    }
+    if (m_title_font == nullptr) m_title_font = NewFont(*m_strings, "title_font", "title_font_png");
+}
+
+void MAHJONG_GAME_MANAGER::LoadEffectParams() {
+    pugi::xml_document* fx = GetXmlByName("fx_params.xml");
+    const pugi::xml_node effects = fx != nullptr ? fx->child("effects") : pugi::xml_node();
+    const struct {
+        const char* element;
+        const char* attribute;
+        f32* value;
+    } rows[] = {
+        {"increment_money_and_xp", "effect_delay", &m_count_up_effect_delay},
+        {"increment_money_and_xp", "incr_delay", &m_count_up_incr_delay},
+        {"lvlbtn_unblock", "incr_to_scale", &m_lvlbtn_unblock.m_incr_to_scale},
+        {"lvlbtn_unblock", "incr_time", &m_lvlbtn_unblock.m_incr_time},
+        {"lvlbtn_unblock", "fade_time", &m_lvlbtn_unblock.m_fade_time},
+        {"flash_pack_lock", "incr_to_scale", &m_flash_pack_lock.m_incr_to_scale},
+        {"flash_pack_lock", "incr_time", &m_flash_pack_lock.m_incr_time},
+        {"flash_pack_lock", "fade_time", &m_flash_pack_lock.m_fade_time},
+        {"flash_pack_btn", "incr_to_scale", &m_flash_pack_btn.m_incr_to_scale},
+        {"flash_pack_btn", "incr_time", &m_flash_pack_btn.m_incr_time},
+        {"flash_pack_btn", "fade_time", &m_flash_pack_btn.m_fade_time},
+        {"browse_screens_speed", "trophy", &m_browse_trophy_speed},
+        {"browse_screens_speed", "levels", &m_browse_levels_speed},
+        {"flashrank", "duration", &m_flashrank_duration},
+        {"flashrank", "scale", &m_flashrank_scale},
+        {"stars_blob", "duration", &m_stars_blob.m_duration},
+        {"stars_blob", "amplitude", &m_stars_blob.m_amplitude},
+        {"stars_blob", "frequency", &m_stars_blob.m_frequency},
+        {"stars_blob", "decay", &m_stars_blob.m_decay},
+        {"stars_blob", "delayTime", &m_stars_blob.m_delay_time},
+    };
+    for (const auto& row : rows) *row.value = EffectValue(effects, row.element, row.attribute);
+    m_count_up_increment = static_cast<i32>(EffectValue(effects, "increment_money_and_xp", "increment"));
+    ReleaseXmlReference(fx);
+}

@@ -5,3 +5,4 @@
 void MAHJONG_GAME_MANAGER::CreatePacks() {}
 void MAHJONG_GAME_MANAGER::UpdatePacks() {}
 void MAHJONG_GAME_MANAGER::DrawPacks() {}
+KOV::f32 MAHJONG_GAME_MANAGER::FirstPackButtonX() const { return 0; }
