@@ -46,6 +46,26 @@ void AskForContext() {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 }
 
+bool TranslateFocus(const SDL_WindowEvent& window, KC_WINDOW_EVENT& event) {
+    if (window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        event.m_kind = KC_WINDOW_EVENT_KIND::FOCUS_GAINED;
+        return true;
+    }
+    if (window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        event.m_kind = KC_WINDOW_EVENT_KIND::FOCUS_LOST;
+        return true;
+    }
+    return false;
+}
+
+bool TranslateKey(const SDL_KeyboardEvent& key, KC_WINDOW_EVENT& event) {
+    // System keys (Alt, F10, anything with Alt) never reach the game.
+    if (IsSystemKey(key.keysym.scancode, key.keysym.mod)) return false;
+    event.m_code = VirtualKeyFromScancode(key.keysym.scancode);
+    event.m_kind = key.type == SDL_KEYDOWN ? KC_WINDOW_EVENT_KIND::KEY_DOWN : KC_WINDOW_EVENT_KIND::KEY_UP;
+    return event.m_code != 0;
+}
+
 u32 ButtonCode(u8 button) {
     switch (button) {
         case SDL_BUTTON_LEFT: return 1;
@@ -53,6 +73,13 @@ u32 ButtonCode(u8 button) {
         case SDL_BUTTON_MIDDLE: return 4;
         default: return 0;
     }
+}
+
+bool TranslateButton(const SDL_MouseButtonEvent& button, KC_WINDOW_EVENT& event) {
+    event.m_code = ButtonCode(button.button);
+    event.m_kind =
+        button.type == SDL_MOUSEBUTTONDOWN ? KC_WINDOW_EVENT_KIND::BUTTON_DOWN : KC_WINDOW_EVENT_KIND::BUTTON_UP;
+    return event.m_code != 0;
 }
 
 // Decodes one UTF-8 sequence; returns the bytes used (at least 1).
@@ -171,24 +198,11 @@ bool KC_SDL_WINDOW::Translate(const SDL_Event& sdl, KC_WINDOW_EVENT& event) {
     event = KC_WINDOW_EVENT{};
     switch (sdl.type) {
         case SDL_QUIT: event.m_kind = KC_WINDOW_EVENT_KIND::CLOSE; return true;
-        case SDL_WINDOWEVENT:
-            if (sdl.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) event.m_kind = KC_WINDOW_EVENT_KIND::FOCUS_GAINED;
-            else if (sdl.window.event == SDL_WINDOWEVENT_FOCUS_LOST) event.m_kind = KC_WINDOW_EVENT_KIND::FOCUS_LOST;
-            else return false;
-            return true;
+        case SDL_WINDOWEVENT: return TranslateFocus(sdl.window, event);
         case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            // System keys (Alt, F10, anything with Alt) never reach the game.
-            if (IsSystemKey(sdl.key.keysym.scancode, sdl.key.keysym.mod)) return false;
-            event.m_code = VirtualKeyFromScancode(sdl.key.keysym.scancode);
-            event.m_kind = sdl.type == SDL_KEYDOWN ? KC_WINDOW_EVENT_KIND::KEY_DOWN : KC_WINDOW_EVENT_KIND::KEY_UP;
-            return event.m_code != 0;
+        case SDL_KEYUP: return TranslateKey(sdl.key, event);
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            event.m_code = ButtonCode(sdl.button.button);
-            event.m_kind =
-                sdl.type == SDL_MOUSEBUTTONDOWN ? KC_WINDOW_EVENT_KIND::BUTTON_DOWN : KC_WINDOW_EVENT_KIND::BUTTON_UP;
-            return event.m_code != 0;
+        case SDL_MOUSEBUTTONUP: return TranslateButton(sdl.button, event);
         case SDL_MOUSEMOTION:
             event.m_kind = KC_WINDOW_EVENT_KIND::MOUSE_MOVE;
             event.m_x = sdl.motion.x;
