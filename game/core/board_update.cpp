@@ -157,6 +157,8 @@ bool MAHJONG_BOARD::PollSkillButton() {
 }
 
 void MAHJONG_BOARD::ShowMenu(bool show) {
+    // Escape and the toggle keep an open menu open; starting the dim fade again would flicker.
+    if (show && m_hud->m_pause_menu.m_is_open) return;
     m_hud->m_pause_menu.Show(show);
     m_fade.Start(m_dim_overlay, show, GetMahjongConsts().pause_fade_in_out);
     m_is_paused = show ? 1 : 0;
