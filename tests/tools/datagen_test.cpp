@@ -797,7 +797,8 @@ TEST_F(DataSet, BoardAndHudPicturesDecodeWithTheirSizes) {
         EXPECT_EQ(p.w, 1024) << room;
         EXPECT_EQ(p.h, 768) << room;
     }
-    EXPECT_TRUE(fs::is_regular_file(std::string(KOV_TEST_BINARY_DIR) + "/datagen/montage/hud.png"));
+    for (const char* m : {"hud.png", "play.png", "levels.png"})
+        EXPECT_TRUE(fs::is_regular_file(std::string(KOV_TEST_BINARY_DIR) + "/datagen/montage/" + m)) << m;
 }
 
 // Every button is a strip of five equal frames: normal, hover, pressed, selected, disabled.

@@ -31,5 +31,7 @@ void AddSoundEffects(Bundle& bundle);
 // One music track (index 0..2) played from its score in data/music.
 void AddMusicTrack(Bundle& bundle, const std::string& data_dir, int index);
 inline constexpr int kMusicTracks = 3;
+// A montage of the play screen put together from the finished files.
+void WritePlayMontage(const Bundle& bundle, const std::string& data_dir, const std::string& montage_dir);
 
 }  // namespace datagen

@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
             if (!e.empty()) throw std::runtime_error(e);
         Bundle bundle;
         for (auto& part : parts) bundle.Merge(std::move(part));
+        WritePlayMontage(bundle, data.string(), montage);
         bundle.Write(out, password);
     } catch (const std::exception& e) {
         std::cerr << "kov_datagen: " << e.what() << "\n";

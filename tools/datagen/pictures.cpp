@@ -163,8 +163,8 @@ void AddHud(Bundle& b, Canvas& montage) {
     b.Add(m, true, "board.png", frame.Png());
 
     // The top bar: backs of the score, the moves and the multiplier.
-    Canvas left = Panel(280, 64, 20);
-    Canvas right = Panel(280, 64, 20);
+    Canvas left = Panel(280, 56, 18);
+    Canvas right = Panel(280, 56, 18);
     b.Add(m, true, "Left_back.png", left.Png());
     b.Add(m, true, "Right_back.png", right.Png());
     auto counter = [](int w, int h) {
@@ -174,13 +174,13 @@ void AddHud(Bundle& b, Canvas& montage) {
         c.RoundRect(2, 2, fw - 2, fh - 2, fh / 2 - 2, Vertical(2, Hex(0x1E0C08), fh, Hex(0x3A1A10)));
         return c;
     };
-    Canvas money = counter(150, 44);
-    money.Circle(22, 22, 13, Radial(18, 18, 16, Hex(0xFFE07A), Hex(0xC08A1E)));
-    money.TextCentred(Serif(), 14, "$", 22, 22, Hex(0x6A4210));
+    Canvas money = counter(150, 40);
+    money.Circle(22, 20, 13, Radial(18, 18, 16, Hex(0xFFE07A), Hex(0xC08A1E)));
+    money.TextCentred(Serif(), 14, "$", 22, 20, Hex(0x6A4210));
     b.Add(m, true, "Money.png", money.Png());
-    Canvas steps = counter(90, 44);
-    steps.Line(14, 14, 22, 30, 3, Solid(Hex(0xE9C46A)));
-    steps.Line(22, 14, 14, 30, 3, Solid(Hex(0xE9C46A)));
+    Canvas steps = counter(90, 40);
+    steps.Line(14, 12, 22, 28, 3, Solid(Hex(0xE9C46A)));
+    steps.Line(22, 12, 14, 28, 3, Solid(Hex(0xE9C46A)));
     b.Add(m, true, "Step_back.png", steps.Png());
     Canvas coin(32, 32);
     coin.Circle(16, 16, 14, Solid(Hex(0x9A6A12)));
@@ -211,9 +211,9 @@ void AddHud(Bundle& b, Canvas& montage) {
 
     // Bottom corners: the slot backs, the two slot sockets, their buttons and icons.
     Canvas slots(300, 300);
-    slots.Fill(CircleSdf(0, 300, 290),
+    slots.Fill(CircleSdf(0, 300, 262),
                Vertical(0, Rgba{0.33f, 0.11f, 0.07f, 0.95f}, 300, Rgba{0.15f, 0.04f, 0.03f, 0.95f}));
-    slots.Fill(RingSdf(0, 300, 288, 2.5f), Solid(Hex(0xD9B25A)));
+    slots.Fill(RingSdf(0, 300, 260, 2.5f), Solid(Hex(0xD9B25A)));
     b.Add(m, true, "Slots_back.png", slots.Png());
     auto socket = [](Rgba tint) {
         Canvas c(112, 112);
