@@ -114,6 +114,8 @@ MAHJONG_BOARD::MAHJONG_BOARD(const std::string& tile_set, PLAYER_PROFILE* profil
 
 void MAHJONG_BOARD::DestroyPictures() {
     ClearBots();
+    delete m_hud;
+    m_hud = nullptr;
     if (!m_owns_pictures) return;
     for (KC_SPRITE** sprite :
          {&m_shading_picture, &m_dim_overlay, &m_selection_marker, &m_base_normal, &m_base_bonus,
@@ -121,8 +123,6 @@ void MAHJONG_BOARD::DestroyPictures() {
         DestroySprite(*sprite);
     delete m_font;
     m_font = nullptr;
-    delete m_hud;
-    m_hud = nullptr;
     for (KC_TEXTURE* texture : m_textures) ReleaseTexture(texture);
     m_textures.clear();
 }
@@ -274,6 +274,7 @@ void MAHJONG_BOARD::FillBonuses(bool only_set) {
 }
 
 void MAHJONG_BOARD::StartLevel(i32 pack, i32 level) {
+    if (m_hud == nullptr) m_hud = new GAME_HUD();
     m_is_running = 1;
     if (pack != 0) m_pack = pack;
     m_level = level != 0 ? level : 1;

@@ -53,7 +53,8 @@ void MAHJONG_BOARD::FormatClock(f32 seconds, std::string& out) {
 }
 
 i32 MAHJONG_BOARD::Update() {
-    if (m_is_editor) return 0;
+    // A bare board (tools, the editor) has no HUD and plays nothing.
+    if (m_is_editor || m_hud == nullptr) return 0;
     UpdateBots();
     m_hud->Update(GetFrameStep());
     if (IsLevelOver()) return UpdateAfterEnd();

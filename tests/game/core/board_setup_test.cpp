@@ -170,4 +170,18 @@ TEST_F(BoardTest, SingleRemovalTakesOneFreeChipWithItsOwnPoints) {
     EXPECT_FALSE(m_board->m_is_delete_one);
 }
 
+TEST_F(BoardTest, ABareBoardStartsPlaysAndDrawsWithoutPictures) {
+    Make(SpreadTiles({1, 1, 2, 2}));
+    ASSERT_FALSE(HasFatalFailure());
+    MAHJONG_BOARD bare;
+    ASSERT_TRUE(bare.LoadLevel(m_settings.level_name));
+    bare.StartLevel(0, 1);
+    while (bare.m_drop_in.m_running) bare.UpdateDropIn();
+    PointAt(bare.m_chips[0]);
+    Release(KOV::KEY_LBUTTON);
+    EXPECT_EQ(bare.Update(), 0);
+    EXPECT_EQ(bare.m_selected, bare.m_chips[0]);
+    bare.Draw(nullptr, nullptr);
+}
+
 }  // namespace
