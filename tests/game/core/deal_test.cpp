@@ -404,3 +404,47 @@ TEST_F(DealTest, ForcedReDealWithChipsInFlightAndFixedChipsStaysClearable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The replay is the tests' judge of a deal, so it must refuse every kind of wrong order.
+TEST_F(DealTest, ReplayRefusesCoveredNonMatchingAndUnfinishedOrders) {
+    // A row of three with a fourth on the middle one: the top pairs with the left end, then the
+    // uncovered middle with the right end.
+    auto board = Board(LevelXml({{0, 0, 0, "fixed=\"\" type=\"1\""}, {2, 0, 0, "fixed=\"\" type=\"2\""},
+                                 {4, 0, 0, "fixed=\"\" type=\"2\""}, {2, 0, 1, "fixed=\"\" type=\"1\""}}));
+    CHIP* left = nullptr;
+    CHIP* middle = nullptr;
+    CHIP* right = nullptr;
+    CHIP* top = nullptr;
+    for (CHIP* c : board->m_chips) {
+        CHIP*& slot = c->m_layer == 1 ? top : c->m_x < 100 ? left : c->m_x > 200 ? right : middle;
+        slot = c;
+    }
+    using ORDER = std::vector<std::pair<CHIP*, CHIP*>>;
+    struct Case {
+        const char* name;
+        ORDER order;
+        bool clears;
+    };
+    const Case cases[] = {
+        {"top with the end, then the rest", {{top, left}, {middle, right}}, true},
+        {"the covered one too early", {{middle, right}, {top, left}}, false},
+        {"faces that differ", {{top, right}, {middle, left}}, false},
+        {"stops short", {{top, left}}, false},
+        {"a chip twice", {{top, left}, {top, left}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        EXPECT_EQ(ReplayClears(board->m_chips, c.order, &why), c.clears) << why;
+        EXPECT_EQ(why.empty(), c.clears);
+    }
+    const SOLVE_RESULT solved = SolveBoard(board->m_chips);
+    ASSERT_TRUE(solved.solved);
+    EXPECT_TRUE(ReplayClears(board->m_chips, solved.order));
+    top->m_face = 3;  // the pile can no longer be paired
+    EXPECT_FALSE(SolveBoard(board->m_chips).solved);
+}
+
+}  // namespace
