@@ -52,11 +52,17 @@ TEST_F(LevelEnd, TheLastSpecialLandingWinsWithNormalChipsLeftAndTheLeftoversThen
     m_board->ScoreLeftoverChips();
     std::vector<KOV::i32> events;
     PointAway();
-    for (int i = 0; i < 40; ++i)
-        if (const KOV::i32 event = m_board->Update(); event != 0) events.push_back(event);
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.front(), BOARD_EVENT_BOARD_CLEARED);
-    for (KOV::i32 event : events) EXPECT_EQ(event, BOARD_EVENT_BOARD_CLEARED) << "only cleared, every update";
+    for (int i = 0; i < 40; ++i) {
+        const bool chips_left = !m_board->m_chips.empty();
+        const KOV::i32 event = m_board->Update();
+        if (event == 0) continue;
+        EXPECT_EQ(event, BOARD_EVENT_BOARD_CLEARED) << "only cleared, every update";
+        if (events.empty()) {
+            EXPECT_TRUE(chips_left) << "first reported in the update the last chip landed";
+        }
+        events.push_back(event);
+    }
+    EXPECT_FALSE(events.empty());
     EXPECT_TRUE(m_board->m_chips.empty());
 }
 

@@ -56,6 +56,23 @@ TEST_F(BoardTest, ShuffleSpendsAFullChargeOnlyAndReDealsABoardThatPlaysOut) {
     EXPECT_EQ(events.back(), BOARD_EVENT_LEVEL_WON);
 }
 
+TEST_F(BoardTest, ChipsStillFlyingWhenTheShuffleReDealsLeaveAsUsual) {
+    m_settings.flight = 1;  // longer than the drop-out
+    Start(SpreadTiles({1, 1, 2, 2, 3, 3, 4, 4}));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(TakePair(FreePair()), BOARD_EVENT_PAIR_REMOVED);
+    ASSERT_TRUE(m_board->UseShuffleBonus());
+    while (!m_board->UpdateShuffle()) m_board->Update();
+    EXPECT_EQ(m_board->m_chips.size(), 8u) << "the flying pair took part in the re-deal";
+    for (int i = 0; i < 20; ++i) {
+        m_board->UpdateDropIn();
+        m_board->Update();
+    }
+    EXPECT_EQ(m_board->m_chips.size(), 6u);
+    for (const CHIP* chip : m_board->m_chips) EXPECT_FALSE(chip->m_is_removing);
+    EXPECT_NE(FreePair().first, nullptr) << "the resting chips were dealt in pairs";
+}
+
 TEST_F(BoardTest, PairsChargeTheShuffleUpToItsRecoverAndMakeItReady) {
     Start(SpreadTiles({1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6}));
     ASSERT_FALSE(HasFatalFailure());
