@@ -64,9 +64,9 @@ void LoadingFrame() {
     MAHJONG_GAME_MANAGER& manager = GetGameManager();
     manager.LoadStep();
     if (g_loading_screen == nullptr) return;
-    if (g_frame_step > kMaxLoadingStep) g_frame_step = kMaxLoadingStep;
+    if (GetFrameStep() > kMaxLoadingStep) SetFrameStep(kMaxLoadingStep);
     LOADING_SCREEN& screen = *g_loading_screen;
-    screen.m_splash_time += g_frame_step;
+    screen.m_splash_time += GetFrameStep();
     if (screen.m_splash_time > screen.m_time_per_splash) {
         ++screen.m_current;
         screen.m_splash_time = 0;

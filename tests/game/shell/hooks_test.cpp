@@ -1,0 +1,192 @@
+// The game's hooks over the real data set: start-up, the language choice, loading, focus and quit.
+#include "game/shell/shell_fixture.h"
+
+#include "core/archive_password.h"
+#include "core/board.h"
+#include "core/consts.h"
+#include "core/music_player.h"
+#include "core/player_profile.h"
+#include "core/sound_bank.h"
+#include "shell/loading_screen.h"
+
+#include <kov/render.h>
+#include <kov/repository.h>
+#include <kov/sprite.h>
+#include <kov/timer.h>
+
+#include <fstream>
+#include <vector>
+
+using kov_test::ShellEngineTest;
+
+namespace {
+
+std::vector<std::string> MountNames() {
+    std::vector<std::string> names;
+    for (const KOV::KC_SUB_REPOSITORY* sub : KOV::g_repository->m_subs) names.push_back(sub->m_name);
+    return names;
+}
+
+const KOV::KC_SUB_REPOSITORY* Mount(const std::string& name) { return KOV::g_repository->FindSubRepository(name); }
+
+}  // namespace
+
+TEST_F(ShellEngineTest, InitMountsTheGameFoldersWithThePasswordAndMakesTheGamesSingletons) {
+    UseGameData();
+    testing::internal::CaptureStderr();
+    StartGame();
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    const std::vector<std::string> protected_folders = {
+        "XML/config", "XML/levels", "data/tiles", "data/trophies", "data/fonts",
+        "data/btns",  "data/surface", "data/particles", "data/logos", "data/audio"};
+    // Folders the data set lacks are not mounted; those it has come in this order, then the rest.
+    std::vector<std::string> expected;
+    for (const std::string& name : protected_folders) {
+        if (std::filesystem::exists(kov_test::GameData() / name)) expected.push_back(name);
+    }
+    expected.insert(expected.end(), {"data", "data/localization/", "data/localization/en"});
+    EXPECT_EQ(MountNames(), expected);
+    const std::string& password = GetArchivePassword();
+    for (const std::string& name : protected_folders) {
+        if (const KOV::KC_SUB_REPOSITORY* sub = Mount(name)) {
+            EXPECT_EQ(sub->m_password, password) << name;
+        }
+    }
+    EXPECT_EQ(Mount("data/localization/en")->m_password, password);
+    EXPECT_EQ(Mount("data")->m_password, "");
+    EXPECT_EQ(Mount("data/localization/")->m_password, "");
+    EXPECT_EQ(errors.find(password), std::string::npos) << "the archive password reached stderr";
+
+    EXPECT_EQ(KOV::g_engine->m_update_rate, 120);
+    EXPECT_EQ(KOV::g_engine->m_draw_rate, 60);
+    EXPECT_EQ(::g_render->m_clear_color.Argb(), 0xFF000000u);
+    ASSERT_NE(g_sound_bank, nullptr);
+    EXPECT_EQ(g_music_player != nullptr, GetMahjongConsts().MUSIC != 0);
+    ASSERT_NE(g_loading_screen, nullptr);
+    EXPECT_EQ(g_is_game_loaded, 0);
+    // The manager exists: its texts gave the window its title.
+    EXPECT_EQ(m_window->m_title, "Korvane Mahjong");
+    EXPECT_EQ(GetGameManager().m_screen, SCREEN_PLAY);
+    EXPECT_EQ(GetGameManager().m_requested_screen, SCREEN_TITLE);
+}
+
+namespace {
+
+// Start-up without a usable language ends the process with -1 and says why.
+struct LanguageCase {
+    const char* name;
+    const char* game_xml;  // null: no game.xml at all
+    bool make_folder;      // data/localization/en exists
+    const char* message;
+};
+
+void PrintTo(const LanguageCase& c, std::ostream* out) { *out << c.name; }
+
+}  // namespace
+
+class LanguageTest : public ShellEngineTest, public testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(LanguageTest, ABadLanguageChoiceEndsStartUpWithMinusOneAndAMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const LanguageCase& c = GetParam();
+    const std::filesystem::path localization = Start() / "Resources" / "data" / "localization";
+    std::filesystem::create_directories(localization);
+    if (c.game_xml != nullptr) std::ofstream(localization / "game.xml") << c.game_xml;
+    if (c.make_folder) std::filesystem::create_directories(localization / "en");
+    EXPECT_EXIT(StartGame(), testing::ExitedWithCode(255), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LanguageTest,
+    testing::Values(LanguageCase{"NoGameXml", nullptr, true, "game.xml.*missing"},
+                    LanguageCase{"NotXml", "<lang value=", true, "game.xml.*not XML"},
+                    LanguageCase{"NoLangElement", "<language value=\"en\"/>", true, "no lang element"},
+                    LanguageCase{"MissingFolder", "<lang value=\"fr\"/>", true, "data/localization/fr.*does not exist"},
+                    LanguageCase{"NoFolderAtAll", "<lang value=\"en\"/>", false, "data/localization/en.*does not exist"}),
+    [](const testing::TestParamInfo<LanguageCase>& param) { return std::string(param.param.name); });
+
+TEST_F(ShellEngineTest, LoadingTakesNineUpdatesAndEndsOnTheTitleScreenOnceTheSplashesHaveShown) {
+    UseGameData();
+    StartGame();
+    ASSERT_NE(g_loading_screen, nullptr);
+    // One long splash holds the end of loading after the loader is through.
+    g_loading_screen->m_splashes.push_back(new KOV::KC_SPRITE(KOV::GetTextureByName("black_mask.png")));
+    const auto splashes = static_cast<KOV::i32>(g_loading_screen->m_splashes.size());
+    g_loading_screen->m_current = splashes - 1;
+    g_loading_screen->m_splash_time = 0;
+    g_loading_screen->m_time_per_splash = 1.0f;
+
+    std::vector<KOV::i32> steps;
+    for (int i = 0; i < 9; ++i) {
+        Frames(1, 0.01f);
+        steps.push_back(g_load_step);
+    }
+    EXPECT_EQ(steps, (std::vector<KOV::i32>{10, 20, 30, 50, 60, 70, 80, 90, 100}));
+    EXPECT_EQ(GetGameManager().m_screen, SCREEN_TITLE);
+    EXPECT_EQ(g_is_game_loaded, 0) << "loading ended before the last splash";
+    EXPECT_NE(GetGameManager().m_profile, nullptr);
+    EXPECT_TRUE(std::filesystem::is_regular_file(PlayersFile()));
+
+    // A start-up that took seconds is seen as 0.13 s, so the splash is not skipped at once.
+    KOV::SetFrameStep(5.0f);
+    GameFrame(0);
+    EXPECT_FLOAT_EQ(KOV::GetFrameStep(), 0.13f);
+    EXPECT_EQ(g_is_game_loaded, 0);
+    for (int i = 0; i < 7 && g_is_game_loaded == 0; ++i) Frames(1, 0.13f);
+    EXPECT_EQ(g_is_game_loaded, 1);
+    EXPECT_EQ(g_loading_screen, nullptr);
+    EXPECT_EQ(GameFrame(0), 1);
+    EXPECT_EQ(GameDraw(0), 1);
+}
+
+TEST_F(ShellEngineTest, FocusSilencesTheGameAndPausesARunningLevelOnlyOnThePlayScreen) {
+    UseGameData();
+    LoadGame();
+    MAHJONG_GAME_MANAGER& manager = GetGameManager();
+    ASSERT_NE(manager.m_profile, nullptr);
+    manager.m_profile->m_sound_volume = 0.75f;
+    manager.m_board = new MAHJONG_BOARD(manager.m_profile->m_tileset, manager.m_profile, 0, 0, manager.m_board_dark_layer);
+    ASSERT_NE(manager.m_board->m_hud, nullptr);
+
+    const struct {
+        GAME_SCREEN screen;
+        bool pauses;
+    } cases[] = {{SCREEN_TITLE, false}, {SCREEN_PLAY, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        manager.m_screen = c.screen;
+        manager.m_board->m_hud->m_pause_menu.Show(false);
+        EXPECT_EQ(GameFocusLost(0), 1);
+        EXPECT_FLOAT_EQ(g_sound_bank->m_volume, 0.0f);
+        EXPECT_EQ(manager.m_board->m_hud->m_pause_menu.m_is_open, c.pauses);
+        EXPECT_EQ(GameFocusGained(0), 1);
+        EXPECT_FLOAT_EQ(g_sound_bank->m_volume, 0.75f);
+        EXPECT_FALSE(manager.m_board->m_hud->m_pause_menu.m_is_open);
+    }
+}
+
+TEST_F(ShellEngineTest, FocusChangesDuringLoadingAreLeftAlone) {
+    UseGameData();
+    StartGame();
+    SOUND_BANK::SetVolume(0.5f);
+    EXPECT_EQ(GameFocusLost(0), 0);
+    EXPECT_FLOAT_EQ(g_sound_bank->m_volume, 0.5f);
+    EXPECT_EQ(GameFocusGained(0), 0);
+}
+
+TEST_F(ShellEngineTest, ClosingTheWindowDuringLoadingEndsTheRunAfterThatUpdate) {
+    UseGameData();
+    StartGame();
+    KOV::g_on_quit = KOV::NewCallback(&GameQuit);
+    KOV::g_on_update = KOV::NewCallback(&GameFrame);
+    KOV::g_engine->m_running = 1;
+    m_window->Close();
+    for (int i = 0; i < 3 && KOV::g_engine->m_running != 0; ++i) {
+        m_platform.Advance(20);  // an update is due
+        KOV::UpdateStep();
+    }
+    EXPECT_EQ(KOV::g_engine->m_running, 0);
+    EXPECT_EQ(g_load_step, 10) << "the loader ran in that update, and in no later one";
+    EXPECT_EQ(GameExit(0), 1);
+}

@@ -1,0 +1,170 @@
+// What the screens share: the players file and profile, the fade layers, the fonts and the menu
+// screens' effect parameters.
+#include "game/shell/shell_fixture.h"
+
+#include "core/board.h"
+#include "core/player_profile.h"
+
+#include <kov/file_system.h>
+#include <kov/font.h>
+#include <kov/sprite.h>
+
+#include <fstream>
+#include <sstream>
+
+using kov_test::ShellEngineTest;
+using kov_test::StringsXml;
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteAll(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+int CountAsideCopies(const std::filesystem::path& file) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().rfind("player.xml.bad-", 0) == 0) ++count;
+    }
+    return count;
+}
+
+constexpr const char* kAnnsFile =
+    "<?xml version=\"1.0\"?>\n<lastplayer lpname=\"Ann\"/>\n<packs/>\n<ranks/>\n<player name=\"Ann\" money=\"640\"/>\n";
+
+}  // namespace
+
+TEST_F(ShellEngineTest, ThePlayersFileIsMadeFromTheTemplateUnlessItHoldsAPlayerAndNoPlayerIsEverLost) {
+    UseGameData();
+    StartGame();
+    MAHJONG_GAME_MANAGER& manager = GetGameManager();
+    ASSERT_EQ(manager.m_players_file, PlayersFile().string());
+    const struct {
+        const char* name;
+        const char* before;  // null: no file
+        bool rewritten;      // from the template
+        int aside;           // damaged copies kept beside it
+        const wchar_t* player;
+    } cases[] = {
+        {"no file: folders and file made", nullptr, true, 0, L""},
+        {"no player element", "<lastplayer lpname=\"x\"/><packs/><ranks><rank title=\"Marker\"/></ranks>", true, 0, L""},
+        {"a player is kept", kAnnsFile, false, 0, L"Ann"},
+        {"damaged: kept aside", "<player name=\"Ann\" money=\"6", true, 1, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_app_data);
+        if (c.before != nullptr) WriteAll(PlayersFile(), c.before);
+        manager.EnsurePlayersFile();
+        const std::string after = ReadAll(PlayersFile());
+        if (c.rewritten) {
+            EXPECT_NE(after.find("\n\t<pack id=\"1\" name=\"Flourishing Lotus\""), std::string::npos) << after;
+            EXPECT_EQ(after.find("Marker"), std::string::npos);
+        } else {
+            EXPECT_EQ(after, c.before);
+        }
+        EXPECT_EQ(CountAsideCopies(PlayersFile()), c.aside);
+        EXPECT_EQ(manager.m_pack, 1);
+        ASSERT_NE(manager.m_profile, nullptr);
+        EXPECT_EQ(manager.m_profile->m_name, c.player);
+    }
+}
+
+TEST_F(ShellEngineTest, WithoutAnApplicationDataFolderThePlayersFileStaysUnderTheStartFolder) {
+    StartOwnData({{"strings.xml", StringsXml({})}});
+    const char* home = std::getenv("HOME");
+    const std::string saved_home = home != nullptr ? home : "";
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("HOME");
+    MAHJONG_GAME_MANAGER manager;
+    ::setenv("HOME", saved_home.c_str(), 1);
+    const std::string start = KOV::g_file_system->m_start_path;
+    EXPECT_EQ(manager.m_players_file.rfind(start, 0), 0u) << manager.m_players_file;
+    EXPECT_TRUE(manager.m_players_file.ends_with("/player.xml"));
+}
+
+TEST_F(ShellEngineTest, FadeParamsFillTheDurationsAndThreeLayersCoverTheScreen) {
+    StartOwnData({{"fx_params.xml",
+                   "<effects><fade_in_out_time val=\"0.4\"/><show_level_time val=\"1.5s\"/>"
+                   "<hide_level_time/></effects>"}});
+    MAHJONG_GAME_MANAGER manager;
+    manager.LoadFadeParams();
+    EXPECT_FLOAT_EQ(g_fade_in_out_time, 0.4f);
+    EXPECT_FLOAT_EQ(g_show_level_time, 1.5f);
+    EXPECT_FLOAT_EQ(g_hide_level_time, 0.0f);
+    for (const KOV::KC_SPRITE* layer : {manager.m_dark_layer, manager.m_board_dark_layer, manager.m_fade_mask}) {
+        ASSERT_NE(layer, nullptr);
+        EXPECT_FLOAT_EQ(layer->m_vertices[0].x, 0);
+        EXPECT_FLOAT_EQ(layer->m_vertices[0].y, 0);
+        float right = 0, bottom = 0;
+        for (const KOV::KC_VERTEX& v : layer->m_vertices) {
+            right = std::max(right, v.x);
+            bottom = std::max(bottom, v.y);
+        }
+        EXPECT_FLOAT_EQ(right, 1024);
+        EXPECT_FLOAT_EQ(bottom, 768);
+        EXPECT_FLOAT_EQ(layer->m_placement->m_pivot_x, 512);
+        EXPECT_FLOAT_EQ(layer->m_placement->m_pivot_y, 384);
+        EXPECT_EQ(layer->GetPosition().x, 512);
+        EXPECT_EQ(layer->GetPosition().y, 384);
+    }
+    EXPECT_NE(manager.m_dark_layer, manager.m_board_dark_layer);
+}
+
+TEST_F(ShellEngineTest, EffectParamsReadTheLeadingNumberAndTruncateTheStep) {
+    StartOwnData({{"fx_params.xml",
+                   "<effects><increment_money_and_xp effect_delay=\"0.5\" incr_delay=\"0.25abc\" increment=\"2.9\"/>"
+                   "<lvlbtn_unblock incr_to_scale=\"1.3\" fade_time=\"x\"/><stars_blob delayTime=\"0.7\"/>"
+                   "<browse_screens_speed trophy=\"900\" levels=\"1200\"/></effects>"}});
+    MAHJONG_GAME_MANAGER manager;
+    manager.LoadEffectParams();
+    EXPECT_FLOAT_EQ(manager.m_count_up_effect_delay, 0.5f);
+    EXPECT_FLOAT_EQ(manager.m_count_up_incr_delay, 0.25f);
+    EXPECT_EQ(manager.m_count_up_increment, 2);
+    EXPECT_FLOAT_EQ(manager.m_lvlbtn_unblock.m_incr_to_scale, 1.3f);
+    EXPECT_FLOAT_EQ(manager.m_lvlbtn_unblock.m_incr_time, 0.0f);
+    EXPECT_FLOAT_EQ(manager.m_lvlbtn_unblock.m_fade_time, 0.0f);
+    EXPECT_FLOAT_EQ(manager.m_stars_blob.m_delay_time, 0.7f);
+    EXPECT_FLOAT_EQ(manager.m_browse_trophy_speed, 900);
+    EXPECT_FLOAT_EQ(manager.m_browse_levels_speed, 1200);
+    EXPECT_FLOAT_EQ(manager.m_flashrank_duration, 0.0f);  // no element
+}
+
+TEST_F(ShellEngineTest, TheDefaultFontTakesItsLetterSpacingFromTheTableAndFontsAreMadeOnce) {
+    const struct {
+        const char* name;
+        const char* spacing;  // null: no key
+        int expected;
+    } cases[] = {{"zero", "0", 0}, {"missing", nullptr, -5}, {"negative", "-3px", -3}, {"no number", "wide", 0}};
+    StartOwnData({{"glyphs.xml", "<font><common lineHeight=\"12\"/><chars count=\"1\">"
+                                 "<char id=\"65\" x=\"0\" y=\"0\" width=\"8\" height=\"12\"/></chars></font>"}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<std::string, std::string>> rows = {
+            {"default_font", "glyphs.xml"}, {"default_font_png", "page.png"},
+            {"title_font", "glyphs.xml"},   {"title_font_png", "page.png"}};
+        if (c.spacing != nullptr) rows.emplace_back("default_font_letterspace", c.spacing);
+        WriteOwnData({{"strings.xml", StringsXml(rows)}});
+        MAHJONG_GAME_MANAGER manager;
+        manager.LoadFonts();
+        ASSERT_NE(manager.m_font, nullptr);
+        ASSERT_NE(manager.m_title_font, nullptr);
+        EXPECT_EQ(manager.m_font->m_spacing, c.expected);
+        EXPECT_FLOAT_EQ(manager.m_font->m_vertical_divisor, 3.0f);
+        EXPECT_EQ(manager.m_font->m_alignment, KOV::ALIGN_CENTER);
+        EXPECT_EQ(manager.m_title_font->m_spacing, -5);
+        EXPECT_FLOAT_EQ(manager.m_title_font->m_vertical_divisor, 4.0f);
+        EXPECT_EQ(manager.m_title_font->m_alignment, KOV::ALIGN_CENTER);
+        KOV::KC_FONT* first = manager.m_font;
+        manager.LoadFonts();
+        EXPECT_EQ(manager.m_font, first);
+    }
+}
