@@ -9,11 +9,11 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -30,7 +30,7 @@ std::string Layout144() {
     for (int r = 1; r < 7; ++r)
         for (int c = 3; c < 9; ++c, ++count) tile(2 * c, 2 * r, 1);  // 36
     for (int r = 2; r < 6; ++r)
-        for (int c = 4; c < 6; ++c, ++count) tile(2 * c + 1, 2 * r, 2);  // 8
+        for (int c = 4; c < 6; ++c, ++count) tile(2 * c + 1, 2 * r, 2);              // 8
     for (int c = 0; c < 4; ++c, ++count) tile(8 + 2 * (c % 2), 6 + 2 * (c / 2), 3);  // 4
     return xml + "</tiles>";
 }
@@ -80,8 +80,12 @@ void RunDeal(benchmark::State& state, const std::string& xml, bool forced) {
     state.counters["tiles"] = static_cast<double>(chips);
 }
 
-void BM_LevelDeal144(benchmark::State& state) { RunDeal(state, Layout144(), false); }
-void BM_ForcedReDeal144(benchmark::State& state) { RunDeal(state, Layout144(), true); }
+void BM_LevelDeal144(benchmark::State& state) {
+    RunDeal(state, Layout144(), false);
+}
+void BM_ForcedReDeal144(benchmark::State& state) {
+    RunDeal(state, Layout144(), true);
+}
 void BM_LevelDealLargestLevel(benchmark::State& state) {
     RunDeal(state, LevelFromSource(KOV_SOURCE_DIR "/data/levels/pk6lv20.txt"), false);
 }

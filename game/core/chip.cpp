@@ -126,7 +126,9 @@ void CHIP::Update(f32 step) {
 namespace {
 
 // Squares are truncated to whole pixels before comparing, as the covers always were.
-i64 TruncatedSquare(f32 d) { return static_cast<i64>(d * d); }
+i64 TruncatedSquare(f32 d) {
+    return static_cast<i64>(d * d);
+}
 
 bool Covers(const CHIP& above, const CHIP& chip) {
     const f32 half_w = static_cast<f32>(g_tile_width) * 0.5f;
@@ -174,7 +176,8 @@ void UpdateFreeChipsAmong(const std::vector<CHIP*>& chips) {
     }
 }
 
-void SortChipList(std::vector<CHIP*>& chips, i32 order, bool by_distance, f32 screen_width, f32 screen_height) {
+void SortChipList(std::vector<CHIP*>& chips, i32 order, bool by_distance, f32 screen_width,
+                  f32 screen_height) {
     if (chips.size() < 2) return;
     // Both passes of the original bubble sorts are stable, so stable_sort gives the same order.
     if (order == 1) {

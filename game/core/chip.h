@@ -160,4 +160,5 @@ void UpdateFreeChipsAmong(const std::vector<CHIP*>& chips);
 
 /// Sorts a chip list by layer (order 1 ascending, -1 descending, else unchanged), and, with
 /// `by_distance`, within a layer the chips farthest from the lower-left far point first.
-void SortChipList(std::vector<CHIP*>& chips, i32 order, bool by_distance, f32 screen_width, f32 screen_height);
+void SortChipList(std::vector<CHIP*>& chips, i32 order, bool by_distance, f32 screen_width,
+                  f32 screen_height);

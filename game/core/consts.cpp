@@ -159,7 +159,8 @@ const CONST_KEY kKeys[] = {
     {"pos_artartist_name01", "value", CONST_POINT, &MAHJONG_CONSTS::pos_artartist_name01},
     {"pos_artartist_name02", "value", CONST_POINT, &MAHJONG_CONSTS::pos_artartist_name02},
     {"pos_artartist_name03", "value", CONST_POINT, &MAHJONG_CONSTS::pos_artartist_name03},
-    {"pos_artartist_name04", "value", CONST_POINT, &MAHJONG_CONSTS::pos_artartist_name04},};
+    {"pos_artartist_name04", "value", CONST_POINT, &MAHJONG_CONSTS::pos_artartist_name04},
+};
 
 const CONST_KEY kColorKeys[] = {
     {"default", "value", CONST_COLOR, &MAHJONG_CONSTS::default_color},
@@ -177,7 +178,8 @@ const CONST_KEY kColorKeys[] = {
     {"color_TrophiesNameDescription", "value", CONST_COLOR, &MAHJONG_CONSTS::color_TrophiesNameDescription},
     {"color_Options_TypesBones", "value", CONST_COLOR, &MAHJONG_CONSTS::color_Options_TypesBones},
     {"color_GameProc_StepsMoney", "value", CONST_COLOR, &MAHJONG_CONSTS::color_GameProc_StepsMoney},
-    {"color_Trophies_PageNumber", "value", CONST_COLOR, &MAHJONG_CONSTS::color_Trophies_PageNumber},};
+    {"color_Trophies_PageNumber", "value", CONST_COLOR, &MAHJONG_CONSTS::color_Trophies_PageNumber},
+};
 
 i32 TextToInteger(const char* text) {
     const long v = std::strtol(text, nullptr, 10);
@@ -214,8 +216,12 @@ bool ConstsFlag(const char* text) {
     return c == '1' || c == 't' || c == 'T' || c == 'y' || c == 'Y';
 }
 
-std::span<const CONST_KEY> ConstsKeys() { return kKeys; }
-std::span<const CONST_KEY> ConstsColorKeys() { return kColorKeys; }
+std::span<const CONST_KEY> ConstsKeys() {
+    return kKeys;
+}
+std::span<const CONST_KEY> ConstsColorKeys() {
+    return kColorKeys;
+}
 
 void ReadConstsColors(MAHJONG_CONSTS& consts, const pugi::xml_node& colors) {
     if (!colors) {

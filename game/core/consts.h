@@ -225,8 +225,8 @@ struct CONST_KEY {
     const char* element;
     const char* attribute;
     CONST_KIND kind;
-    std::variant<std::string MAHJONG_CONSTS::*, u8 MAHJONG_CONSTS::*, f32 MAHJONG_CONSTS::*, i32 MAHJONG_CONSTS::*,
-                 KOV::KC_POINT MAHJONG_CONSTS::*, KOV::KC_COLOR MAHJONG_CONSTS::*>
+    std::variant<std::string MAHJONG_CONSTS::*, u8 MAHJONG_CONSTS::*, f32 MAHJONG_CONSTS::*,
+                 i32 MAHJONG_CONSTS::*, KOV::KC_POINT MAHJONG_CONSTS::*, KOV::KC_COLOR MAHJONG_CONSTS::*>
         member;
 };
 

@@ -1,5 +1,5 @@
-#include "core/board.h"
 #include "core/deal.h"
+#include "core/board.h"
 
 #include <kov/random.h>
 
@@ -14,10 +14,14 @@ std::array<i32, FACE_COUNT> g_face_use_counts{};
 
 const char* DealOutcomeName(DEAL_OUTCOME outcome) {
     switch (outcome) {
-        case DEAL_CLEAN: return "dealt cleanly";
-        case DEAL_FELL_BACK: return "fell back to pairs made whatever covered them";
-        case DEAL_GAVE_UP: return "gave up";
-        case DEAL_NOT_DEALT: return "not dealt";
+        case DEAL_CLEAN:
+            return "dealt cleanly";
+        case DEAL_FELL_BACK:
+            return "fell back to pairs made whatever covered them";
+        case DEAL_GAVE_UP:
+            return "gave up";
+        case DEAL_NOT_DEALT:
+            return "not dealt";
     }
     return "unknown";
 }
@@ -43,17 +47,25 @@ f64 Distance3DSquared(const CHIP& a, const CHIP& b) {
     return dx * dx + dy * dy + dl * dl;
 }
 
-bool FartherThan(const CHIP& a, const CHIP& b, i32 distance) { return Distance2D(a, b) > distance; }
+bool FartherThan(const CHIP& a, const CHIP& b, i32 distance) {
+    return Distance2D(a, b) > distance;
+}
 
 // What DealPair accepts, asked without dealing: only two fixed chips that do not match are refused.
-bool CanPair(const CHIP& a, const CHIP& b) { return !(a.m_is_fixed && b.m_is_fixed && !a.Matches(b)); }
+bool CanPair(const CHIP& a, const CHIP& b) {
+    return !(a.m_is_fixed && b.m_is_fixed && !a.Matches(b));
+}
 
 void Remove(std::vector<CHIP*>& list, const CHIP* chip) {
     list.erase(std::find(list.begin(), list.end(), chip));
 }
 
-bool IsFlowerFace(TILE_FACE f) { return f >= FACE_FLOWERS_FIRST && f < FACE_SEASONS_FIRST; }
-bool IsSeasonFace(TILE_FACE f) { return f >= FACE_SEASONS_FIRST && f < FACE_COUNT; }
+bool IsFlowerFace(TILE_FACE f) {
+    return f >= FACE_FLOWERS_FIRST && f < FACE_SEASONS_FIRST;
+}
+bool IsSeasonFace(TILE_FACE f) {
+    return f >= FACE_SEASONS_FIRST && f < FACE_COUNT;
+}
 
 }  // namespace
 
@@ -271,7 +283,8 @@ private:
 
     static bool Near(const CHIP& chip, const CHIP& removed) {
         const i32 up = removed.m_layer - chip.m_layer;
-        return (up == 0 || up == 1) && std::fabs(removed.m_x - chip.m_x) <= static_cast<f32>(g_tile_width) + 1.0f &&
+        return (up == 0 || up == 1) &&
+               std::fabs(removed.m_x - chip.m_x) <= static_cast<f32>(g_tile_width) + 1.0f &&
                std::fabs(removed.m_y - chip.m_y) <= static_cast<f32>(g_tile_height) + 1.0f;
     }
 

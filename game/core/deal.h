@@ -15,10 +15,10 @@ extern std::array<i32, FACE_COUNT> g_face_use_counts;
 
 /// How a deal went; the board's behaviour in each case is the same, the caller may report it.
 enum DEAL_OUTCOME : i32 {
-    DEAL_CLEAN = 0,     ///< every pair was free when taken: the board can be cleared in that order
-    DEAL_FELL_BACK = 1, ///< some pairs were made whatever covered them
-    DEAL_GAVE_UP = 2,   ///< chips were left without a dealt face, or the specials could not be uncovered
-    DEAL_NOT_DEALT = 3, ///< the level marks fewer special chips than it keeps: faces of the file
+    DEAL_CLEAN = 0,      ///< every pair was free when taken: the board can be cleared in that order
+    DEAL_FELL_BACK = 1,  ///< some pairs were made whatever covered them
+    DEAL_GAVE_UP = 2,    ///< chips were left without a dealt face, or the specials could not be uncovered
+    DEAL_NOT_DEALT = 3,  ///< the level marks fewer special chips than it keeps: faces of the file
 };
 
 /// A short lower-case name of an outcome, for messages.

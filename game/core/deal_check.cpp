@@ -16,7 +16,8 @@ bool ReplayClears(const std::vector<CHIP*>& chips, const std::vector<std::pair<C
         const auto ia = std::find(left.begin(), left.end(), a);
         const auto ib = std::find(left.begin(), left.end(), b);
         if (ia == left.end() || ib == left.end() || a == b) return fail("a chip that is not on the board");
-        if (!UpdateChipFreeAmong(a, left) || !UpdateChipFreeAmong(b, left)) return fail("a chip that is covered");
+        if (!UpdateChipFreeAmong(a, left) || !UpdateChipFreeAmong(b, left))
+            return fail("a chip that is covered");
         if (!a->Matches(*b)) return fail("faces that do not match");
         std::erase(left, a);
         std::erase(left, b);
@@ -92,4 +93,6 @@ private:
 
 }  // namespace
 
-SOLVE_RESULT SolveBoard(const std::vector<CHIP*>& chips, long budget) { return SOLVER(chips, budget).Run(); }
+SOLVE_RESULT SolveBoard(const std::vector<CHIP*>& chips, long budget) {
+    return SOLVER(chips, budget).Run();
+}

@@ -65,7 +65,9 @@ std::string TileFault(size_t index, const char* what) {
     return "tile " + std::to_string(index + 1) + ": " + what;
 }
 
-bool ValidPosition(f32 v) { return std::isfinite(v) && std::fabs(v) <= LEVEL_MAX_POSITION; }
+bool ValidPosition(f32 v) {
+    return std::isfinite(v) && std::fabs(v) <= LEVEL_MAX_POSITION;
+}
 
 bool ReadTile(const pugi::xml_node& node, size_t index, LEVEL_TILE& tile, std::string& error) {
     tile.posx = LeadingFloat(node.attribute("posx").value());
@@ -148,7 +150,8 @@ bool ParseLevelDocument(const pugi::xml_document& doc, LEVEL_FILE& level, std::s
         return false;
     }
     if (const pugi::xml_node suits = doc.child("suits")) {
-        for (const SUIT_NAME& s : kSuitNames) read.suits[static_cast<size_t>(s.suit)] = static_cast<bool>(suits.attribute(s.name));
+        for (const SUIT_NAME& s : kSuitNames)
+            read.suits[static_cast<size_t>(s.suit)] = static_cast<bool>(suits.attribute(s.name));
     }
     if (tiles) {
         read.has_tiles = true;
@@ -216,7 +219,9 @@ bool SaveXmlDocument(const pugi::xml_document& doc, const std::string& path) {
     std::string text;
     struct STRING_WRITER : pugi::xml_writer {
         std::string* out;
-        void write(const void* data, size_t size) override { out->append(static_cast<const char*>(data), size); }
+        void write(const void* data, size_t size) override {
+            out->append(static_cast<const char*>(data), size);
+        }
     } writer;
     writer.out = &text;
     doc.save(writer, "\t", pugi::format_default, pugi::encoding_utf8);

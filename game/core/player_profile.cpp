@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
-PLAYER_PROFILE::PLAYER_PROFILE() { Reset(std::wstring()); }
+PLAYER_PROFILE::PLAYER_PROFILE() {
+    Reset(std::wstring());
+}
 
 PLAYER_PROFILE::PLAYER_PROFILE(const std::string& path, const std::wstring& name) {
     Reset(std::wstring());
@@ -40,7 +42,8 @@ void PLAYER_PROFILE::Reset(const std::wstring& name) {
                  {BONUS_TOSSCHIPS, 0, 0, 1, 0},
                  {BONUS_DELETEANY, 0, 0, 0, 0},
                  {BONUS_SHOWSPEC, 0, 0, 0, 0}};
-    m_abilities = {{ABILITY_STARTMULT, 0, 0}, {ABILITY_XPMULT, 0, 0}, {ABILITY_FADEUNABLE, 1, 0}, {ABILITY_TIP, 0, 0}};
+    m_abilities = {
+        {ABILITY_STARTMULT, 0, 0}, {ABILITY_XPMULT, 0, 0}, {ABILITY_FADEUNABLE, 1, 0}, {ABILITY_TIP, 0, 0}};
     m_bonus_slot.fill(0);
     m_ability_slot.fill(0);
     m_pack_unlocked.fill(0);
@@ -87,7 +90,8 @@ void PLAYER_PROFILE::SetMaxScore(i32 pack, i32 level, u64 score) {
 i32 PLAYER_PROFILE::CountCompletedLevels() const {
     i32 count = 0;
     for (const auto& pack : m_level_results) {
-        count += static_cast<i32>(std::count_if(pack.begin(), pack.end(), [](i32 r) { return r != NO_RESULT; }));
+        count +=
+            static_cast<i32>(std::count_if(pack.begin(), pack.end(), [](i32 r) { return r != NO_RESULT; }));
     }
     return count;
 }

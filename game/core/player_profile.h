@@ -19,9 +19,19 @@ using KOV::u64;
 using KOV::u8;
 
 /// Bonus ids as player.xml stores them.
-enum BONUS_KIND : i32 { BONUS_ALLCLICKABLE = 1, BONUS_TOSSCHIPS = 2, BONUS_DELETEANY = 3, BONUS_SHOWSPEC = 4 };
+enum BONUS_KIND : i32 {
+    BONUS_ALLCLICKABLE = 1,
+    BONUS_TOSSCHIPS = 2,
+    BONUS_DELETEANY = 3,
+    BONUS_SHOWSPEC = 4
+};
 /// Ability ids as player.xml stores them.
-enum ABILITY_KIND : i32 { ABILITY_STARTMULT = 1, ABILITY_XPMULT = 2, ABILITY_FADEUNABLE = 3, ABILITY_TIP = 4 };
+enum ABILITY_KIND : i32 {
+    ABILITY_STARTMULT = 1,
+    ABILITY_XPMULT = 2,
+    ABILITY_FADEUNABLE = 3,
+    ABILITY_TIP = 4
+};
 
 inline constexpr i32 PACK_COUNT = 6;
 inline constexpr i32 LEVELS_PER_PACK = 20;

@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -14,7 +15,6 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -45,7 +45,9 @@ bool Exists(const std::string& path) {
 std::string Serialize(const pugi::xml_document& doc) {
     struct WRITER : pugi::xml_writer {
         std::string text;
-        void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+        void write(const void* data, size_t size) override {
+            text.append(static_cast<const char*>(data), size);
+        }
     } writer;
     doc.save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
     return writer.text;
@@ -55,7 +57,8 @@ std::string Serialize(const pugi::xml_document& doc) {
 
 i32 ReadInt(const pugi::xml_node& node, const char* name) {
     const long long v = std::strtoll(node.attribute(name).value(), nullptr, 10);
-    return static_cast<i32>(std::clamp<long long>(v, std::numeric_limits<i32>::min(), std::numeric_limits<i32>::max()));
+    return static_cast<i32>(
+        std::clamp<long long>(v, std::numeric_limits<i32>::min(), std::numeric_limits<i32>::max()));
 }
 
 // Money and scores: read as a double (so 12.9 gives 12 and large sums keep every digit).
@@ -87,9 +90,13 @@ KOV::u32 ReadU32(const char* text) {
     return static_cast<KOV::u32>(std::min<unsigned long long>(v, 0xFFFFFFFFull));
 }
 
-std::string Utf8(const std::wstring& text) { return pugi::as_utf8(text); }
+std::string Utf8(const std::wstring& text) {
+    return pugi::as_utf8(text);
+}
 
-void SetInt(pugi::xml_node& node, const char* name, i32 v) { node.append_attribute(name) = std::to_string(v).c_str(); }
+void SetInt(pugi::xml_node& node, const char* name, i32 v) {
+    node.append_attribute(name) = std::to_string(v).c_str();
+}
 
 void SetG(pugi::xml_node& node, const char* name, f32 v) {
     char buf[32];
@@ -97,7 +104,9 @@ void SetG(pugi::xml_node& node, const char* name, f32 v) {
     node.append_attribute(name) = buf;
 }
 
-void SetBool(pugi::xml_node& node, const char* name, u8 v) { node.append_attribute(name) = v ? "true" : "false"; }
+void SetBool(pugi::xml_node& node, const char* name, u8 v) {
+    node.append_attribute(name) = v ? "true" : "false";
+}
 
 }  // namespace
 
@@ -113,7 +122,7 @@ std::string PlayersFilePath(const char* app_data, const std::string& company, co
 std::string MovePlayersFileAside(const std::string& path) {
     char stamp[32];
     const std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     ::gmtime_r(&now, &tm);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
     std::string aside = path + ".bad-" + stamp;
@@ -133,7 +142,8 @@ PLAYERS_FILE_STATE ReadPlayersFile(const std::string& path, pugi::xml_document& 
     const pugi::xml_parse_result parsed = doc.load_file(path.c_str());
     if (parsed) return PLAYERS_FILE_READ;
     doc.reset();
-    std::fprintf(stderr, "players file %s: %s at byte %td\n", path.c_str(), parsed.description(), parsed.offset);
+    std::fprintf(stderr, "players file %s: %s at byte %td\n", path.c_str(), parsed.description(),
+                 parsed.offset);
     MovePlayersFileAside(path);
     return PLAYERS_FILE_DAMAGED;
 }
@@ -182,7 +192,8 @@ void PLAYER_PROFILE::ReadLevelsInfo(const pugi::xml_node& levels_info) {
     m_levels_info.clear();
     for (pugi::xml_node n = levels_info.child("level_info"); n; n = n.next_sibling()) {
         if (n.type() != pugi::node_element) continue;
-        m_levels_info.push_back({ReadInt(n, "pack"), ReadInt(n, "level"), ReadU32(n.attribute("MaxScore").value())});
+        m_levels_info.push_back(
+            {ReadInt(n, "pack"), ReadInt(n, "level"), ReadU32(n.attribute("MaxScore").value())});
     }
 }
 
@@ -201,7 +212,8 @@ void PLAYER_PROFILE::WriteBonus(pugi::xml_node& parent, const char* name, i32 id
     n.append_attribute("name") = name;
     SetInt(n, "id", id);
     if (m_bonuses.empty()) return;
-    auto it = std::find_if(m_bonuses.begin(), m_bonuses.end(), [id](const PLAYER_BONUS& b) { return b.id == id; });
+    auto it =
+        std::find_if(m_bonuses.begin(), m_bonuses.end(), [id](const PLAYER_BONUS& b) { return b.id == id; });
     const PLAYER_BONUS& b = it != m_bonuses.end() ? *it : m_bonuses.front();
     SetInt(n, "recover", b.recover);
     SetInt(n, "impr", b.impr);
@@ -213,8 +225,8 @@ void PLAYER_PROFILE::WriteAbility(pugi::xml_node& parent, const char* name, i32 
     n.append_attribute("name") = name;
     SetInt(n, "id", id);
     if (m_abilities.empty()) return;
-    auto it =
-        std::find_if(m_abilities.begin(), m_abilities.end(), [id](const PLAYER_ABILITY& a) { return a.id == id; });
+    auto it = std::find_if(m_abilities.begin(), m_abilities.end(),
+                           [id](const PLAYER_ABILITY& a) { return a.id == id; });
     const PLAYER_ABILITY& a = it != m_abilities.end() ? *it : m_abilities.front();
     SetInt(n, "impr", a.impr);
     SetInt(n, "set", a.set);
@@ -273,12 +285,14 @@ void PLAYER_PROFILE::ReadPlayer(const pugi::xml_node& player) {
             const std::string key = "lvl" + std::to_string(p + 1) + std::to_string(l + 1);
             const pugi::xml_attribute a = levels.attribute(key.c_str());
             const i32 stars = a ? ReadInt(levels, key.c_str()) : NO_RESULT;
-            m_level_results[static_cast<size_t>(p)][static_cast<size_t>(l)] = stars >= 1 ? std::min(stars, 3) : NO_RESULT;
+            m_level_results[static_cast<size_t>(p)][static_cast<size_t>(l)] =
+                stars >= 1 ? std::min(stars, 3) : NO_RESULT;
         }
     }
     const pugi::xml_node packs = player.child("packs");
     for (i32 n = 1; n <= PACK_COUNT; ++n) {
-        m_pack_unlocked[static_cast<size_t>(n - 1)] = packs.attribute(("id" + std::to_string(n)).c_str()) ? 1 : 0;
+        m_pack_unlocked[static_cast<size_t>(n - 1)] =
+            packs.attribute(("id" + std::to_string(n)).c_str()) ? 1 : 0;
     }
     // Play uses the shuffle bonus and the shading ability in slot 1, whatever the file says.
     m_bonus_slot[0] = BONUS_TOSSCHIPS;
@@ -323,7 +337,8 @@ void PLAYER_PROFILE::WritePlayer(pugi::xml_node& player) const {
     for (i32 id : m_trophies) trophies.append_attribute(("id" + std::to_string(id)).c_str()) = "";
     pugi::xml_node packs = player.append_child("packs");
     for (i32 n = 1; n <= PACK_COUNT; ++n) {
-        if (m_pack_unlocked[static_cast<size_t>(n - 1)] == 1) packs.append_attribute(("id" + std::to_string(n)).c_str()) = "";
+        if (m_pack_unlocked[static_cast<size_t>(n - 1)] == 1)
+            packs.append_attribute(("id" + std::to_string(n)).c_str()) = "";
     }
     pugi::xml_node levels = player.append_child("levels");
     for (i32 p = 0; p < PACK_COUNT; ++p) {

@@ -1,6 +1,6 @@
 // Level files from arbitrary bytes: read (validated), dealt when small, written and read again.
-#include "core/board.h"
 #include "core/level_file.h"
+#include "core/board.h"
 
 #include <kov/random.h>
 

@@ -1,10 +1,11 @@
 // The players file from arbitrary bytes: loaded, saved and loaded again; never a crash, never a
 // damaged file written over.
-#include "core/player_profile.h"
 #include "core/players_file.h"
+#include "core/player_profile.h"
 
 #include <pugixml.hpp>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,16 +13,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 // Bytes that are not XML fill the attributes of a player element, one value per '|', so the
 // fuzzer reaches the reader's conversions and ranges and not only the XML parser.
 void PlayerFromBytes(const uint8_t* data, size_t size, const std::string& path) {
-    static const char* kAttributes[] = {"name", "totalscore", "tileset", "money", "XP", "rank", "ability_slots",
-                                        "bonus_slots", "full_screen", "sound_volume", "music_volume",
-                                        "lastlevel", "lastpack", "custom_cursor"};
+    static const char* kAttributes[] = {"name",        "totalscore",   "tileset",       "money",
+                                        "XP",          "rank",         "ability_slots", "bonus_slots",
+                                        "full_screen", "sound_volume", "music_volume",  "lastlevel",
+                                        "lastpack",    "custom_cursor"};
     pugi::xml_document doc;
     doc.append_child("lastplayer").append_attribute("lpname") = "A";
     pugi::xml_node player = doc.append_child("player");
@@ -70,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::fflush(stderr);
     PLAYER_PROFILE profile(path, L"");
-    if (profile.m_rank < 0 || profile.m_rank >= RANK_COUNT || profile.m_lastpack < 1 || profile.m_lastpack > PACK_COUNT ||
-        profile.m_lastlevel < 1 || profile.m_lastlevel > LEVELS_PER_PACK || !(profile.m_sound_volume >= 0.0f) ||
-        profile.m_sound_volume > 1.0f) {
+    if (profile.m_rank < 0 || profile.m_rank >= RANK_COUNT || profile.m_lastpack < 1 ||
+        profile.m_lastpack > PACK_COUNT || profile.m_lastlevel < 1 || profile.m_lastlevel > LEVELS_PER_PACK ||
+        !(profile.m_sound_volume >= 0.0f) || profile.m_sound_volume > 1.0f) {
         __builtin_trap();
     }
     if (!profile.m_name.empty() || fs::exists(path)) {

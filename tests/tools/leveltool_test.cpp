@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -35,8 +35,8 @@ protected:
 
     RUN Run(const std::string& args) {
         const fs::path log = m_dir / "out.txt";
-        const std::string cmd =
-            std::string(KOV_TEST_BINARY_DIR "/tools/leveltool/leveltool ") + args + " >" + log.string() + " 2>&1";
+        const std::string cmd = std::string(KOV_TEST_BINARY_DIR "/tools/leveltool/leveltool ") + args + " >" +
+                                log.string() + " 2>&1";
         const int raw = std::system(cmd.c_str());
         std::ifstream in(log);
         std::stringstream s;
@@ -53,8 +53,8 @@ std::string Level(const std::string& tiles, const std::string& attrs = "") {
 
 std::string Tile(int x, int y, int layer, const std::string& extra = "") {
     return "<tile posx=\"" + std::to_string(x) + "\" posy=\"" + std::to_string(y) + "\" level=\"" +
-           std::to_string(layer) + "\" " + (extra.find("type=") == std::string::npos ? "type=\"42\" " : "") + extra +
-           "/>";
+           std::to_string(layer) + "\" " + (extra.find("type=") == std::string::npos ? "type=\"42\" " : "") +
+           extra + "/>";
 }
 
 std::string Grid(int columns, int rows) {
@@ -68,12 +68,13 @@ std::string Grid(int columns, int rows) {
 TEST_F(LevelToolTest, CheckPassesSoundLevelsAndNamesEachFault) {
     const std::string good = Write("pk1lv1.xml", Level(Grid(6, 3), "specsTotal=\"0\""));
     // Dealt by the plain passes this one strands its last two chips one on the other.
-    const std::string stranding = Write(
-        "strand.xml", Level(Tile(0, 8, 3) + Tile(0, 8, 2) + Tile(0, 8, 0) + Tile(8, 0, 0) + Tile(12, 0, 0) + Tile(16, 0, 0)));
+    const std::string stranding = Write("strand.xml", Level(Tile(0, 8, 3) + Tile(0, 8, 2) + Tile(0, 8, 0) +
+                                                            Tile(8, 0, 0) + Tile(12, 0, 0) + Tile(16, 0, 0)));
     RUN ok = Run("check " + good + " " + stranding);
     EXPECT_EQ(ok.status, 0) << ok.out;
     EXPECT_NE(ok.out.find("pk1lv1.xml: ok"), std::string::npos) << ok.out;
-    EXPECT_NE(ok.out.find("strand.xml: note: the plain greedy passes would fail"), std::string::npos) << ok.out;
+    EXPECT_NE(ok.out.find("strand.xml: note: the plain greedy passes would fail"), std::string::npos)
+        << ok.out;
 
     struct Case {
         const char* name;
@@ -83,7 +84,8 @@ TEST_F(LevelToolTest, CheckPassesSoundLevelsAndNamesEachFault) {
     const Case cases[] = {
         {"odd.xml", Level(Tile(0, 0, 0) + Tile(4, 0, 0) + Tile(8, 0, 0)), "odd count"},
         {"overlap.xml", Level(Tile(0, 0, 0) + Tile(1, 1, 0)), "overlap on layer 0"},
-        {"specs.xml", Level(Tile(0, 0, 0, "isspecial=\"\"") + Tile(4, 0, 0), "specsTotal=\"2\""), "specsTotal 2"},
+        {"specs.xml", Level(Tile(0, 0, 0, "isspecial=\"\"") + Tile(4, 0, 0), "specsTotal=\"2\""),
+         "specsTotal 2"},
         {"layer.xml", Level(Tile(0, 0, 40) + Tile(4, 0, 0)), "layer outside 0..31"},
         {"broken.xml", "<tiles><tile", "not a level file"},
         {"tower.xml", Level(Tile(0, 0, 0) + Tile(1, 1, 1) + Tile(2, 2, 2) + Tile(3, 3, 3)), "fell back"},
@@ -100,7 +102,8 @@ TEST_F(LevelToolTest, CheckPassesSoundLevelsAndNamesEachFault) {
 }
 
 TEST_F(LevelToolTest, DealtLevelIsFixedFaceAndSolvesInTheOrderItLists) {
-    const std::string level = Write("pk2lv5.xml", Level(Grid(6, 3)) + "<extratask1 type=\"time\" val=\"2.30\"/>");
+    const std::string level =
+        Write("pk2lv5.xml", Level(Grid(6, 3)) + "<extratask1 type=\"time\" val=\"2.30\"/>");
     const std::string dealt = (m_dir / "dealt.xml").string();
     RUN deal = Run("deal " + level + " --state 12345 -o " + dealt);
     ASSERT_EQ(deal.status, 0) << deal.out;
@@ -114,7 +117,8 @@ TEST_F(LevelToolTest, DealtLevelIsFixedFaceAndSolvesInTheOrderItLists) {
     }
     EXPECT_EQ(tiles, 22);
     int pairs = 0;
-    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) pairs += n.type() == pugi::node_comment;
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+        pairs += n.type() == pugi::node_comment;
     EXPECT_EQ(pairs, 11);
     EXPECT_STREQ(doc.child("extratask1").attribute("val").value(), "2.30");
 

@@ -82,8 +82,9 @@ bool LoadGeometry(const std::string& path) {
         return false;
     }
     const pugi::xml_node t = doc.child("tiles");
-    ApplyTileGeometry(t.attribute("sizeX").as_int(), t.attribute("sizeY").as_int(), t.attribute("layer_offsetX").as_int(),
-                      t.attribute("layer_offsetY").as_int(), doc.child("layout").attribute("columns").as_int(),
+    ApplyTileGeometry(t.attribute("sizeX").as_int(), t.attribute("sizeY").as_int(),
+                      t.attribute("layer_offsetX").as_int(), t.attribute("layer_offsetY").as_int(),
+                      doc.child("layout").attribute("columns").as_int(),
                       doc.child("layout").attribute("rows").as_int());
     return true;
 }
@@ -111,7 +112,8 @@ bool Load(const std::string& path, LOADED& l) {
 
 std::string Where(const CHIP& c) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "(%g %g %d)", static_cast<double>(c.m_x / static_cast<f32>(g_tile_width / 2)),
+    std::snprintf(buf, sizeof buf, "(%g %g %d)",
+                  static_cast<double>(c.m_x / static_cast<f32>(g_tile_width / 2)),
                   static_cast<double>(c.m_y / static_cast<f32>(g_tile_height / 2)), c.m_layer);
     return buf;
 }
@@ -129,7 +131,8 @@ int CheckShape(const std::string& path, const LOADED& l) {
             const LEVEL_TILE& a = tiles[i];
             const LEVEL_TILE& b = tiles[j];
             if (a.layer == b.layer && std::fabs(a.posx - b.posx) < 2 && std::fabs(a.posy - b.posy) < 2) {
-                std::printf("%s: tiles %zu and %zu overlap on layer %d\n", path.c_str(), i + 1, j + 1, a.layer);
+                std::printf("%s: tiles %zu and %zu overlap on layer %d\n", path.c_str(), i + 1, j + 1,
+                            a.layer);
                 ++faults;
             }
         }
@@ -137,7 +140,8 @@ int CheckShape(const std::string& path, const LOADED& l) {
     int marked = 0;
     for (const LEVEL_TILE& t : tiles) marked += t.special;
     if (l.level.specs_total > marked || l.level.specs_total < 0) {
-        std::printf("%s: specsTotal %d but %d tiles are marked special\n", path.c_str(), l.level.specs_total, marked);
+        std::printf("%s: specsTotal %d but %d tiles are marked special\n", path.c_str(), l.level.specs_total,
+                    marked);
         ++faults;
     }
     return faults;
@@ -164,12 +168,13 @@ int Check(const OPTIONS& o) {
                 l.board.m_deal_quiet = true;
                 const DEAL_OUTCOME outcome = l.board.ShuffleChips(false);
                 std::string why;
-                const bool clears = outcome == DEAL_CLEAN && ReplayClears(l.board.m_chips, l.board.m_deal_order, &why);
+                const bool clears =
+                    outcome == DEAL_CLEAN && ReplayClears(l.board.m_chips, l.board.m_deal_order, &why);
                 if (!search) {
                     greedy_failures += !clears;
                 } else if (!clears) {
-                    std::printf("%s: state %u: the deal %s%s%s\n", path.c_str(), state, DealOutcomeName(outcome),
-                                why.empty() ? "" : ", replay: ", why.c_str());
+                    std::printf("%s: state %u: the deal %s%s%s\n", path.c_str(), state,
+                                DealOutcomeName(outcome), why.empty() ? "" : ", replay: ", why.c_str());
                     ++faults;
                 }
             }
@@ -201,8 +206,9 @@ int Deal(const OPTIONS& o) {
     std::fprintf(stderr, "%s: state %u: %s\n", o.files[0].c_str(), o.state, DealOutcomeName(outcome));
     std::vector<LEVEL_TILE> tiles;
     for (const CHIP* c : l.board.m_chips) {
-        tiles.push_back({c->m_x / static_cast<f32>(g_tile_width / 2), c->m_y / static_cast<f32>(g_tile_height / 2),
-                         c->m_layer, c->m_face, true, c->m_is_bonus != 0, c->m_is_special != 0});
+        tiles.push_back({c->m_x / static_cast<f32>(g_tile_width / 2),
+                         c->m_y / static_cast<f32>(g_tile_height / 2), c->m_layer, c->m_face, true,
+                         c->m_is_bonus != 0, c->m_is_special != 0});
     }
     pugi::xml_document out;
     BuildLevelDocument(out, 10, LEVEL_EDITOR_FIELDS{}, tiles);
@@ -232,12 +238,14 @@ int Solve(const OPTIONS& o) {
     const SOLVE_RESULT result = SolveBoard(l.board.m_chips);
     if (result.solved) {
         int n = 1;
-        for (const auto& [a, b] : result.order) std::printf("pair %d: %s %s\n", n++, Where(*a).c_str(), Where(*b).c_str());
+        for (const auto& [a, b] : result.order)
+            std::printf("pair %d: %s %s\n", n++, Where(*a).c_str(), Where(*b).c_str());
         std::printf("%s: cleared in %zu pairs\n", o.files[0].c_str(), result.order.size());
         return 0;
     }
-    std::printf("%s: %s\n", o.files[0].c_str(),
-                result.exhausted ? "the search gave up before finding a clearing order" : "no clearing order exists");
+    std::printf(
+        "%s: %s\n", o.files[0].c_str(),
+        result.exhausted ? "the search gave up before finding a clearing order" : "no clearing order exists");
     return 1;
 }
 

@@ -1,5 +1,5 @@
-#include "core/board.h"
 #include "core/chip.h"
+#include "core/board.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -21,7 +21,8 @@ struct TILE {
 };
 
 std::unique_ptr<CHIP> MakeChip(const TILE& t) {
-    auto chip = std::make_unique<CHIP>(nullptr, kOriginX + t.u * 30, kOriginY + t.v * 38, t.layer, false, false);
+    auto chip =
+        std::make_unique<CHIP>(nullptr, kOriginX + t.u * 30, kOriginY + t.v * 38, t.layer, false, false);
     chip->m_is_removing = t.flying ? 1 : 0;
     return chip;
 }
@@ -102,7 +103,7 @@ TEST_F(ChipTest, MatchingTakesEqualFacesAndAnyTwoFlowersOrSeasons) {
         bool match;
     };
     const Case cases[] = {
-        {5, 5, true},   {5, 6, false},  {34, 37, true}, {35, 34, true}, {38, 41, true},
+        {5, 5, true},   {5, 6, false},   {34, 37, true},  {35, 34, true},  {38, 41, true},
         {40, 39, true}, {34, 38, false}, {37, 41, false}, {33, 34, false}, {27, 27, true},
     };
     for (const Case& c : cases) {
@@ -130,7 +131,7 @@ TEST_F(ChipTest, HitTestIncludesTheBordersOfTheShiftedRectangle) {
         f32 x, y;
         bool hit;
     };
-    const Case cases[] = {{182, 250, true}, {242, 326, true}, {181.9f, 300, false},
+    const Case cases[] = {{182, 250, true},     {242, 326, true},     {181.9f, 300, false},
                           {242.1f, 300, false}, {200, 249.9f, false}, {200, 326.1f, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);

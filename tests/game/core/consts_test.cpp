@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <unistd.h>
 #include <set>
 #include <string>
 #include <variant>
@@ -26,7 +26,9 @@ MAHJONG_CONSTS Load(const char* consts_xml, const char* fx_xml = nullptr) {
     return c;
 }
 
-std::string Root(const std::string& body) { return "<mahjong_consts>" + body + "</mahjong_consts>"; }
+std::string Root(const std::string& body) {
+    return "<mahjong_consts>" + body + "</mahjong_consts>";
+}
 
 constexpr const char* kFx =
     "<effects><remove_chip_bezier_durration val=\"0.75\"/><tilestrail chip_trail_frequency=\"0.02\" "
@@ -37,7 +39,7 @@ TEST(Consts, FlagIsSetByItsFirstCharacterOnly) {
         const char* text;
         u8 flag;
     };
-    const Case cases[] = {{"Y1", 1}, {"y", 1}, {"True", 1}, {"t", 1}, {"1x", 1}, {" 1", 0},
+    const Case cases[] = {{"Y1", 1}, {"y", 1}, {"True", 1},  {"t", 1}, {"1x", 1}, {" 1", 0},
                           {"", 0},   {"N", 0}, {"false", 0}, {"0", 0}, {"Yes", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -80,12 +82,17 @@ TEST(Consts, EveryKeyFillsItsOwnMember) {
     int n = 1;
     auto value_of = [](const CONST_KEY& key, int i) -> std::string {
         switch (key.kind) {
-            case CONST_TEXT: return "text" + std::to_string(i);
-            case CONST_FLAG: return "y";
+            case CONST_TEXT:
+                return "text" + std::to_string(i);
+            case CONST_FLAG:
+                return "y";
             case CONST_FLOAT:
-            case CONST_INTEGER: return std::to_string(i);
-            case CONST_POINT: return std::to_string(i) + " " + std::to_string(-i);
-            case CONST_COLOR: return "0x" + std::to_string(i);
+            case CONST_INTEGER:
+                return std::to_string(i);
+            case CONST_POINT:
+                return std::to_string(i) + " " + std::to_string(-i);
+            case CONST_COLOR:
+                return "0x" + std::to_string(i);
         }
         return "";
     };

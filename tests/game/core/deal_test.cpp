@@ -24,8 +24,8 @@ std::string LevelXml(const std::vector<TILE>& tiles, const std::string& tiles_at
     std::string xml = "<tiles " + tiles_attrs + ">";
     for (const TILE& t : tiles) {
         xml += "<tile posx=\"" + std::to_string(t.u) + "\" posy=\"" + std::to_string(t.v) + "\" level=\"" +
-               std::to_string(t.layer) + "\" " + (t.extra.find("type=") == std::string::npos ? "type=\"42\" " : "") +
-               t.extra + "/>";
+               std::to_string(t.layer) + "\" " +
+               (t.extra.find("type=") == std::string::npos ? "type=\"42\" " : "") + t.extra + "/>";
     }
     return xml + "</tiles>" + more;
 }
@@ -135,7 +135,8 @@ TEST_F(DealTest, SearchKeepsTheGreedyDealWhereverThatSucceeds) {
             m_random.state = start;
             auto greedy = Board(LevelXml(layout.tiles, layout.attrs));
             greedy->m_deal_search = false;
-            if (greedy->ShuffleChips(false) != DEAL_CLEAN || !ReplayClears(greedy->m_chips, greedy->m_deal_order)) {
+            if (greedy->ShuffleChips(false) != DEAL_CLEAN ||
+                !ReplayClears(greedy->m_chips, greedy->m_deal_order)) {
                 continue;
             }
             const KOV::u32 greedy_end = m_random.state;
@@ -187,7 +188,8 @@ TEST_F(DealTest, TilesDistanceIsRestoredAfterEveryKindOfDeal) {
     const Case cases[] = {
         {"clean", LevelXml(Pyramid(6, 4, 2), "tilesDistance=\"90\"")},
         {"too far apart", LevelXml({{0, 0, 0}, {4, 0, 0}}, "tilesDistance=\"5000\"")},
-        {"special alone on the last chip", LevelXml({{0, 0, 0}, {0, 0, 1, "isspecial=\"\""}}, "tilesDistance=\"77\"")},
+        {"special alone on the last chip",
+         LevelXml({{0, 0, 0}, {0, 0, 1, "isspecial=\"\""}}, "tilesDistance=\"77\"")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,8 +224,10 @@ TEST_F(DealTest, ChooseSpecialChipsKeepsTheLevelsCountAndNeverDrawsTheLastMarked
         for (KOV::u32 state = 0; state < 8; ++state) {
             SCOPED_TRACE(testing::Message() << "specsTotal " << c.specs_total << ", state " << state);
             m_random.state = state * 977u;
-            auto board = Board(LevelXml({{0, 0, 0, "isspecial=\"\""}, {4, 0, 0, "isspecial=\"\""},
-                                         {8, 0, 0, "isspecial=\"\""}, {12, 0, 0}},
+            auto board = Board(LevelXml({{0, 0, 0, "isspecial=\"\""},
+                                         {4, 0, 0, "isspecial=\"\""},
+                                         {8, 0, 0, "isspecial=\"\""},
+                                         {12, 0, 0}},
                                         "specsTotal=\"" + std::to_string(c.specs_total) + "\""));
             const std::vector<CHIP*> marked = board->m_chips;  // all on one layer, in list order
             std::vector<CHIP*> specials;
@@ -286,7 +290,8 @@ TEST_F(DealTest, DealPairGivesMatchingFacesAndRespectsFixedChips) {
 TEST_F(DealTest, FlowerAndSeasonPairsShowTwoDifferentFaces) {
     for (TILE_FACE face : {34, 36, 38, 41}) {
         for (int round = 0; round < 6; ++round) {
-            auto board = Board(LevelXml({{0, 0, 0, "fixed=\"\" type=\"" + std::to_string(face) + "\""}, {8, 0, 0}}));
+            auto board =
+                Board(LevelXml({{0, 0, 0, "fixed=\"\" type=\"" + std::to_string(face) + "\""}, {8, 0, 0}}));
             CHIP* fixed = board->m_chips[0]->m_is_fixed ? board->m_chips[0] : board->m_chips[1];
             CHIP* other = fixed == board->m_chips[0] ? board->m_chips[1] : board->m_chips[0];
             ASSERT_EQ(board->DealPair(other, fixed), 0);
@@ -352,9 +357,12 @@ TEST_F(DealTest, FaceCountsCarryAcrossDealsAndClearWhenEveryFaceIsUsedTwice) {
 }
 
 TEST_F(DealTest, MostlyFixedBoardDealsOnlyItsFreeChips) {
-    auto board = Board(LevelXml({{0, 0, 0, "fixed=\"\" type=\"5\""}, {4, 0, 0, "fixed=\"\" type=\"5\""},
-                                 {8, 0, 0, "fixed=\"\" type=\"35\""}, {12, 0, 0, "fixed=\"\" type=\"36\""},
-                                 {16, 0, 0}, {20, 0, 0}}));
+    auto board = Board(LevelXml({{0, 0, 0, "fixed=\"\" type=\"5\""},
+                                 {4, 0, 0, "fixed=\"\" type=\"5\""},
+                                 {8, 0, 0, "fixed=\"\" type=\"35\""},
+                                 {12, 0, 0, "fixed=\"\" type=\"36\""},
+                                 {16, 0, 0},
+                                 {20, 0, 0}}));
     EXPECT_EQ(board->ShuffleChips(false), DEAL_CLEAN);
     int fives = 0;
     int flowers = 0;
@@ -411,8 +419,10 @@ namespace {
 TEST_F(DealTest, ReplayRefusesCoveredNonMatchingAndUnfinishedOrders) {
     // A row of three with a fourth on the middle one: the top pairs with the left end, then the
     // uncovered middle with the right end.
-    auto board = Board(LevelXml({{0, 0, 0, "fixed=\"\" type=\"1\""}, {2, 0, 0, "fixed=\"\" type=\"2\""},
-                                 {4, 0, 0, "fixed=\"\" type=\"2\""}, {2, 0, 1, "fixed=\"\" type=\"1\""}}));
+    auto board = Board(LevelXml({{0, 0, 0, "fixed=\"\" type=\"1\""},
+                                 {2, 0, 0, "fixed=\"\" type=\"2\""},
+                                 {4, 0, 0, "fixed=\"\" type=\"2\""},
+                                 {2, 0, 1, "fixed=\"\" type=\"1\""}}));
     CHIP* left = nullptr;
     CHIP* middle = nullptr;
     CHIP* right = nullptr;

@@ -1,5 +1,5 @@
-#include "core/board.h"
 #include "core/level_file.h"
+#include "core/board.h"
 
 #include <kov/file_system.h>
 #include <kov/repository.h>
@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -42,8 +42,8 @@ TEST(LevelTimeTask, MinutesAndTwoDigitsOfSecondsReadFromTheText) {
         i32 seconds;
     };
     const Case cases[] = {
-        {"2.30", 150}, {"2.05", 125}, {"1.5", 110}, {"0.456", 45}, {"0.45", 45}, {"3", 180},
-        {"3.", 180},   {"12.59", 779}, {"", 0},    {"abc", 0},    {"-1.30", 0}, {" 1.10", 70},
+        {"2.30", 150}, {"2.05", 125},  {"1.5", 110}, {"0.456", 45}, {"0.45", 45}, {"3", 180},
+        {"3.", 180},   {"12.59", 779}, {"", 0},      {"abc", 0},    {"-1.30", 0}, {" 1.10", 70},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -57,9 +57,14 @@ TEST(LevelPack, PackNumberStandsFromTheThirdCharacterOfTheFileName) {
         const char* name;
         i32 pack;
     };
-    const Case cases[] = {{"pk6lv20.xml", 6},      {"pk3lv12.xml", 3}, {"ab7.xml", 7},
-                          {"default.xml", 0},      {"XML/levels/default.xml", 0},
-                          {"XML/levels/ab7.xml", 7}, {"pk", 0},        {"dir/pk12lv1.xml", 12}};
+    const Case cases[] = {{"pk6lv20.xml", 6},
+                          {"pk3lv12.xml", 3},
+                          {"ab7.xml", 7},
+                          {"default.xml", 0},
+                          {"XML/levels/default.xml", 0},
+                          {"XML/levels/ab7.xml", 7},
+                          {"pk", 0},
+                          {"dir/pk12lv1.xml", 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PackFromFileName(c.name), c.pack);
@@ -70,12 +75,13 @@ TEST_F(LevelFileTest, ReaderFillsChipsSuitsAndTasksWithTheirDefaults) {
     MAHJONG_BOARD board;
     board.m_origin_x = 96;
     board.m_origin_y = 101;
-    ASSERT_TRUE(Read(board,
-                     "<tiles specsTotal=\"2x\" tilesDistance=\"120\">"
-                     "<tile posx=\"4\" posy=\"2\"/>"
-                     "<t posx=\"4\" posy=\"2\" level=\"1\" type=\"7\" fixed=\"\" isbonus=\"false\" isspecial=\"false\"/>"
-                     "</tiles><suits winds=\"\" dragons=\"no\"/>"
-                     "<extratask1 type=\"money\" val=\"12.9\"/><extratask2 type=\"Time\" val=\"2.30\"/>"));
+    ASSERT_TRUE(Read(
+        board,
+        "<tiles specsTotal=\"2x\" tilesDistance=\"120\">"
+        "<tile posx=\"4\" posy=\"2\"/>"
+        "<t posx=\"4\" posy=\"2\" level=\"1\" type=\"7\" fixed=\"\" isbonus=\"false\" isspecial=\"false\"/>"
+        "</tiles><suits winds=\"\" dragons=\"no\"/>"
+        "<extratask1 type=\"money\" val=\"12.9\"/><extratask2 type=\"Time\" val=\"2.30\"/>"));
     ASSERT_EQ(board.m_chips.size(), 2u);
     const CHIP* low = board.m_chips[0];
     const CHIP* high = board.m_chips[1];
@@ -91,9 +97,10 @@ TEST_F(LevelFileTest, ReaderFillsChipsSuitsAndTasksWithTheirDefaults) {
     EXPECT_EQ(board.m_pack, 2);
     EXPECT_EQ(board.m_specials_total, 2);
     EXPECT_EQ(g_tiles_distance, 120);
-    EXPECT_EQ((std::array<u8, 7>{board.m_suit_digits, board.m_suit_dots, board.m_suit_bamboo, board.m_suit_dragons,
-                                 board.m_suit_winds, board.m_suit_seasons, board.m_suit_flowers}),
-              (std::array<u8, 7>{0, 0, 0, 1, 1, 0, 0}));
+    EXPECT_EQ(
+        (std::array<u8, 7>{board.m_suit_digits, board.m_suit_dots, board.m_suit_bamboo, board.m_suit_dragons,
+                           board.m_suit_winds, board.m_suit_seasons, board.m_suit_flowers}),
+        (std::array<u8, 7>{0, 0, 0, 1, 1, 0, 0}));
     EXPECT_EQ(board.m_task1_kind, EXTRA_TASK_MONEY);
     EXPECT_EQ(board.m_task1_value, 12);
     EXPECT_EQ(board.m_task2_kind, EXTRA_TASK_NONE);  // "Time" is not "time"
@@ -126,7 +133,8 @@ TEST_F(LevelFileTest, InvalidLevelsAreRefusedAndTheBoardKeepsItsChips) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MAHJONG_BOARD board;
-        ASSERT_TRUE(Read(board, "<tiles specsTotal=\"1\"><tile/><tile posx=\"4\"/></tiles><suits dots=\"\"/>"));
+        ASSERT_TRUE(
+            Read(board, "<tiles specsTotal=\"1\"><tile/><tile posx=\"4\"/></tiles><suits dots=\"\"/>"));
         board.m_selected = board.m_chips[0];
         const std::vector<CHIP*> before = board.m_chips;
         testing::internal::CaptureStderr();
@@ -198,7 +206,8 @@ TEST_F(LevelFileTest, WrittenLevelReadsBackTheSameBoard) {
                      "<tile posx=\"-3\" posy=\"7\" level=\"2\"/></tiles>"));
     board.m_target_moves = 25;
     board.m_editor_fields.specials = "1";
-    board.m_editor_fields.suit_toggles = {true, false, true, false, false, true, false};  // digits, bamboo, flowers
+    board.m_editor_fields.suit_toggles = {true,  false, true, false,
+                                          false, true,  false};  // digits, bamboo, flowers
     board.m_editor_fields.task1_value = "2.30";
     board.m_editor_fields.task1_kinds = {false, true, false};
     board.m_editor_fields.task2_value = "40";

@@ -1,14 +1,14 @@
-#include "core/player_profile.h"
 #include "core/players_file.h"
+#include "core/player_profile.h"
 #include "core/save_file.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -221,9 +221,10 @@ TEST_F(PlayersFileTest, FileWithoutPlayersIsMadeAnewFromTheTemplate) {
 }
 
 TEST_F(PlayersFileTest, SaveKeepsOneElementPerNameAndMovesItLast) {
-    WriteText(m_path,
-              "<lastplayer lpname=\"Bert\"/><player name=\"Anna\" money=\"1\"/><player name=\"Bert\" money=\"2\"/>"
-              "<player name=\"Anna\" money=\"3\"/>");
+    WriteText(
+        m_path,
+        "<lastplayer lpname=\"Bert\"/><player name=\"Anna\" money=\"1\"/><player name=\"Bert\" money=\"2\"/>"
+        "<player name=\"Anna\" money=\"3\"/>");
     PLAYER_PROFILE anna(m_path, L"Anna");
     EXPECT_EQ(anna.m_money, 1);  // the first of that name
     anna.m_money = 50;
@@ -231,7 +232,8 @@ TEST_F(PlayersFileTest, SaveKeepsOneElementPerNameAndMovesItLast) {
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_file(m_path.c_str()));
     std::vector<std::string> names;
-    for (pugi::xml_node n = doc.child("player"); n; n = n.next_sibling("player")) names.push_back(n.attribute("name").value());
+    for (pugi::xml_node n = doc.child("player"); n; n = n.next_sibling("player"))
+        names.push_back(n.attribute("name").value());
     EXPECT_EQ(names, (std::vector<std::string>{"Bert", "Anna"}));
     EXPECT_STREQ(doc.child("lastplayer").attribute("lpname").value(), "Anna");
     EXPECT_EQ(PLAYER_PROFILE(m_path, L"Anna").m_money, 50);
@@ -293,10 +295,8 @@ TEST(PlayersFilePath, FolderNamesMustBeSingleFolders) {
         const char* path;
     };
     const Case cases[] = {
-        {"Acme", "Game", "/data/Acme/Game/player.xml"},
-        {"../etc", "Game", "/data/Korvane/Game/player.xml"},
-        {"Acme", "a/b", "/data/Acme/Mahjong/player.xml"},
-        {"x\\y", "..", "/data/Korvane/Mahjong/player.xml"},
+        {"Acme", "Game", "/data/Acme/Game/player.xml"},   {"../etc", "Game", "/data/Korvane/Game/player.xml"},
+        {"Acme", "a/b", "/data/Acme/Mahjong/player.xml"}, {"x\\y", "..", "/data/Korvane/Mahjong/player.xml"},
         {"", "Game", "/data/Korvane/Game/player.xml"},
     };
     for (const Case& c : cases) {

@@ -10,8 +10,8 @@ TEST(Profile, BonusRecoverFollowsKindAndImprovement) {
         i32 impr;
         i32 recover;
     };
-    const Case cases[] = {{2, 1, 10}, {2, 4, 4}, {2, 5, 10}, {2, 3, 6}, {2, 2, 8}, {1, 4, 10}, {1, 0, 15},
-                          {3, 3, 2},  {3, 9, 4}, {4, 2, 6},  {4, 4, 2}, {7, 4, 99}};
+    const Case cases[] = {{2, 1, 10}, {2, 4, 4}, {2, 5, 10}, {2, 3, 6}, {2, 2, 8}, {1, 4, 10},
+                          {1, 0, 15}, {3, 3, 2}, {3, 9, 4},  {4, 2, 6}, {4, 4, 2}, {7, 4, 99}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "id " << c.id << " impr " << c.impr);
         PLAYER_PROFILE p;
@@ -36,7 +36,8 @@ TEST(Profile, BestScoreKeepsTheHigherAndAppendsNewLevels) {
         u64 before;
         u64 after;
     };
-    const Case cases[] = {{"higher stored", true, 1000, 1000}, {"lower stored", true, 800, 900}, {"none", false, 0, 900}};
+    const Case cases[] = {
+        {"higher stored", true, 1000, 1000}, {"lower stored", true, 800, 900}, {"none", false, 0, 900}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PLAYER_PROFILE p;
