@@ -302,7 +302,16 @@ void DrawMotif(Canvas& c, const Room& r, std::mt19937& rng) {
     std::uniform_real_distribution<float> u(0, 1);
     const float W = static_cast<float>(c.Width()), H = static_cast<float>(c.Height());
     switch (r.motif) {
-        case 0:  // lotus pads and flowers on still water
+        case 0:  // lotus pads and flowers on still water, with a few ripples
+            for (int i = 0; i < 12; ++i) {
+                const float x = u(rng) * W, y = H * (0.3f + 0.65f * u(rng)), s = 40 + 80 * u(rng);
+                for (int k = 1; k <= 3; ++k) {
+                    const float rr = s * static_cast<float>(k) / 3;
+                    c.Fill([=](float px,
+                               float py) { return std::abs(EllipseSdf(x, y, rr, rr * 0.3f)(px, py)) - 0.8f; },
+                           Solid(Rgba{0.7f, 0.9f, 0.95f, 0.12f}), x - rr - 2, y - rr, x + rr + 2, y + rr);
+                }
+            }
             for (int i = 0; i < 14; ++i) {
                 const float x = u(rng) * W, y = H * (0.72f + 0.25f * u(rng)), s = 30 + 40 * u(rng);
                 c.Fill(EllipseSdf(x, y, s, s * 0.35f), Solid(Rgba{0.2f, 0.45f, 0.25f, 0.8f}));
@@ -336,48 +345,73 @@ void DrawMotif(Canvas& c, const Room& r, std::mt19937& rng) {
                     c.Line(x - 2, y, x + w + 2, y, 3, Solid(Shade(col, 0.6f)));
             }
             break;
-        case 3:  // phoenix feathers: sweeping red and gold curves
-            for (int i = 0; i < 16; ++i) {
-                const float x0 = W * u(rng), y0 = H, a = -kPi / 2 + (u(rng) - 0.5f) * 1.6f,
-                            len = H * (0.4f + 0.4f * u(rng));
+        case 3:  // phoenix feathers: sweeping red and gold plumes, each with an eye at its tip
+            for (int i = 0; i < 14; ++i) {
+                const float x0 = W * u(rng), a = -kPi / 2 + (u(rng) - 0.5f) * 1.4f,
+                            len = H * (0.45f + 0.35f * u(rng));
+                const float bend = (u(rng) - 0.5f) * 160;
                 const Rgba col =
-                    i % 2 == 0 ? Rgba{0.95f, 0.35f, 0.15f, 0.35f} : Rgba{1.0f, 0.78f, 0.3f, 0.3f};
-                for (int k = 0; k < 30; ++k) {
-                    const float t = static_cast<float>(k) / 30;
-                    const float bend = std::sin(t * kPi) * 60;
-                    c.Circle(x0 + std::cos(a) * len * t + bend, y0 + std::sin(a) * len * t, 10 * (1 - t) + 3,
-                             Solid(col));
+                    i % 2 == 0 ? Rgba{0.95f, 0.35f, 0.15f, 0.45f} : Rgba{1.0f, 0.75f, 0.3f, 0.4f};
+                float lx = x0, ly = H;
+                for (int k = 1; k <= 40; ++k) {
+                    const float t = static_cast<float>(k) / 40;
+                    const float x = x0 + std::cos(a) * len * t + bend * t * t, y = H + std::sin(a) * len * t;
+                    c.Line(lx, ly, x, y, 14 * (1 - t) + 2, Solid(col));
+                    lx = x;
+                    ly = y;
+                }
+                c.Fill(EllipseSdf(lx, ly, 16, 22), Solid(Rgba{1.0f, 0.8f, 0.3f, 0.5f}));
+                c.Circle(lx, ly, 8, Solid(Rgba{0.55f, 0.1f, 0.1f, 0.6f}));
+            }
+            break;
+        case 4: {  // two cherry branches with blossoms, reaching in from the upper corners
+            for (int side = 0; side < 2; ++side) {
+                float x = side == 0 ? -20.0f : W + 20, y = side == 0 ? H * 0.05f : H * 0.3f;
+                const float dir = side == 0 ? 1.0f : -1.0f;
+                for (int k = 0; k < 22; ++k) {
+                    const float nx = x + dir * 26, ny = y + 8 + (u(rng) - 0.5f) * 16;
+                    c.Line(x, y, nx, ny, 12 - static_cast<float>(k) * 0.45f,
+                           Solid(Rgba{0.3f, 0.18f, 0.14f, 0.9f}));
+                    if (k > 3 && k % 2 == 0)
+                        for (int f = 0; f < 4; ++f) {
+                            const float bx = nx + (u(rng) - 0.5f) * 60, by = ny + (u(rng) - 0.5f) * 50;
+                            for (int q = 0; q < 5; ++q) {
+                                const float pa = 2 * kPi * static_cast<float>(q) / 5;
+                                c.Circle(bx + std::cos(pa) * 5, by + std::sin(pa) * 5, 4.5f,
+                                         Solid(Rgba{1.0f, 0.75f, 0.85f, 0.9f}));
+                            }
+                            c.Circle(bx, by, 2, Solid(Rgba{0.85f, 0.35f, 0.5f, 1}));
+                        }
+                    x = nx;
+                    y = ny;
                 }
             }
             break;
-        case 4: {  // a cherry branch with blossoms
-            float x = -20, y = H * 0.2f;
-            for (int k = 0; k < 40; ++k) {
-                const float nx = x + 28, ny = y + (u(rng) - 0.4f) * 18;
-                c.Line(x, y, nx, ny, 9 - static_cast<float>(k) * 0.15f,
-                       Solid(Rgba{0.3f, 0.18f, 0.14f, 0.9f}));
-                if (k % 2 == 0)
-                    for (int f = 0; f < 5; ++f) {
-                        const float bx = nx + (u(rng) - 0.5f) * 50, by = ny + (u(rng) - 0.5f) * 40;
-                        for (int p = 0; p < 5; ++p) {
-                            const float a = 2 * kPi * static_cast<float>(p) / 5;
-                            c.Circle(bx + std::cos(a) * 5, by + std::sin(a) * 5, 4.5f,
-                                     Solid(Rgba{1.0f, 0.75f, 0.85f, 0.85f}));
-                        }
-                    }
-                x = nx;
-                y = ny;
-            }
-            break;
         }
-        default: {  // the azure dragon: a long body winding through clouds
-            for (int i = 0; i < 10; ++i)
-                c.Fill(EllipseSdf(W * u(rng), H * u(rng), 120, 36), Solid(Rgba{0.8f, 0.88f, 1.0f, 0.12f}));
-            for (int k = 0; k < 400; ++k) {
-                const float t = static_cast<float>(k) / 400;
-                const float x = W * (t * 1.2f - 0.1f), y = H * 0.5f + std::sin(t * 9) * H * 0.25f;
-                c.Circle(x, y, 26 * (1 - t * 0.6f), Solid(Rgba{0.2f, 0.45f, 0.8f, 0.06f}));
+        default: {  // the azure dragon: a long scaled body winding through clouds, its head on the right
+            for (int i = 0; i < 9; ++i) {
+                const float cx = W * u(rng), cy = H * u(rng);
+                for (int k = 0; k < 5; ++k)
+                    c.Circle(cx + (static_cast<float>(k) - 2) * 34, cy - static_cast<float>(k % 2) * 16,
+                             30 + 8 * static_cast<float>(k % 3), Solid(Rgba{0.8f, 0.88f, 1.0f, 0.07f}));
             }
+            float hx = 0, hy = 0;
+            for (int k = 0; k < 160; ++k) {
+                const float t = static_cast<float>(k) / 160;
+                const float x = W * (t * 1.1f - 0.12f), y = H * 0.55f + std::sin(t * 8) * H * 0.22f;
+                const float rad = 30 * (0.5f + 0.5f * t);
+                c.Circle(x, y, rad, Solid(Rgba{0.16f, 0.38f, 0.72f, 0.5f}));
+                c.Fill(RingSdf(x, y, rad * 0.7f, 1.2f), Solid(Rgba{0.55f, 0.75f, 1.0f, 0.25f}), x - rad,
+                       y - rad, x + rad, y + rad);
+                hx = x;
+                hy = y;
+            }
+            c.Fill(EllipseSdf(hx + 20, hy, 48, 34), Solid(Rgba{0.2f, 0.45f, 0.8f, 0.7f}));
+            c.Line(hx + 10, hy - 28, hx - 30, hy - 70, 5, Solid(Rgba{0.9f, 0.8f, 0.5f, 0.7f}));
+            c.Line(hx + 30, hy - 28, hx + 10, hy - 76, 5, Solid(Rgba{0.9f, 0.8f, 0.5f, 0.7f}));
+            c.Circle(hx + 36, hy - 8, 7, Solid(Rgba{1.0f, 0.85f, 0.3f, 0.9f}));
+            c.Line(hx + 60, hy + 10, hx + 120, hy + 40, 3, Solid(Rgba{0.8f, 0.9f, 1.0f, 0.5f}));
+            c.Line(hx + 60, hy + 16, hx + 110, hy + 70, 3, Solid(Rgba{0.8f, 0.9f, 1.0f, 0.5f}));
             break;
         }
     }
