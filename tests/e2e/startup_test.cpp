@@ -1,0 +1,123 @@
+// The real program in-process: SDL window and OpenGL under Xvfb, the generated data set, the game's
+// own main function through the entry slots. It loads behind the loading screen, shows the title
+// screen, and ends with the program's exit code when the window is closed.
+#include "entry.h"
+
+#include "core/archive_password.h"
+#include "shell/game_manager.h"
+
+#include <kov/callback.h>
+#include <kov/engine.h>
+#include <kov/render.h>
+#include <kov/window.h>
+#include <kov_platform/gl_device.h>
+#include <kov_platform/sdl_window.h>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+struct FRAME {
+    bool loaded = false;
+    GAME_SCREEN screen = SCREEN_PLAY;
+    std::vector<KOV::u32> pixels;
+};
+
+struct RUN {
+    KOV::KC_CALLBACK* game_draw = nullptr;
+    std::vector<FRAME> frames;
+    int title_frames = 0;
+    int window_width = 0;
+    int window_height = 0;
+    int frames_after_close = 0;
+    bool closed = false;
+};
+RUN s_run;
+
+constexpr int kTitleFramesBeforeClose = 3;
+
+// The game's draw, then the picture read back before it is presented.
+KOV::i32 DrawAndLook(uintptr_t) {
+    if (s_run.closed) ++s_run.frames_after_close;
+    const bool loaded = g_is_game_loaded != 0;
+    KOV::i32 result = 0;
+    KOV::FireSlot(s_run.game_draw, &result);
+    ::g_render->Flush();
+    FRAME frame;
+    frame.loaded = loaded;
+    frame.screen = GetGameManager().m_screen;
+    if (auto* gl = dynamic_cast<KOV::KC_GL_DEVICE*>(::g_render->GetDevice())) frame.pixels = gl->ReadPixels(0, 0, 1024, 768);
+    s_run.frames.push_back(std::move(frame));
+    if (loaded && s_run.frames.back().screen == SCREEN_TITLE && ++s_run.title_frames == kTitleFramesBeforeClose) {
+        if (auto* sdl = dynamic_cast<KOV::KC_SDL_WINDOW*>(::g_window->GetBackend())) {
+            SDL_GetWindowSize(sdl->GetSdlWindow(), &s_run.window_width, &s_run.window_height);
+        }
+        SDL_Event close{};
+        close.type = SDL_QUIT;  // the window's close button
+        SDL_PushEvent(&close);
+        s_run.closed = true;
+    }
+    return result;
+}
+
+// Once the main loop starts the game's slots are in place: put the look around its draw.
+KOV::i32 WrapTheDraw(uintptr_t) {
+    s_run.game_draw = KOV::g_on_draw;
+    KOV::g_on_draw = KOV::NewCallback(&DrawAndLook);
+    return 0;
+}
+
+// Pixels that are the engine's own grey clear colour, not the game's black.
+std::size_t EngineGrey(const std::vector<KOV::u32>& pixels) {
+    std::size_t grey = 0;
+    for (KOV::u32 pixel : pixels) grey += (pixel & 0x00FFFFFFu) == 0x00444444u ? 1 : 0;
+    return grey;
+}
+
+}  // namespace
+
+TEST(StartupTest, TheGameLoadsBehindTheLoadingScreenShowsTheTitleAndEndsWhenTheWindowCloses) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    }
+    const std::filesystem::path app_data = std::filesystem::temp_directory_path() / "kov_startup_test_data";
+    std::filesystem::remove_all(app_data);
+    ::setenv("XDG_DATA_HOME", app_data.c_str(), 1);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::path(KOV_TEST_BINARY_DIR) / "app");  // holds Resources
+
+    KOV::InstallGameSlots();
+    KOV::g_on_loop_start = KOV::NewCallback(&WrapTheDraw);
+    testing::internal::CaptureStderr();
+    const int result = KOV::RunProgram();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(result, -100500);
+    EXPECT_EQ(s_run.title_frames, kTitleFramesBeforeClose);
+    EXPECT_EQ(s_run.frames_after_close, 0) << "a frame was drawn after the update that saw the close";
+    EXPECT_EQ(s_run.window_width, 1024);
+    EXPECT_EQ(s_run.window_height, 768);
+    ASSERT_FALSE(s_run.frames.empty());
+    EXPECT_FALSE(s_run.frames.front().loaded) << "the first frame is the loading screen's";
+    // Loading frames come first, then only title frames.
+    std::size_t loading = 0;
+    while (loading < s_run.frames.size() && !s_run.frames[loading].loaded) ++loading;
+    EXPECT_GE(loading, 1u);
+    for (std::size_t i = loading; i < s_run.frames.size(); ++i) {
+        EXPECT_TRUE(s_run.frames[i].loaded) << "frame " << i;
+        EXPECT_EQ(s_run.frames[i].screen, SCREEN_TITLE) << "frame " << i;
+    }
+    for (std::size_t i = 0; i < s_run.frames.size(); ++i) {
+        ASSERT_EQ(s_run.frames[i].pixels.size(), 1024u * 768u) << "frame " << i;
+        EXPECT_EQ(EngineGrey(s_run.frames[i].pixels), 0u) << "frame " << i << " shows the engine's clear colour";
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(app_data / "Korvane" / "Mahjong" / "player.xml"));
+    EXPECT_EQ(errors.find(GetArchivePassword()), std::string::npos) << "the archive password reached stderr";
+    std::filesystem::remove_all(app_data);
+}

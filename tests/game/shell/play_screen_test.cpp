@@ -1,0 +1,111 @@
+// The play screen over a real level of the data set: board events become boxes or tutorial steps,
+// the board waits while a box shows, and a restart's drop-out ends in the goal panel.
+#include "game/shell/shell_fixture.h"
+
+#include "core/board.h"
+#include "core/hud.h"
+#include "core/player_profile.h"
+#include "shell/message_box.h"
+
+using kov_test::ShellEngineTest;
+
+namespace {
+
+class PlayScreenTest : public ShellEngineTest {
+protected:
+    void SetUp() override {
+        ShellEngineTest::SetUp();
+        UseGameData();
+        LoadGame();
+        m = &GetGameManager();
+        m->m_pack = 1;
+        m->m_level = 1;
+        m->m_board = new MAHJONG_BOARD(m->m_profile->m_tileset, m->m_profile, 0, 0, m->m_board_dark_layer);
+        ASSERT_TRUE(m->m_board->LoadLevel("pk1lv1.xml"));
+        m->m_board->StartLevel(1, 1);
+        m->m_board->SnapChipsToRest();
+        m->m_screen = SCREEN_PLAY;
+        m->m_requested_screen = SCREEN_PLAY;
+        m->m_is_tutorial_on = 0;
+        KOV::SetFrameStep(0.01f);
+    }
+
+    bool BoxShows() const { return m->m_message_box->m_is_message != 0 || m->m_message_box->m_is_question != 0; }
+
+    // The board finds no free pair this update.
+    void NoPairs(bool shuffle_ready) {
+        m->m_board->m_available_pairs = 0;
+        m->m_board->m_is_shuffle_ready = shuffle_ready ? 1 : 0;
+    }
+
+    MAHJONG_GAME_MANAGER* m = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PlayScreenTest, NoMovesShowTheirMessageUnlessTheTutorialGuidesThePlayer) {
+    const struct {
+        const char* name;
+        bool shuffle_ready;
+        bool tutorial;
+        int step;
+        bool box;
+    } cases[] = {
+        {"no shuffle", false, false, 0, true},
+        {"shuffle ready", true, false, 0, true},
+        {"no shuffle in the tutorial", false, true, 5, false},
+        {"shuffle ready at tutorial step 3", true, true, 3, false},
+        {"shuffle ready at tutorial step 7", true, true, 7, false},
+        {"shuffle ready at another tutorial step", true, true, 4, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m->m_message_box->Hide();
+        m->m_message_box->m_is_message = 0;
+        m->m_message_box->m_is_question = 0;
+        m->m_is_tutorial_on = c.tutorial ? 1 : 0;
+        m->m_tutorial_step = c.step;
+        NoPairs(c.shuffle_ready);
+        m->UpdatePlay();
+        EXPECT_EQ(BoxShows(), c.box);
+        if (c.box) {
+            EXPECT_EQ(m->m_message_box->m_text,
+                      c.shuffle_ready ? m->m_txt_game_dlg_no_moves_shuffle : m->m_txt_game_dlg_no_moves_no_shuffle);
+        }
+    }
+}
+
+TEST_F(PlayScreenTest, WhileABoxShowsTheBoardWaitsButItsDropOutGoesOn) {
+    m->m_message_box->ShowQuestion(m->m_txt_game_dlg_restart, 512, 384);
+    ASSERT_TRUE(BoxShows());
+    m->m_board->StartDropOut();
+    const float elapsed = m->m_board->m_elapsed;
+    const float drop = m->m_board->m_drop_out.m_time;
+    for (int i = 0; i < 5; ++i) m->UpdatePlay();
+    EXPECT_FLOAT_EQ(m->m_board->m_elapsed, elapsed) << "the level's clock ran under the box";
+    EXPECT_GT(m->m_board->m_drop_out.m_time, drop);
+}
+
+TEST_F(PlayScreenTest, WhenARestartsDropOutEndsTheLevelIsDealtAgainOnTheGoalPanel) {
+    m->m_board->StartDropOut();
+    m->m_requested_screen = SCREEN_GOAL_PANEL;
+    m->m_board->m_elapsed = 42;
+    for (int i = 0; i < 2000 && m->m_screen == SCREEN_PLAY; ++i) m->UpdatePlay();
+    EXPECT_EQ(m->m_screen, SCREEN_GOAL_PANEL);
+    EXPECT_FALSE(m->m_board->m_chips.empty());
+    EXPECT_LT(m->m_board->m_elapsed, 1.0f) << "the level started again";
+}
+
+TEST_F(PlayScreenTest, ANewTileSetDropsTheSameDealInAgain) {
+    std::vector<TILE_FACE> faces;
+    for (const CHIP* chip : m->m_board->m_chips) faces.push_back(chip->m_face);
+    m->m_board->StartDropOut();
+    m->m_is_tile_set_changed = 1;
+    for (int i = 0; i < 2000 && m->m_is_tile_set_changed != 0; ++i) m->UpdatePlay();
+    EXPECT_EQ(m->m_is_tile_set_changed, 0);
+    EXPECT_EQ(m->m_screen, SCREEN_PLAY);
+    EXPECT_EQ(m->m_board->m_drop_in.m_running, 1);
+    std::vector<TILE_FACE> after;
+    for (const CHIP* chip : m->m_board->m_chips) after.push_back(chip->m_face);
+    EXPECT_EQ(after, faces);
+}
