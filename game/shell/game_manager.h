@@ -255,6 +255,34 @@ public:
     void UpdateRank(bool open_and_flash);
     KOV::KC_SPRITE* m_panel_back = nullptr;   ///< its x tells whether the panel is off-screen
     KOV::KC_BUTTON* m_packs_button = nullptr;
+    KOV::KC_SPRITE* m_panel_buttons_back = nullptr;  ///< behind the buttons
+    KOV::KC_SPRITE* m_button_glow = nullptr;         ///< parented to the selected button's placement
+    KOV::KC_BUTTON* m_trophies_button = nullptr;
+    KOV::KC_BUTTON* m_options_button = nullptr;
+    KOV::KC_BUTTON* m_help_button = nullptr;
+    KOV::KC_BUTTON* m_back_button = nullptr;
+    KOV::KC_SPRITE* m_panel_up_layer = nullptr;      ///< over the buttons
+    KOV::KC_SPRITE* m_xp_back = nullptr;             ///< frame of the experience bar
+    KOV::KC_SPRITE* m_xp_bar = nullptr;              ///< its fill, cut to the experience gained
+    KOV::KC_SPRITE* m_money_back = nullptr;
+    std::wstring m_rank_title;                       ///< localized title of the current rank
+    KOV::i32 m_next_rank_xp = 0;                     ///< 0 at the top rank or without ranks
+    bool m_is_rank_flash = false;
+    KOV::f32 m_rank_flash_time = 0;
+    KOV::f32 m_count_up_step = 0;      ///< money added per count-up step, kept for the whole run
+    bool m_is_count_up_step_set = false;
+    // The panel's pieces (left_panel.cpp).
+    void OpenPackByExperience();
+    void UpdateCountUp();
+    void StepCountUp();
+    /// Money and experience at their targets; the count-up ends.
+    void EndCountUp();
+    bool SlideLeftPanel();
+    void SlideContentAway();
+    void OnLeftPanelPacks();
+    void OnLeftPanelTrophies();
+    void OnLeftPanelBack();
+    void DrawLeftPanelTexts();
     // ----- end of section: left panel -----
 
     // ===== Section: packs screen (packs_screen.cpp) — shell-menus =================================
@@ -263,8 +291,27 @@ public:
     void DrawPacks();
     /// The x of the first pack's button (0 without packs); the screen change slides from it.
     KOV::f32 FirstPackButtonX() const;
-    std::vector<PACK_ENTRY*> m_packs;     ///< pack 1 first, owned
+    std::vector<PACK_ENTRY*> m_packs;     ///< pack 1 first, owned (shell/pack_entry.h)
     KOV::KC_SPRITE* m_star = nullptr;     ///< left half an earned star, right half not earned
+    KOV::KC_SPRITE* m_lock = nullptr;            ///< Lock.png on a locked pack
+    KOV::KC_SPRITE* m_lock_flash = nullptr;      ///< Lock_flash.png while a lock opens
+    KOV::KC_SPRITE* m_pack_flash = nullptr;      ///< pcbtn_flash.png while a pack button flashes
+    KOV::KC_SPRITE* m_rank_plate = nullptr;      ///< Exp_back.png, two frames side by side
+    KOV::KC_SPRITE* m_pack_highlight = nullptr;  ///< Pack_button_glow.png on the last played pack
+    FADE_EFFECT m_highlight_fade;                ///< pulses the pack or level highlight
+    KOV::f32 m_pack_flash_time = 0;              ///< one pack opens at a time
+    KOV::f32 m_lock_time = 0;
+    // The screen's pieces (packs_screen.cpp).
+    /// True when a pack before pack `index` (0-based) requires the player's current rank.
+    bool IsRankRequiredBefore(std::size_t index) const;
+    void MovePacks(KOV::f32 dx);
+    void UpdatePackAnimations(PACK_ENTRY& pack);
+    /// Shows why a locked pack is locked.
+    void ExplainLockedPack(std::size_t index);
+    void OpenPack(std::size_t index);
+    void DrawPack(std::size_t index);
+    void DrawPackStars(const PACK_ENTRY& pack);
+    void DrawPackLabel(std::size_t index);
     // ----- end of section: packs screen -----
 
     // ===== Section: levels screen (levels_screen.cpp) — shell-menus ===============================
@@ -275,6 +322,26 @@ public:
     KOV::KC_SPRITE* m_level_backgrounds[20] = {};
     KOV::i32 m_page = 1;                           ///< 1 (levels 1-10) or 2 (11-20)
     KOV::KC_BUTTON* m_page_arrow = nullptr;
+    KOV::KC_SPRITE* m_level_highlight = nullptr;   ///< Levels_button_glow.png on the last played level
+    KOV::KC_SPRITE* m_level_flash = nullptr;       ///< flash.png, a level button opening
+    KOV::f32 m_level_flash_time = 0;
+    std::vector<KOV::i32> m_levels_to_open;        ///< 0-based level buttons still to flash, oldest first
+    FLOAT_TWEEN m_page_slide;                      ///< the buttons' slide when the page flips
+    KOV::i32 m_level_specials = 0;                 ///< special tiles of the started level
+    // The screen's pieces (levels_screen.cpp).
+    /// The level buttons (at their start positions), the flash and the star; made once.
+    void CreateLevelButtons();
+    /// Moves every level button and the highlight so that the first button stands at `first_x`.
+    void MoveLevelButtons(KOV::f32 first_x);
+    void UpdateLevelFlash();
+    void UpdatePageArrow();
+    void MakeBoard();
+    void StartTutorialLevel();
+    /// Reads and starts a level and asks for the goal panel; false when the level file failed.
+    bool StartLevelOf(KOV::i32 pack, KOV::i32 level);
+    /// The profile's result of level button `index` of the current pack (-1 when not played).
+    KOV::i32 LevelResult(KOV::i32 index) const;
+    void DrawLevel(KOV::i32 index);
     // ----- end of section: levels screen -----
 
     // ===== Section: goal panel (goal_panel.cpp) — shell-menus =====================================
@@ -286,6 +353,19 @@ public:
     FLOAT_TWEEN m_wait_tween;                ///< a wait of its duration only
     KOV::KC_SPRITE* m_money_icon = nullptr;  ///< Money_icon.png
     KOV::KC_SPRITE* m_finish_panel = nullptr; ///< FinishPanel_back.png; its y is the panel's
+    std::map<KOV::i32, std::wstring> m_goal_lines;  ///< task kind (time, moves, money) -> value text
+    KOV::KC_SPRITE* m_time_icon = nullptr;     ///< Time_icon.png
+    KOV::KC_SPRITE* m_step_icon = nullptr;     ///< Step_icon.png
+    KOV::KC_SPRITE* m_special_icon = nullptr;  ///< Special_icon.png
+    KOV::KC_BUTTON* m_panel_ok = nullptr;      ///< Ok_middle.png: Play here, OK on the level-complete panel
+    // The panel's pieces (goal_panel.cpp).
+    void MakeGoalIcons();
+    void PlaceHudSlots();
+    bool IsGoalPanelMoving() const;
+    void ShowGoalPanel();
+    void LeaveGoalPanel();
+    void StartPlayFromGoalPanel();
+    void DrawGoalLines(KOV::i32 px, KOV::i32 py);
     // ----- end of section: goal panel -----
 
     // ===== Section: level-complete panel (level_complete.cpp) — shell-complete ====================
