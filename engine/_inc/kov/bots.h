@@ -67,6 +67,7 @@ protected:
 /// own copy of the callback it was made with (message 39 points it at a borrowed one instead).
 class KC_BOT_SLEEP : public KC_BOT {
 public:
+    /// Writes `value` to `target` after `duration` seconds, then fires its copy of `done`.
     KC_BOT_SLEEP(f32* target, const KC_CALLBACK& done, f32 duration, f32 value);
     i32 Step() override;
 
@@ -79,6 +80,7 @@ public:
 /// Changes a float at a constant rate for a time, after a delay. Borrows target and callback.
 class KC_BOT_CHANGE_FLOAT : public KC_BOT {
 public:
+    /// Adds `rate` per second to `target` for `duration` seconds after `delay` (taken as given).
     KC_BOT_CHANGE_FLOAT(f32* target, f32 delay, f32 change, f32 duration, f32 rate);
     i32 Step() override;
 

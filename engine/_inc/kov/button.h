@@ -98,6 +98,7 @@ private:
 /// The checkbox on the same strip, on a placement of its own: BUTTON_SELECTED means ticked.
 class KC_TOGGLE_BUTTON : public KC_BUTTON_BASE {
 public:
+    /// A checkbox over one frame of the strip, with a hit rectangle of that frame.
     explicit KC_TOGGLE_BUTTON(KC_TEXTURE* texture);
 
     /// One update; KC_RESULT_CLICKED when a click ticks or unticks it, else 0.

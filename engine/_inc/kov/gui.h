@@ -35,9 +35,11 @@ enum KC_GUI_KIND : i32 {
 /// deletes them).
 class KC_GUI_OBJECT {
 public:
+    /// A visible, enabled, unfocused node answering with `id`, on a new placement of its own.
     explicit KC_GUI_OBJECT(u32 id);
     KC_GUI_OBJECT(const KC_GUI_OBJECT&) = delete;
     KC_GUI_OBJECT& operator=(const KC_GUI_OBJECT&) = delete;
+    /// Frees the placement; the children stay with their owner.
     virtual ~KC_GUI_OBJECT();
 
     /// Per-update work (the caret blink); the node's event or null.
@@ -54,7 +56,9 @@ public:
     virtual void SetPosition(f32 x, f32 y, f32 z = 0.0f);
     /// Resizes the control (nothing for a plain node).
     virtual void SetSize(i32, i32) {}
+    /// The control's width in pixels (0 for a plain node).
     virtual f32 GetWidth() { return 0.0f; }
+    /// The control's height in pixels (0 for a plain node).
     virtual f32 GetHeight() { return 0.0f; }
 
     /// Tick through the tree; the first answer found.

@@ -17,6 +17,7 @@ struct KC_TEXTURE;
 /// the font unless m_owns_font is set. Types and blinks only while focused.
 class KC_GUI_LINEBOX : public KC_GUI_OBJECT {
 public:
+    /// An empty, left-aligned box over the whole background picture, typing with `font`.
     KC_GUI_LINEBOX(KC_TEXTURE* background, KC_FONT* font);
     ~KC_GUI_LINEBOX() override;
 

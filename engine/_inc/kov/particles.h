@@ -21,9 +21,11 @@ struct KC_COLOR4 {
 /// Load took a repository reference for it, which it gives back.
 class KC_PARTICLE_SYSTEM {
 public:
+    /// An inactive emitter with the default motion and colours over a borrowed texture.
     explicit KC_PARTICLE_SYSTEM(KC_TEXTURE* texture);
     KC_PARTICLE_SYSTEM(const KC_PARTICLE_SYSTEM&) = delete;
     KC_PARTICLE_SYSTEM& operator=(const KC_PARTICLE_SYSTEM&) = delete;
+    /// Frees every particle and gives back the texture reference Load took.
     virtual ~KC_PARTICLE_SYSTEM();
 
     /// Step, then puts the particles that died in it aside for reuse.

@@ -38,6 +38,7 @@ protected:
 /// sprites.
 class KC_GUI_PROGRESS_BAR : public KC_BASEPROGRESS {
 public:
+    /// An empty bar of half the texture's width.
     explicit KC_GUI_PROGRESS_BAR(KC_TEXTURE* texture);
     ~KC_GUI_PROGRESS_BAR() override;
 
@@ -55,6 +56,7 @@ public:
 /// sprite.
 class KC_GUI_ANIMATION_BAR : public KC_BASEPROGRESS {
 public:
+    /// Frame 0 of the grid, one cell of the texture in size.
     explicit KC_GUI_ANIMATION_BAR(KC_TEXTURE* texture);
     ~KC_GUI_ANIMATION_BAR() override;
 

@@ -37,8 +37,10 @@ AD_PROVIDER ParseAdProvider(const std::string& name);
 class KIAdWrapper {
 public:
     virtual ~KIAdWrapper() = default;
+    /// Starts the provider with its settings; false drops the wrapper.
     virtual bool Init(KCPropertyMap* settings) = 0;
     virtual void Reserved0() {}
+    /// Prepares an ad of `kind` for `location`.
     virtual void LoadAd(KOV::i32 kind, const std::string& location) = 0;
     virtual void Reserved1(KOV::i32, KOV::i32) {}
     virtual void Reserved2(KOV::i32, KOV::i32) {}
@@ -65,9 +67,12 @@ public:
 class KIAnalyticsWrapper {
 public:
     virtual ~KIAnalyticsWrapper() = default;
+    /// Starts the provider with its settings; false drops the wrapper.
     virtual bool Init(KCPropertyMap* settings) = 0;
+    /// Sends one event with its parameters; true when sent.
     virtual bool LogEventWithParams(const std::string& event,
                                     const std::map<std::string, std::string>& params) = 0;
+    /// Sends one event; true when sent.
     virtual bool LogEvent(const std::string& event) = 0;
 };
 
@@ -102,6 +107,7 @@ public:
 /// The ad layer (Instance): owns the registered wrappers, borrows the delegate.
 class KCAdManager {
 public:
+    /// The one ad manager, made on first use and destroyed at exit.
     static KCAdManager& Instance();
 
     KCAdManager() = default;
@@ -123,6 +129,7 @@ public:
 /// The analytics layer (Instance): owns the registered wrappers.
 class KCAnalyticsManager {
 public:
+    /// The one analytics manager, made on first use and destroyed at exit.
     static KCAnalyticsManager& Instance();
 
     KCAnalyticsManager() = default;
