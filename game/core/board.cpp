@@ -12,6 +12,7 @@
 MAHJONG_BOARD::MAHJONG_BOARD() = default;
 
 MAHJONG_BOARD::~MAHJONG_BOARD() {
+    DestroyEditor();
     DestroyChips();
     DestroyPictures();
 }

@@ -19,10 +19,12 @@ class xml_document;
 }
 namespace KOV {
 class KC_BASE;
+class KC_BUTTON;
 class KC_FONT;
 class KC_SPRITE;
 struct KC_TEXTURE;
 }  // namespace KOV
+class EDITOR_PANEL;
 struct PLAYER_BONUS;
 class PLAYER_PROFILE;
 
@@ -328,6 +330,52 @@ public:
     f32 m_fade_pause = 0;
     i32 m_fade_top_layer = 0;
     std::wstring m_continue_text;
+
+    // --- Level editor (board_editor.cpp): on from construction until the level first starts --
+    /// One update of the editor: cursor, painting and erasing, the panel's controls and keys.
+    void UpdateEditor();
+    /// Places a tile at (x, y) from the origin when that is a grid point strictly inside the layout;
+    /// face 42 makes a tile whose face the deal chooses. False when nothing was placed.
+    bool EditorPlaceChip(i32 layer, u8 bonus, u8 special, i32 face, f32 x, f32 y);
+    /// The panel's per-update work: toggles, radio groups, line-box ticks and the palette.
+    void UpdateEditorPanel();
+    /// Saves the board as the level named in the panel (default.xml without a name).
+    bool EditorSave();
+    /// Reads the level named in the panel from disk; false when the name is empty, refused or missing.
+    bool EditorLoad();
+    /// Draws the cursor tile and the panel (the board's drawing shows neither).
+    void DrawEditor();
+    /// The file a level name saves to, inside the levels folder; false (and `why`) when the name is
+    /// not 1 to 64 letters, digits, "-" and "_".
+    static bool EditorLevelPath(const std::string& name, std::string& path, std::string& why);
+    /// The levels folder the editor saves into: XML/levels/ of the working folder.
+    static std::string EditorLevelsFolder();
+
+    EDITOR_PANEL* m_editor_panel = nullptr;  ///< owned, made by the first editor update
+    f32 m_editor_last_x = -1;
+    f32 m_editor_last_y = -1;
+    u8 m_editor_special = 0;
+    u8 m_editor_bonus = 0;
+    i32 m_editor_face = 42;
+    CHIP* m_editor_cursor = nullptr;  ///< owned, never in m_chips
+    i32 m_editor_drag_layer = -1;
+    bool m_editor_unsaved = false;      ///< changed since the last save or load
+    bool m_editor_leave_asked = false;  ///< Escape asked once about unsaved changes
+
+private:
+    i32 EditorPlacementLayer(f32 mx, f32 my) const;
+    void EditorMoveCursor(f32 mx, f32 my, i32 layer);
+    void EditorReleaseCursor();
+    void EditorPaint(f32 mx, f32 my, i32 layer);
+    void EditorErase(f32 mx, f32 my, i32 layer);
+    void EditorRemoveChip(CHIP* chip);
+    void EditorControls();
+    void EditorSetKind(u8 bonus, u8 special, const KOV::KC_BUTTON* button);
+    void EditorPressEscape();
+    void EditorFillFields();
+    void EditorShowLevel();
+    i32 EditorTargetMoves() const;
+    void DestroyEditor();
 
 private:
     static f32 LogicStep();

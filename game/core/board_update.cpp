@@ -53,8 +53,12 @@ void MAHJONG_BOARD::FormatClock(f32 seconds, std::string& out) {
 }
 
 i32 MAHJONG_BOARD::Update() {
-    // A bare board (tools, the editor) has no HUD and plays nothing.
-    if (m_is_editor || m_hud == nullptr) return 0;
+    if (m_is_editor) {
+        UpdateEditor();
+        return 0;
+    }
+    // A bare board (tools) has no HUD and plays nothing.
+    if (m_hud == nullptr) return 0;
     UpdateBots();
     m_hud->Update(GetFrameStep());
     if (IsLevelOver()) return UpdateAfterEnd();

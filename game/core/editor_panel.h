@@ -1,0 +1,81 @@
+#pragma once
+/// The level editor's panel: buttons, the face palette, suit and task toggles and the line boxes
+/// of the level's fields. The board makes it when its editor first runs and deletes it with
+/// itself; the panel owns every control, sprite and texture reference it makes.
+
+#include <kov/types.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace KOV {
+class KC_BUTTON;
+class KC_FONT;
+class KC_GUI_LINEBOX;
+class KC_GUI_OBJECT;
+class KC_SPRITE;
+class KC_TOGGLE_BUTTON;
+struct KC_TEXTURE;
+}  // namespace KOV
+
+/// The face the palette starts on and the one it offers last: a tile whose face the deal chooses.
+inline constexpr KOV::i32 EDITOR_FREE_FACE = 42;
+
+class EDITOR_PANEL {
+public:
+    static constexpr int kPaletteSize = 43;
+    static constexpr int kSuitCount = 7;  ///< digits, dots, bamboo, dragons, winds, flowers, seasons
+    static constexpr int kTaskKinds = 3;  ///< time, money, moves
+
+    /// Builds the controls on the right of the screen; `font` (borrowed, may be null) types and draws
+    /// the line boxes; `palette` (borrowed) is the tile-set picture the palette shows.
+    EDITOR_PANEL(KOV::KC_FONT* font, KOV::KC_TEXTURE* palette);
+    ~EDITOR_PANEL();
+    EDITOR_PANEL(const EDITOR_PANEL&) = delete;
+    EDITOR_PANEL& operator=(const EDITOR_PANEL&) = delete;
+
+    /// Whether the point lies on the panel's back (a click there is not a click on the grid).
+    bool Contains(KOV::f32 x, KOV::f32 y) const;
+    /// Focus and typing: a left press enables the line box under the mouse and disables the others.
+    void UpdateFocus();
+    /// Whether any line box is being edited (keys then belong to it).
+    bool IsEditingText() const;
+    /// Draws the back, the controls, the open palette and the last message.
+    void Draw();
+
+    KOV::KC_BUTTON* m_save_button = nullptr;
+    KOV::KC_BUTTON* m_load_button = nullptr;
+    KOV::KC_BUTTON* m_clear_button = nullptr;
+    KOV::KC_BUTTON* m_layer_up_button = nullptr;
+    KOV::KC_BUTTON* m_layer_down_button = nullptr;
+    bool m_is_palette_open = false;
+    KOV::i32 m_palette_index = EDITOR_FREE_FACE;
+    KOV::KC_BUTTON* m_palette_button = nullptr;
+    std::array<KOV::KC_BUTTON*, kPaletteSize> m_palette{};
+    std::array<KOV::KC_TOGGLE_BUTTON*, kSuitCount> m_suit_toggles{};
+    KOV::KC_BUTTON* m_bonus_kind_button = nullptr;
+    KOV::KC_BUTTON* m_special_kind_button = nullptr;
+    KOV::KC_BUTTON* m_normal_kind_button = nullptr;
+    KOV::KC_SPRITE* m_kind_highlight = nullptr;
+    KOV::KC_GUI_LINEBOX* m_name_box = nullptr;
+    KOV::KC_GUI_LINEBOX* m_task1_value_box = nullptr;
+    std::array<KOV::KC_TOGGLE_BUTTON*, kTaskKinds> m_task1_kind_toggles{};
+    KOV::KC_GUI_LINEBOX* m_task2_value_box = nullptr;
+    std::array<KOV::KC_TOGGLE_BUTTON*, kTaskKinds> m_task2_kind_toggles{};
+    KOV::KC_GUI_LINEBOX* m_specials_box = nullptr;
+    KOV::KC_GUI_LINEBOX* m_background_box = nullptr;
+    std::string m_message;  ///< what the last save, load or Escape said; shown on the panel
+
+    KOV::KC_SPRITE* m_back = nullptr;
+    KOV::KC_GUI_OBJECT* m_boxes = nullptr;  ///< parent of the five line boxes, for focus
+    KOV::KC_FONT* m_font = nullptr;
+
+private:
+    KOV::KC_TEXTURE* Take(const char* picture);
+    KOV::KC_BUTTON* MakeButton(const char* picture, KOV::f32 x, KOV::f32 y);
+    KOV::KC_TOGGLE_BUTTON* MakeToggle(KOV::f32 x, KOV::f32 y);
+    KOV::KC_GUI_LINEBOX* MakeBox(KOV::f32 x, KOV::f32 y);
+
+    std::vector<KOV::KC_TEXTURE*> m_textures;  ///< repository references to give back
+};
