@@ -37,18 +37,22 @@ constexpr i32 kGameExitCode = -100500;
 constexpr i32 kStartFailedExitCode = -1;
 
 // The folders (or archives) of the game's data, mounted with the archive password.
-constexpr const char* kGameFolders[] = {"XML/config",   "XML/levels",     "data/tiles", "data/trophies",
-                                        "data/fonts",   "data/btns",      "data/surface",
-                                        "data/particles", "data/logos",   "data/audio"};
+constexpr const char* kGameFolders[] = {"XML/config", "XML/levels", "data/tiles",   "data/trophies",
+                                        "data/fonts", "data/btns",  "data/surface", "data/particles",
+                                        "data/logos", "data/audio"};
 
 constexpr const char* kLanguageRoot = "data/localization/";
 
 // The game reacts to no ad; the delegate only has to exist.
 class MAHJONG_DELEGATES : public KIAdDelegate {};
 
-i32 ReturnZero(uintptr_t) { return 0; }
+i32 ReturnZero(uintptr_t) {
+    return 0;
+}
 
-bool MusicOn() { return GetMahjongConsts().MUSIC != 0 && g_music_player != nullptr; }
+bool MusicOn() {
+    return GetMahjongConsts().MUSIC != 0 && g_music_player != nullptr;
+}
 
 void SetVolumes(f32 music, f32 sound) {
     if (MusicOn()) g_music_player->SetVolume(music);
@@ -57,6 +61,11 @@ void SetVolumes(f32 music, f32 sound) {
 
 void FailLanguage(const char* why) {
     std::fprintf(stderr, "Cannot start: %s.\n", why);
+}
+
+// The language names one folder under data/localization/, never a path out of it.
+bool IsFolderName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
 // One stage of the loader and the splashes; ends loading when both are through.
@@ -121,7 +130,12 @@ bool SelectLanguage() {
         FailLanguage("game.xml has no lang element");
         return false;
     }
-    const std::string path = std::string(kLanguageRoot) + lang.attribute("value").as_string();
+    const std::string language = lang.attribute("value").as_string();
+    if (!IsFolderName(language)) {
+        FailLanguage("the language named by game.xml is not a single folder name");
+        return false;
+    }
+    const std::string path = std::string(kLanguageRoot) + language;
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
         std::fprintf(stderr, "Cannot start: the language folder %s named by game.xml does not exist.\n",

@@ -39,15 +39,22 @@ std::string PlayersFile() {
     std::string start = g_file_system != nullptr ? g_file_system->m_start_path : std::string(".");
     while (start.size() > 1 && start.back() == '/') start.pop_back();
     path = PlayersFilePath(start.c_str(), consts.company_name, consts.documents_folder_name);
-    std::fprintf(stderr, "No application-data folder (XDG_DATA_HOME or HOME is not set); players are kept in %s\n",
+    std::fprintf(stderr,
+                 "No application-data folder (XDG_DATA_HOME or HOME is not set); players are kept in %s\n",
                  path.c_str());
     return path;
 }
 
-KC_SPRITE* NewSprite(const char* picture) { return new KC_SPRITE(GetTextureByName(picture)); }
+KC_SPRITE* NewSprite(const char* picture) {
+    return new KC_SPRITE(GetTextureByName(picture));
+}
 
-i32 ScreenWidth() { return g_engine != nullptr ? g_engine->m_width : 1024; }
-i32 ScreenHeight() { return g_engine != nullptr ? g_engine->m_height : 768; }
+i32 ScreenWidth() {
+    return g_engine != nullptr ? g_engine->m_width : 1024;
+}
+i32 ScreenHeight() {
+    return g_engine != nullptr ? g_engine->m_height : 768;
+}
 
 }  // namespace
 

@@ -53,30 +53,40 @@ constexpr KOV::i32 GAME_RESULT_QUIT = -108;
 
 /// Every fixed text the screens show, by localization key: member `m_txt_` + key, in this order.
 /// (The final comic's caption, `m_txt_comics_final_text01`, is read from the intro comic's key.)
-#define KOV_SHELL_TEXT_KEYS(X)                                                                     \
-    X(help_txt_pagination) X(title_txt_hello) X(title_btn_profiles) X(title_btn_exit)              \
-    X(title_btn_play) X(profiles_txt_header) X(title_dlg_exit_confirm) X(profiles_dlg_delete)      \
-    X(profiles_dlg_create) X(profiles_dlg_exist) X(game_dlg_restart) X(options_txt_header)         \
-    X(menu_btn_achievements) X(menu_btn_packs) X(options_txt_sound) X(options_txt_music)           \
-    X(options_txt_fullscreen) X(options_txt_cursor) X(options_txt_tiles) X(options_btn_credits)    \
-    X(packs_dlg_lock_premium) X(menu_btn_help) X(goal_txt_header) X(finish_txt_header)             \
-    X(comics_txt_continue) X(comics_txt_part01_page01_text01) X(game_dlg_no_moves_no_shuffle)      \
-    X(game_dlg_no_moves_shuffle) X(achievements_txt_header) X(packs_dlg_lock_not_completed)        \
-    X(goal_txt_score_description) X(goal_txt_steps_description) X(goal_txt_time_description)       \
-    X(goal_txt_special01_description) X(finish_txt_score_best_header)                              \
-    X(finish_txt_score_current_header) X(help_txt_header) X(credits_txt_header)                    \
-    X(credits_txt_company_publisher) X(credits_txt_technology) X(credits_txt_technology_name)      \
-    X(credits_txt_generalproducer) X(credits_txt_generalproducer_name01)                           \
-    X(credits_txt_company_developer) X(credits_txt_gamedesigner) X(credits_txt_gamedesigner_name01)\
-    X(credits_txt_leveldesigner) X(credits_txt_leveldesigner_name01) X(credits_txt_screenwriter)   \
-    X(credits_txt_screenwriter_name01) X(credits_txt_programmer) X(credits_txt_programmer_name01)  \
-    X(credits_txt_outsourceartist) X(credits_txt_outsourceartist_name01)                           \
-    X(credits_txt_outsourceartist_name02) X(credits_txt_outsourceartist_name03)                    \
-    X(credits_txt_music) X(credits_txt_music_name01) X(credits_txt_music_name02)                   \
-    X(credits_txt_sound) X(credits_txt_sound_name01) X(credits_txt_manager)                        \
-    X(credits_txt_manager_name01) X(credits_txt_artdirection) X(credits_txt_artdirection_name01)   \
-    X(credits_txt_2dartist) X(credits_txt_2dartist_name01) X(credits_txt_2dartist_name02)          \
-    X(credits_txt_2dartist_name03) X(credits_txt_2dartist_name04)
+#define KOV_SHELL_TEXT_KEYS(X)                                                                               \
+    X(help_txt_pagination)                                                                                   \
+    X(title_txt_hello) X(title_btn_profiles) X(title_btn_exit) X(title_btn_play) X(profiles_txt_header) X(   \
+        title_dlg_exit_confirm) X(profiles_dlg_delete) X(profiles_dlg_create) X(profiles_dlg_exist)          \
+        X(game_dlg_restart) X(options_txt_header) X(menu_btn_achievements) X(menu_btn_packs) X(              \
+            options_txt_sound) X(options_txt_music) X(options_txt_fullscreen) X(options_txt_cursor)          \
+            X(options_txt_tiles) X(options_btn_credits) X(packs_dlg_lock_premium) X(menu_btn_help) X(        \
+                goal_txt_header) X(finish_txt_header) X(comics_txt_continue)                                 \
+                X(comics_txt_part01_page01_text01) X(game_dlg_no_moves_no_shuffle) X(                        \
+                    game_dlg_no_moves_shuffle) X(achievements_txt_header) X(packs_dlg_lock_not_completed)    \
+                    X(goal_txt_score_description) X(goal_txt_steps_description) X(                           \
+                        goal_txt_time_description) X(goal_txt_special01_description)                         \
+                        X(finish_txt_score_best_header) X(finish_txt_score_current_header) X(                \
+                            help_txt_header) X(credits_txt_header) X(credits_txt_company_publisher)          \
+                            X(credits_txt_technology) X(credits_txt_technology_name) X(                      \
+                                credits_txt_generalproducer) X(credits_txt_generalproducer_name01)           \
+                                X(credits_txt_company_developer) X(credits_txt_gamedesigner) X(              \
+                                    credits_txt_gamedesigner_name01) X(credits_txt_leveldesigner)            \
+                                    X(credits_txt_leveldesigner_name01) X(credits_txt_screenwriter) X(       \
+                                        credits_txt_screenwriter_name01) X(credits_txt_programmer)           \
+                                        X(credits_txt_programmer_name01) X(credits_txt_outsourceartist) X(   \
+                                            credits_txt_outsourceartist_name01)                              \
+                                            X(credits_txt_outsourceartist_name02) X(                         \
+                                                credits_txt_outsourceartist_name03) X(credits_txt_music)     \
+                                                X(credits_txt_music_name01) X(credits_txt_music_name02)      \
+                                                    X(credits_txt_sound) X(credits_txt_sound_name01)         \
+                                                        X(credits_txt_manager) X(credits_txt_manager_name01) \
+                                                            X(credits_txt_artdirection)                      \
+                                                                X(credits_txt_artdirection_name01)           \
+                                                                    X(credits_txt_2dartist) X(               \
+                                                                        credits_txt_2dartist_name01)         \
+                                                                        X(credits_txt_2dartist_name02) X(    \
+                                                                            credits_txt_2dartist_name03)     \
+                                                                            X(credits_txt_2dartist_name04)
 
 /// The grow-and-fade flash of a level button's unlock, a pack's lock or a pack button.
 struct SCALE_FLASH_PARAMS {
@@ -167,24 +177,24 @@ public:
     void UpdatePlay();
 
     // ----- Shared members -------------------------------------------------------------------------
-    std::string m_players_file;                          ///< app data / company / documents / player.xml
-    KOV::KC_LOCALIZATION_TABLE* m_strings = nullptr;     ///< owned, kept to the end of the process
-    KOV::KC_SPRITE* m_cursor = nullptr;                  ///< Cursor.png, pivot at its top-left corner
+    std::string m_players_file;                       ///< app data / company / documents / player.xml
+    KOV::KC_LOCALIZATION_TABLE* m_strings = nullptr;  ///< owned, kept to the end of the process
+    KOV::KC_SPRITE* m_cursor = nullptr;               ///< Cursor.png, pivot at its top-left corner
     bool m_is_hud_visible = true;
     KOV::i32 m_pack = 0;   ///< 1..6
     KOV::i32 m_level = 0;  ///< 1..20
     bool m_is_options_open = false;
     bool m_is_help_open = false;
-    KOV::KC_SPRITE* m_screen_back = nullptr;    ///< screen_back.jpg
-    KOV::KC_SPRITE* m_room_back = nullptr;      ///< the current pack's room picture
-    KOV::KC_SPRITE* m_pattern = nullptr;        ///< pazz.png, texture repeated
-    KOV::KC_SPRITE* m_golden_stripe = nullptr;  ///< golden_stripe.png
-    FLOAT_TWEEN m_slide;                        ///< the panel that enters or leaves
-    FLOAT_TWEEN m_content_slide;                ///< a screen's content (packs, levels, shelf, HUD slots)
-    FADE_EFFECT m_fade;                         ///< the screen fade, on m_fade_mask
-    KOV::KC_SPRITE* m_fade_mask = nullptr;        ///< black_mask.png over the screen
-    KOV::KC_SPRITE* m_dark_layer = nullptr;       ///< Dark_back.png behind panels and overlays
-    KOV::KC_SPRITE* m_board_dark_layer = nullptr; ///< Dark_back.png handed to every new board
+    KOV::KC_SPRITE* m_screen_back = nullptr;       ///< screen_back.jpg
+    KOV::KC_SPRITE* m_room_back = nullptr;         ///< the current pack's room picture
+    KOV::KC_SPRITE* m_pattern = nullptr;           ///< pazz.png, texture repeated
+    KOV::KC_SPRITE* m_golden_stripe = nullptr;     ///< golden_stripe.png
+    FLOAT_TWEEN m_slide;                           ///< the panel that enters or leaves
+    FLOAT_TWEEN m_content_slide;                   ///< a screen's content (packs, levels, shelf, HUD slots)
+    FADE_EFFECT m_fade;                            ///< the screen fade, on m_fade_mask
+    KOV::KC_SPRITE* m_fade_mask = nullptr;         ///< black_mask.png over the screen
+    KOV::KC_SPRITE* m_dark_layer = nullptr;        ///< Dark_back.png behind panels and overlays
+    KOV::KC_SPRITE* m_board_dark_layer = nullptr;  ///< Dark_back.png handed to every new board
     std::map<std::string, std::wstring> m_rank_names;  ///< English rank title -> localized
     std::map<std::string, std::wstring> m_pack_names;  ///< English pack name -> localized
 #define KOV_SHELL_TEXT_MEMBER(key) std::wstring m_txt_##key;
@@ -192,17 +202,17 @@ public:
 #undef KOV_SHELL_TEXT_MEMBER
     std::wstring m_txt_comics_final_text01;
     GAME_SCREEN m_requested_screen = SCREEN_TITLE;
-    GAME_SCREEN m_screen = SCREEN_PLAY;  ///< SCREEN_PLAY (0) until loading ends
-    BASE_MESSAGE_BOX* m_message_box = nullptr;  ///< the shared box of every screen, owned
+    GAME_SCREEN m_screen = SCREEN_PLAY;                ///< SCREEN_PLAY (0) until loading ends
+    BASE_MESSAGE_BOX* m_message_box = nullptr;         ///< the shared box of every screen, owned
     KOV::KC_TEXTURE* m_arrow_right_texture = nullptr;  ///< RightPoint_smoll.png (one reference)
     KOV::KC_TEXTURE* m_arrow_left_texture = nullptr;   ///< LeftPoint_smoll.png (one reference)
     KOV::i32 m_shelf_row_offsets[2] = {0, 0};          ///< 310 and 510 once loaded
-    KOV::KC_FONT* m_font = nullptr;        ///< default font, owned
-    KOV::KC_FONT* m_title_font = nullptr;  ///< title font, owned
-    MAHJONG_BOARD* m_board = nullptr;      ///< the running level's board, owned
-    PLAYER_PROFILE* m_profile = nullptr;   ///< the current player, owned
-    bool m_check_rank_trophies = false;    ///< the next update tests the rank trophies
-    bool m_is_counting_up = false;         ///< the left panel counts money and experience up
+    KOV::KC_FONT* m_font = nullptr;                    ///< default font, owned
+    KOV::KC_FONT* m_title_font = nullptr;              ///< title font, owned
+    MAHJONG_BOARD* m_board = nullptr;                  ///< the running level's board, owned
+    PLAYER_PROFILE* m_profile = nullptr;               ///< the current player, owned
+    bool m_check_rank_trophies = false;                ///< the next update tests the rank trophies
+    bool m_is_counting_up = false;                     ///< the left panel counts money and experience up
     KOV::i32 m_count_up_money = 0;
     KOV::i32 m_count_up_xp = 0;
     KOV::f32 m_count_up_delay_timer = 0;
@@ -217,8 +227,8 @@ public:
     SCALE_FLASH_PARAMS m_lvlbtn_unblock;
     SCALE_FLASH_PARAMS m_flash_pack_lock;
     SCALE_FLASH_PARAMS m_flash_pack_btn;
-    KOV::f32 m_browse_trophy_speed = 0;   ///< browse_screens_speed trophy
-    KOV::f32 m_browse_levels_speed = 0;   ///< browse_screens_speed levels
+    KOV::f32 m_browse_trophy_speed = 0;  ///< browse_screens_speed trophy
+    KOV::f32 m_browse_levels_speed = 0;  ///< browse_screens_speed levels
     KOV::f32 m_flashrank_duration = 0;
     KOV::f32 m_flashrank_scale = 0;
     STARS_BLOB_PARAMS m_stars_blob;
@@ -253,7 +263,7 @@ public:
     void SelectLeftPanelButton(KOV::KC_BUTTON* button);
     /// Walks the ranks; with `open_and_flash` opens the rank's pack and flashes the title.
     void UpdateRank(bool open_and_flash);
-    KOV::KC_SPRITE* m_panel_back = nullptr;   ///< its x tells whether the panel is off-screen
+    KOV::KC_SPRITE* m_panel_back = nullptr;  ///< its x tells whether the panel is off-screen
     KOV::KC_BUTTON* m_packs_button = nullptr;
     KOV::KC_SPRITE* m_panel_buttons_back = nullptr;  ///< behind the buttons
     KOV::KC_SPRITE* m_button_glow = nullptr;         ///< parented to the selected button's placement
@@ -318,9 +328,9 @@ public:
     void UpdateLevels(KOV::i32 pack);
     void DrawLevels();
     void LoadLevelBackgrounds();
-    KOV::KC_BUTTON* m_level_buttons[20] = {};      ///< level k + 1 is button k
+    KOV::KC_BUTTON* m_level_buttons[20] = {};  ///< level k + 1 is button k
     KOV::KC_SPRITE* m_level_backgrounds[20] = {};
-    KOV::i32 m_page = 1;                           ///< 1 (levels 1-10) or 2 (11-20)
+    KOV::i32 m_page = 1;  ///< 1 (levels 1-10) or 2 (11-20)
     KOV::KC_BUTTON* m_page_arrow = nullptr;
     KOV::KC_SPRITE* m_level_highlight = nullptr;   ///< Levels_button_glow.png on the last played level
     KOV::KC_SPRITE* m_level_flash = nullptr;       ///< flash.png, a level button opening
@@ -440,8 +450,8 @@ public:
     void HideTutorialPanel();
     void DrawTutorial();
     KOV::u8 m_is_tutorial_on = 0;
-    KOV::i32 m_tutorial_step = 0;              ///< 1..10; 0 before the first; 11 ends it
-    KOV::KC_POINT m_tutorial_panel;            ///< where the step text stands; y slides
+    KOV::i32 m_tutorial_step = 0;    ///< 1..10; 0 before the first; 11 ends it
+    KOV::KC_POINT m_tutorial_panel;  ///< where the step text stands; y slides
     KOV::KC_SPRITE* m_tutorial_band = nullptr;
     TUTORIAL_SLIDE m_tutorial_slide;
     // ----- end of section: tutorial -----
@@ -539,8 +549,8 @@ void RegisterGameFolders();
 /// Mounts the language folder named by game.xml; false (with a message on stderr) when it fails.
 bool SelectLanguage();
 
-extern LOADING_SCREEN* g_loading_screen;  ///< the loading screen, owned; null after loading
-extern KOV::u8 g_is_game_loaded;          ///< 1 from the update in which loading ended
-extern KOV::i32 g_load_step;              ///< the loader's stage 0..100 (also the percentage)
+extern LOADING_SCREEN* g_loading_screen;       ///< the loading screen, owned; null after loading
+extern KOV::u8 g_is_game_loaded;               ///< 1 from the update in which loading ended
+extern KOV::i32 g_load_step;                   ///< the loader's stage 0..100 (also the percentage)
 extern KOV::KC_LOCALIZATION_TABLE* g_strings;  ///< the manager's m_strings
-extern KOV::f32 g_fade_in_out_time;       ///< the shell's one fade and slide duration
+extern KOV::f32 g_fade_in_out_time;            ///< the shell's one fade and slide duration

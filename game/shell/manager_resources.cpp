@@ -53,7 +53,8 @@ KC_FONT* NewFont(const KC_LOCALIZATION_TABLE& strings, const char* glyph_key, co
     const std::string& glyph_file = strings.Get(glyph_key);
     pugi::xml_document* glyphs = GetXmlByName(glyph_file);
     if (glyphs == nullptr) {
-        std::fprintf(stderr, "The font %s (%s) is missing; its texts are not drawn.\n", glyph_key, glyph_file.c_str());
+        std::fprintf(stderr, "The font %s (%s) is missing; its texts are not drawn.\n", glyph_key,
+                     glyph_file.c_str());
         return nullptr;
     }
     auto* font = new KC_FONT(glyphs->child("font"), GetTextureByName(strings.Get(page_key)));

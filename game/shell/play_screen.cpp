@@ -20,8 +20,12 @@ namespace {
 // While the tiles fall after a no-moves box, no new no-moves event may come.
 constexpr i32 kPairsWhileFalling = 100;
 
-f32 CentreX() { return static_cast<f32>((g_engine != nullptr ? g_engine->m_width : 1024) / 2); }
-f32 CentreY() { return static_cast<f32>((g_engine != nullptr ? g_engine->m_height : 768) / 2); }
+f32 CentreX() {
+    return static_cast<f32>((g_engine != nullptr ? g_engine->m_width : 1024) / 2);
+}
+f32 CentreY() {
+    return static_cast<f32>((g_engine != nullptr ? g_engine->m_height : 768) / 2);
+}
 
 }  // namespace
 

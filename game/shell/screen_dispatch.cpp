@@ -27,8 +27,12 @@ namespace {
 using SCREEN_WORK = void (MAHJONG_GAME_MANAGER::*)();
 constexpr std::size_t kScreenCount = SCREEN_TROPHIES + 1;
 
-i32 Width() { return g_engine != nullptr ? g_engine->m_width : 1024; }
-i32 Height() { return g_engine != nullptr ? g_engine->m_height : 768; }
+i32 Width() {
+    return g_engine != nullptr ? g_engine->m_width : 1024;
+}
+i32 Height() {
+    return g_engine != nullptr ? g_engine->m_height : 768;
+}
 
 void Colour(KC_FONT* font, const KC_COLOR& colour) {
     if (font != nullptr) SetSpriteVertexColor(font, colour.Argb());
@@ -40,8 +44,8 @@ void DrawSprite(KC_SPRITE* sprite) {
 
 // The room picture of each pack; any other pack shows the first.
 const char* RoomPicture(i32 pack) {
-    static constexpr const char* kRooms[] = {"Lotus_room.jpg",      "Crane_room2.jpg",  "Bamboo_room3.jpg",
-                                             "Phoenix_room.jpg",    "CherryTree_room.jpg", "Dragon_room6.jpg"};
+    static constexpr const char* kRooms[] = {"Lotus_room.jpg",   "Crane_room2.jpg",     "Bamboo_room3.jpg",
+                                             "Phoenix_room.jpg", "CherryTree_room.jpg", "Dragon_room6.jpg"};
     return pack >= 1 && pack <= 6 ? kRooms[pack - 1] : kRooms[0];
 }
 
@@ -83,12 +87,12 @@ void MAHJONG_GAME_MANAGER::UpdateTrophiesScreen() {
 i32 MAHJONG_GAME_MANAGER::Update() {
     // The title screen has its own result and is not in this table.
     static constexpr std::array<SCREEN_WORK, kScreenCount> kUpdates = {
-        &MAHJONG_GAME_MANAGER::UpdatePlay,          &MAHJONG_GAME_MANAGER::UpdateIntroComic,
-        &MAHJONG_GAME_MANAGER::UpdateFinalComic,    &MAHJONG_GAME_MANAGER::UpdateBoardOnly,
-        &MAHJONG_GAME_MANAGER::UpdatePacksScreen,   nullptr,
-        &MAHJONG_GAME_MANAGER::UpdateGoalScreen,    &MAHJONG_GAME_MANAGER::UpdateLevelComplete,
-        &MAHJONG_GAME_MANAGER::UpdateLevelsScreen,  nullptr,
-        &MAHJONG_GAME_MANAGER::UpdatePlayers,       &MAHJONG_GAME_MANAGER::UpdateTrophiesScreen,
+        &MAHJONG_GAME_MANAGER::UpdatePlay,         &MAHJONG_GAME_MANAGER::UpdateIntroComic,
+        &MAHJONG_GAME_MANAGER::UpdateFinalComic,   &MAHJONG_GAME_MANAGER::UpdateBoardOnly,
+        &MAHJONG_GAME_MANAGER::UpdatePacksScreen,  nullptr,
+        &MAHJONG_GAME_MANAGER::UpdateGoalScreen,   &MAHJONG_GAME_MANAGER::UpdateLevelComplete,
+        &MAHJONG_GAME_MANAGER::UpdateLevelsScreen, nullptr,
+        &MAHJONG_GAME_MANAGER::UpdatePlayers,      &MAHJONG_GAME_MANAGER::UpdateTrophiesScreen,
     };
     if (m_fade.m_active != 0) m_fade.Update();
     if (m_is_help_open) {
@@ -198,12 +202,12 @@ void MAHJONG_GAME_MANAGER::DrawTrophyBox() {
 
 void MAHJONG_GAME_MANAGER::Draw() {
     static constexpr std::array<SCREEN_WORK, kScreenCount> kDraws = {
-        &MAHJONG_GAME_MANAGER::DrawPlayScreen,          &MAHJONG_GAME_MANAGER::DrawIntroComic,
-        &MAHJONG_GAME_MANAGER::DrawFinalComic,          nullptr,
-        &MAHJONG_GAME_MANAGER::DrawPacksScreen,         nullptr,
-        &MAHJONG_GAME_MANAGER::DrawGoalScreen,          &MAHJONG_GAME_MANAGER::DrawLevelCompleteScreen,
-        &MAHJONG_GAME_MANAGER::DrawLevelsScreen,        &MAHJONG_GAME_MANAGER::DrawTitleScreen,
-        &MAHJONG_GAME_MANAGER::DrawPlayersScreen,       &MAHJONG_GAME_MANAGER::DrawTrophiesScreen,
+        &MAHJONG_GAME_MANAGER::DrawPlayScreen,    &MAHJONG_GAME_MANAGER::DrawIntroComic,
+        &MAHJONG_GAME_MANAGER::DrawFinalComic,    nullptr,
+        &MAHJONG_GAME_MANAGER::DrawPacksScreen,   nullptr,
+        &MAHJONG_GAME_MANAGER::DrawGoalScreen,    &MAHJONG_GAME_MANAGER::DrawLevelCompleteScreen,
+        &MAHJONG_GAME_MANAGER::DrawLevelsScreen,  &MAHJONG_GAME_MANAGER::DrawTitleScreen,
+        &MAHJONG_GAME_MANAGER::DrawPlayersScreen, &MAHJONG_GAME_MANAGER::DrawTrophiesScreen,
     };
     const auto index = static_cast<std::size_t>(m_screen);
     if (index < kDraws.size() && kDraws[index] != nullptr) (this->*kDraws[index])();
@@ -237,7 +241,8 @@ void MAHJONG_GAME_MANAGER::StartCountUp() {
 void MAHJONG_GAME_MANAGER::LeaveScreen(GAME_SCREEN from, GAME_SCREEN to) {
     if (from == SCREEN_TITLE) StartFadeOut(m_fade, m_fade_mask);
     const bool panel_slides_in = from == SCREEN_TITLE || from == SCREEN_LEVEL_COMPLETE ||
-                                 from == SCREEN_FINAL_COMIC || from == SCREEN_PLAY || from == SCREEN_GOAL_PANEL;
+                                 from == SCREEN_FINAL_COMIC || from == SCREEN_PLAY ||
+                                 from == SCREEN_GOAL_PANEL;
     if (panel_slides_in) {
         CreateLeftPanel();
         const f32 x = m_panel_back != nullptr ? m_panel_back->GetPosition().x : 0.0f;
@@ -269,8 +274,11 @@ void MAHJONG_GAME_MANAGER::EnterPacks(GAME_SCREEN from) {
 // Returns the 1-based number of the next level to play (0 when every level has a result).
 i32 MAHJONG_GAME_MANAGER::OpenLevelButtons() {
     const i32 pack = m_pack >= 1 && m_pack <= PACK_COUNT ? m_pack - 1 : 0;
-    const auto& results = m_profile != nullptr ? &m_profile->m_level_results[static_cast<std::size_t>(pack)] : nullptr;
-    auto result = [&](i32 level) { return results != nullptr ? (*results)[static_cast<std::size_t>(level - 1)] : NO_RESULT; };
+    const auto& results =
+        m_profile != nullptr ? &m_profile->m_level_results[static_cast<std::size_t>(pack)] : nullptr;
+    auto result = [&](i32 level) {
+        return results != nullptr ? (*results)[static_cast<std::size_t>(level - 1)] : NO_RESULT;
+    };
     auto open = [&](i32 level) {
         if (KC_BUTTON* button = m_level_buttons[level - 1]) button->SetNormal();
     };
@@ -304,7 +312,8 @@ void MAHJONG_GAME_MANAGER::EnterLevels(GAME_SCREEN from) {
     const i32 label_width = m_font != nullptr ? m_font->GetTextWidthW(L" %i/2") : 0;
     if (m_page_arrow != nullptr) {
         m_page_arrow->m_sprite->SetTexture(m_arrow_right_texture);
-        m_page_arrow->SetPosition(static_cast<f32>(Width() / 2 + 222 + label_width / 2), static_cast<f32>(Height() - 37));
+        m_page_arrow->SetPosition(static_cast<f32>(Width() / 2 + 222 + label_width / 2),
+                                  static_cast<f32>(Height() - 37));
     }
     const i32 next = OpenLevelButtons();
     if (m_room_back != nullptr) m_room_back->Destroy();
@@ -317,7 +326,8 @@ void MAHJONG_GAME_MANAGER::EnterLevels(GAME_SCREEN from) {
         m_content_slide.Start(first_x, -0.55f * static_cast<f32>(Width()), g_fade_in_out_time);
         if (m_page_arrow != nullptr) {
             m_page_arrow->m_sprite->SetTexture(m_arrow_left_texture);
-            m_page_arrow->SetPosition(static_cast<f32>(Width() / 2 - label_width / 2 + 82), static_cast<f32>(Height() - 37));
+            m_page_arrow->SetPosition(static_cast<f32>(Width() / 2 - label_width / 2 + 82),
+                                      static_cast<f32>(Height() - 37));
         }
         m_page = 2;
     } else {
@@ -340,7 +350,8 @@ void MAHJONG_GAME_MANAGER::EnterGoalPanel(GAME_SCREEN) {
     if (m_star != nullptr) m_star->SetFrame(2, 1, 1);
     m_is_panel_shown = false;
     m_wait_tween.Start(static_cast<f32>(GetMahjongConsts().hidden_panel_y), 0, g_fade_in_out_time);
-    const f32 offset = m_board != nullptr && m_board->m_hud != nullptr ? m_board->m_hud->m_slots_back_offset : 0.0f;
+    const f32 offset =
+        m_board != nullptr && m_board->m_hud != nullptr ? m_board->m_hud->m_slots_back_offset : 0.0f;
     m_content_slide.Start(offset, 0, g_fade_in_out_time);
 }
 
@@ -361,9 +372,18 @@ void MAHJONG_GAME_MANAGER::EnterPlay(GAME_SCREEN) {
 void MAHJONG_GAME_MANAGER::ApplyScreenChange() {
     using ENTER_WORK = void (MAHJONG_GAME_MANAGER::*)(GAME_SCREEN from);
     static constexpr std::array<ENTER_WORK, kScreenCount> kEnters = {
-        &MAHJONG_GAME_MANAGER::EnterPlay,  nullptr, nullptr, nullptr, &MAHJONG_GAME_MANAGER::EnterPacks, nullptr,
-        &MAHJONG_GAME_MANAGER::EnterGoalPanel, nullptr, &MAHJONG_GAME_MANAGER::EnterLevels,
-        &MAHJONG_GAME_MANAGER::EnterTitle, nullptr, &MAHJONG_GAME_MANAGER::EnterTrophies,
+        &MAHJONG_GAME_MANAGER::EnterPlay,
+        nullptr,
+        nullptr,
+        nullptr,
+        &MAHJONG_GAME_MANAGER::EnterPacks,
+        nullptr,
+        &MAHJONG_GAME_MANAGER::EnterGoalPanel,
+        nullptr,
+        &MAHJONG_GAME_MANAGER::EnterLevels,
+        &MAHJONG_GAME_MANAGER::EnterTitle,
+        nullptr,
+        &MAHJONG_GAME_MANAGER::EnterTrophies,
     };
     const GAME_SCREEN from = m_screen;
     const GAME_SCREEN to = m_requested_screen;

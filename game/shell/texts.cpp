@@ -35,9 +35,9 @@ struct NAME_ROW {
 };
 
 constexpr NAME_ROW kRankNames[] = {
-    {"Candidate", "achievements_txt_rank01_name"}, {"Novice", "achievements_txt_rank02_name"},
+    {"Candidate", "achievements_txt_rank01_name"},   {"Novice", "achievements_txt_rank02_name"},
     {"Experienced", "achievements_txt_rank03_name"}, {"Expert", "achievements_txt_rank04_name"},
-    {"Master", "achievements_txt_rank05_name"},     {"Grand Master", "achievements_txt_rank06_name"},
+    {"Master", "achievements_txt_rank05_name"},      {"Grand Master", "achievements_txt_rank06_name"},
 };
 
 constexpr NAME_ROW kPackNames[] = {

@@ -51,9 +51,11 @@ KOV::i32 DrawAndLook(uintptr_t) {
     FRAME frame;
     frame.loaded = loaded;
     frame.screen = GetGameManager().m_screen;
-    if (auto* gl = dynamic_cast<KOV::KC_GL_DEVICE*>(::g_render->GetDevice())) frame.pixels = gl->ReadPixels(0, 0, 1024, 768);
+    if (auto* gl = dynamic_cast<KOV::KC_GL_DEVICE*>(::g_render->GetDevice()))
+        frame.pixels = gl->ReadPixels(0, 0, 1024, 768);
     s_run.frames.push_back(std::move(frame));
-    if (loaded && s_run.frames.back().screen == SCREEN_TITLE && ++s_run.title_frames == kTitleFramesBeforeClose) {
+    if (loaded && s_run.frames.back().screen == SCREEN_TITLE &&
+        ++s_run.title_frames == kTitleFramesBeforeClose) {
         if (auto* sdl = dynamic_cast<KOV::KC_SDL_WINDOW*>(::g_window->GetBackend())) {
             SDL_GetWindowSize(sdl->GetSdlWindow(), &s_run.window_width, &s_run.window_height);
         }
@@ -115,7 +117,8 @@ TEST(StartupTest, TheGameLoadsBehindTheLoadingScreenShowsTheTitleAndEndsWhenTheW
     }
     for (std::size_t i = 0; i < s_run.frames.size(); ++i) {
         ASSERT_EQ(s_run.frames[i].pixels.size(), 1024u * 768u) << "frame " << i;
-        EXPECT_EQ(EngineGrey(s_run.frames[i].pixels), 0u) << "frame " << i << " shows the engine's clear colour";
+        EXPECT_EQ(EngineGrey(s_run.frames[i].pixels), 0u)
+            << "frame " << i << " shows the engine's clear colour";
     }
     EXPECT_TRUE(std::filesystem::is_regular_file(app_data / "Korvane" / "Mahjong" / "player.xml"));
     EXPECT_EQ(errors.find(GetArchivePassword()), std::string::npos) << "the archive password reached stderr";

@@ -28,7 +28,8 @@ protected:
     // Twenty level buttons of our own, so the test sees every state the screen change sets.
     void MakeLevelButtons() {
         for (KOV::KC_BUTTON*& button : m_manager->m_level_buttons) {
-            button = new KOV::KC_BUTTON(KOV::GetTextureByName("Levels_button.png"), nullptr, KOV::HIT_RECT, 0, 0);
+            button =
+                new KOV::KC_BUTTON(KOV::GetTextureByName("Levels_button.png"), nullptr, KOV::HIT_RECT, 0, 0);
             button->SetPosition(700, 300);
         }
     }
@@ -36,7 +37,8 @@ protected:
     // Results for the first `finished` levels of pack `pack`, none for the rest.
     void FinishLevels(int pack, int finished) {
         auto& results = m_manager->m_profile->m_level_results[static_cast<std::size_t>(pack - 1)];
-        for (int level = 0; level < LEVELS_PER_PACK; ++level) results[static_cast<std::size_t>(level)] = level < finished ? 2 : NO_RESULT;
+        for (int level = 0; level < LEVELS_PER_PACK; ++level)
+            results[static_cast<std::size_t>(level)] = level < finished ? 2 : NO_RESULT;
     }
 
     void Change(GAME_SCREEN from, GAME_SCREEN to) {
@@ -57,7 +59,9 @@ TEST_F(DispatchTest, AnOpenOverlayTakesTheWholeUpdateButTheScreenFadeStillRuns) 
         bool help;
         bool options;
         bool screen_runs;
-    } cases[] = {{"help", true, false, false}, {"options", false, true, false}, {"help over options", true, true, false},
+    } cases[] = {{"help", true, false, false},
+                 {"options", false, true, false},
+                 {"help over options", true, true, false},
                  {"no overlay", false, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,7 +98,8 @@ TEST_F(DispatchTest, EnteringTheLevelsShowsThePageOfTheNextLevelToPlay) {
         EXPECT_FLOAT_EQ(m_manager->m_content_slide.m_to, c.slide_to);
         for (int level = 1; level <= LEVELS_PER_PACK; ++level) {
             const bool locked = level >= c.first_locked;
-            EXPECT_EQ(m_manager->m_level_buttons[level - 1]->m_state, locked ? KOV::BUTTON_DISABLED : KOV::BUTTON_NORMAL)
+            EXPECT_EQ(m_manager->m_level_buttons[level - 1]->m_state,
+                      locked ? KOV::BUTTON_DISABLED : KOV::BUTTON_NORMAL)
                 << "level " << level;
         }
     }
@@ -128,7 +133,8 @@ TEST_F(ShellEngineTest, EachPackShowsItsOwnRoomCentredOnTheScreen) {
     std::vector<std::pair<std::string, std::string>> files;
     for (std::size_t i = 0; i < rooms.size(); ++i) {
         const std::vector<std::byte> picture = KOV::MakeFakeImage(static_cast<KOV::u32>(101 + i), 64);
-        files.emplace_back(rooms[i], std::string(reinterpret_cast<const char*>(picture.data()), picture.size()));
+        files.emplace_back(rooms[i],
+                           std::string(reinterpret_cast<const char*>(picture.data()), picture.size()));
     }
     StartOwnData(files);
     MAHJONG_GAME_MANAGER manager;

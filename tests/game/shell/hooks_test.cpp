@@ -27,7 +27,9 @@ std::vector<std::string> MountNames() {
     return names;
 }
 
-const KOV::KC_SUB_REPOSITORY* Mount(const std::string& name) { return KOV::g_repository->FindSubRepository(name); }
+const KOV::KC_SUB_REPOSITORY* Mount(const std::string& name) {
+    return KOV::g_repository->FindSubRepository(name);
+}
 
 }  // namespace
 
@@ -38,8 +40,8 @@ TEST_F(ShellEngineTest, InitMountsTheGameFoldersWithThePasswordAndMakesTheGamesS
     const std::string errors = testing::internal::GetCapturedStderr();
 
     const std::vector<std::string> protected_folders = {
-        "XML/config", "XML/levels", "data/tiles", "data/trophies", "data/fonts",
-        "data/btns",  "data/surface", "data/particles", "data/logos", "data/audio"};
+        "XML/config", "XML/levels",   "data/tiles",     "data/trophies", "data/fonts",
+        "data/btns",  "data/surface", "data/particles", "data/logos",    "data/audio"};
     // Folders the data set lacks are not mounted; those it has come in this order, then the rest.
     std::vector<std::string> expected;
     for (const std::string& name : protected_folders) {
@@ -81,7 +83,9 @@ struct LanguageCase {
     const char* message;
 };
 
-void PrintTo(const LanguageCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LanguageCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 }  // namespace
 
@@ -99,11 +103,14 @@ TEST_P(LanguageTest, ABadLanguageChoiceEndsStartUpWithMinusOneAndAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LanguageTest,
-    testing::Values(LanguageCase{"NoGameXml", nullptr, true, "game.xml.*missing"},
-                    LanguageCase{"NotXml", "<lang value=", true, "game.xml.*not XML"},
-                    LanguageCase{"NoLangElement", "<language value=\"en\"/>", true, "no lang element"},
-                    LanguageCase{"MissingFolder", "<lang value=\"fr\"/>", true, "data/localization/fr.*does not exist"},
-                    LanguageCase{"NoFolderAtAll", "<lang value=\"en\"/>", false, "data/localization/en.*does not exist"}),
+    testing::Values(
+        LanguageCase{"NoGameXml", nullptr, true, "game.xml.*missing"},
+        LanguageCase{"NotXml", "<lang value=", true, "game.xml.*not XML"},
+        LanguageCase{"NoLangElement", "<language value=\"en\"/>", true, "no lang element"},
+        LanguageCase{"MissingFolder", "<lang value=\"fr\"/>", true, "data/localization/fr.*does not exist"},
+        LanguageCase{"NoFolderAtAll", "<lang value=\"en\"/>", false, "data/localization/en.*does not exist"},
+        LanguageCase{"PathOutOfTheFolder", "<lang value=\"../../XML\"/>", true, "not a single folder name"},
+        LanguageCase{"EmptyName", "<lang value=\"\"/>", true, "not a single folder name"}),
     [](const testing::TestParamInfo<LanguageCase>& param) { return std::string(param.param.name); });
 
 TEST_F(ShellEngineTest, LoadingTakesNineUpdatesAndEndsOnTheTitleScreenOnceTheSplashesHaveShown) {
@@ -146,7 +153,8 @@ TEST_F(ShellEngineTest, FocusSilencesTheGameAndPausesARunningLevelOnlyOnThePlayS
     MAHJONG_GAME_MANAGER& manager = GetGameManager();
     ASSERT_NE(manager.m_profile, nullptr);
     manager.m_profile->m_sound_volume = 0.75f;
-    manager.m_board = new MAHJONG_BOARD(manager.m_profile->m_tileset, manager.m_profile, 0, 0, manager.m_board_dark_layer);
+    manager.m_board =
+        new MAHJONG_BOARD(manager.m_profile->m_tileset, manager.m_profile, 0, 0, manager.m_board_dark_layer);
     ASSERT_NE(manager.m_board->m_hud, nullptr);
 
     const struct {

@@ -30,7 +30,9 @@ protected:
         KOV::SetFrameStep(0.01f);
     }
 
-    bool BoxShows() const { return m->m_message_box->m_is_message != 0 || m->m_message_box->m_is_question != 0; }
+    bool BoxShows() const {
+        return m->m_message_box->m_is_message != 0 || m->m_message_box->m_is_question != 0;
+    }
 
     // The board finds no free pair this update.
     void NoPairs(bool shuffle_ready) {
@@ -69,8 +71,8 @@ TEST_F(PlayScreenTest, NoMovesShowTheirMessageUnlessTheTutorialGuidesThePlayer) 
         m->UpdatePlay();
         EXPECT_EQ(BoxShows(), c.box);
         if (c.box) {
-            EXPECT_EQ(m->m_message_box->m_text,
-                      c.shuffle_ready ? m->m_txt_game_dlg_no_moves_shuffle : m->m_txt_game_dlg_no_moves_no_shuffle);
+            EXPECT_EQ(m->m_message_box->m_text, c.shuffle_ready ? m->m_txt_game_dlg_no_moves_shuffle
+                                                                : m->m_txt_game_dlg_no_moves_no_shuffle);
         }
     }
 }

@@ -38,7 +38,8 @@ int CountAsideCopies(const std::filesystem::path& file) {
 }
 
 constexpr const char* kAnnsFile =
-    "<?xml version=\"1.0\"?>\n<lastplayer lpname=\"Ann\"/>\n<packs/>\n<ranks/>\n<player name=\"Ann\" money=\"640\"/>\n";
+    "<?xml version=\"1.0\"?>\n<lastplayer lpname=\"Ann\"/>\n<packs/>\n<ranks/>\n<player name=\"Ann\" "
+    "money=\"640\"/>\n";
 
 }  // namespace
 
@@ -55,7 +56,8 @@ TEST_F(ShellEngineTest, ThePlayersFileIsMadeFromTheTemplateUnlessItHoldsAPlayerA
         const wchar_t* player;
     } cases[] = {
         {"no file: folders and file made", nullptr, true, 0, L""},
-        {"no player element", "<lastplayer lpname=\"x\"/><packs/><ranks><rank title=\"Marker\"/></ranks>", true, 0, L""},
+        {"no player element", "<lastplayer lpname=\"x\"/><packs/><ranks><rank title=\"Marker\"/></ranks>",
+         true, 0, L""},
         {"a player is kept", kAnnsFile, false, 0, L"Ann"},
         {"damaged: kept aside", "<player name=\"Ann\" money=\"6", true, 1, L""},
     };
@@ -66,7 +68,8 @@ TEST_F(ShellEngineTest, ThePlayersFileIsMadeFromTheTemplateUnlessItHoldsAPlayerA
         manager.EnsurePlayersFile();
         const std::string after = ReadAll(PlayersFile());
         if (c.rewritten) {
-            EXPECT_NE(after.find("\n\t<pack id=\"1\" name=\"Flourishing Lotus\""), std::string::npos) << after;
+            EXPECT_NE(after.find("\n\t<pack id=\"1\" name=\"Flourishing Lotus\""), std::string::npos)
+                << after;
             EXPECT_EQ(after.find("Marker"), std::string::npos);
         } else {
             EXPECT_EQ(after, c.before);
@@ -100,7 +103,8 @@ TEST_F(ShellEngineTest, FadeParamsFillTheDurationsAndThreeLayersCoverTheScreen) 
     EXPECT_FLOAT_EQ(g_fade_in_out_time, 0.4f);
     EXPECT_FLOAT_EQ(g_show_level_time, 1.5f);
     EXPECT_FLOAT_EQ(g_hide_level_time, 0.0f);
-    for (const KOV::KC_SPRITE* layer : {manager.m_dark_layer, manager.m_board_dark_layer, manager.m_fade_mask}) {
+    for (const KOV::KC_SPRITE* layer :
+         {manager.m_dark_layer, manager.m_board_dark_layer, manager.m_fade_mask}) {
         ASSERT_NE(layer, nullptr);
         EXPECT_FLOAT_EQ(layer->m_vertices[0].x, 0);
         EXPECT_FLOAT_EQ(layer->m_vertices[0].y, 0);
@@ -120,10 +124,11 @@ TEST_F(ShellEngineTest, FadeParamsFillTheDurationsAndThreeLayersCoverTheScreen) 
 }
 
 TEST_F(ShellEngineTest, EffectParamsReadTheLeadingNumberAndTruncateTheStep) {
-    StartOwnData({{"fx_params.xml",
-                   "<effects><increment_money_and_xp effect_delay=\"0.5\" incr_delay=\"0.25abc\" increment=\"2.9\"/>"
-                   "<lvlbtn_unblock incr_to_scale=\"1.3\" fade_time=\"x\"/><stars_blob delayTime=\"0.7\"/>"
-                   "<browse_screens_speed trophy=\"900\" levels=\"1200\"/></effects>"}});
+    StartOwnData(
+        {{"fx_params.xml",
+          "<effects><increment_money_and_xp effect_delay=\"0.5\" incr_delay=\"0.25abc\" increment=\"2.9\"/>"
+          "<lvlbtn_unblock incr_to_scale=\"1.3\" fade_time=\"x\"/><stars_blob delayTime=\"0.7\"/>"
+          "<browse_screens_speed trophy=\"900\" levels=\"1200\"/></effects>"}});
     MAHJONG_GAME_MANAGER manager;
     manager.LoadEffectParams();
     EXPECT_FLOAT_EQ(manager.m_count_up_effect_delay, 0.5f);
@@ -143,14 +148,17 @@ TEST_F(ShellEngineTest, TheDefaultFontTakesItsLetterSpacingFromTheTableAndFontsA
         const char* name;
         const char* spacing;  // null: no key
         int expected;
-    } cases[] = {{"zero", "0", 0}, {"missing", nullptr, -5}, {"negative", "-3px", -3}, {"no number", "wide", 0}};
-    StartOwnData({{"glyphs.xml", "<font><common lineHeight=\"12\"/><chars count=\"1\">"
-                                 "<char id=\"65\" x=\"0\" y=\"0\" width=\"8\" height=\"12\"/></chars></font>"}});
+    } cases[] = {
+        {"zero", "0", 0}, {"missing", nullptr, -5}, {"negative", "-3px", -3}, {"no number", "wide", 0}};
+    StartOwnData({{"glyphs.xml",
+                   "<font><common lineHeight=\"12\"/><chars count=\"1\">"
+                   "<char id=\"65\" x=\"0\" y=\"0\" width=\"8\" height=\"12\"/></chars></font>"}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::pair<std::string, std::string>> rows = {
-            {"default_font", "glyphs.xml"}, {"default_font_png", "page.png"},
-            {"title_font", "glyphs.xml"},   {"title_font_png", "page.png"}};
+        std::vector<std::pair<std::string, std::string>> rows = {{"default_font", "glyphs.xml"},
+                                                                 {"default_font_png", "page.png"},
+                                                                 {"title_font", "glyphs.xml"},
+                                                                 {"title_font_png", "page.png"}};
         if (c.spacing != nullptr) rows.emplace_back("default_font_letterspace", c.spacing);
         WriteOwnData({{"strings.xml", StringsXml(rows)}});
         MAHJONG_GAME_MANAGER manager;

@@ -51,13 +51,15 @@ inline std::string StringsXml(const std::vector<std::pair<std::string, std::stri
         "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
         "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet ss:Name=\"texts\"><Table>";
     for (const auto& [key, text] : rows) {
-        xml += "<Row><Cell><Data ss:Type=\"String\">" + key + "</Data></Cell><Cell><Data ss:Type=\"String\">" +
-               text + "</Data></Cell></Row>";
+        xml += "<Row><Cell><Data ss:Type=\"String\">" + key +
+               "</Data></Cell><Cell><Data ss:Type=\"String\">" + text + "</Data></Cell></Row>";
     }
     return xml + "</Table></Worksheet></Workbook>";
 }
 
-inline std::filesystem::path GameData() { return std::filesystem::path(KOV_TEST_BINARY_DIR) / "app" / "Resources"; }
+inline std::filesystem::path GameData() {
+    return std::filesystem::path(KOV_TEST_BINARY_DIR) / "app" / "Resources";
+}
 
 // The engine on the testing platform, started in `start/`; Resources there is made by the caller.
 class ShellEngineTest : public ::testing::Test {

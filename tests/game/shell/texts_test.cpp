@@ -12,8 +12,8 @@ TEST_F(ShellEngineTest, TheRealTableFillsEveryTextTheScreensShowAndBothNameMaps)
     const MAHJONG_GAME_MANAGER& manager = GetGameManager();
     ASSERT_NE(manager.m_strings, nullptr);
     EXPECT_EQ(g_strings, manager.m_strings);
-#define KOV_CHECK_TEXT(key)                                                \
-    EXPECT_FALSE(manager.m_txt_##key.empty()) << #key;                    \
+#define KOV_CHECK_TEXT(key)                            \
+    EXPECT_FALSE(manager.m_txt_##key.empty()) << #key; \
     EXPECT_NE(manager.m_txt_##key, L"etwas") << #key " is not in strings.xml";
     KOV_SHELL_TEXT_KEYS(KOV_CHECK_TEXT)
 #undef KOV_CHECK_TEXT
