@@ -1,5 +1,8 @@
 // The program's entry: the slots are filled before main runs, as the engine expects.
+#include "editor_entry.h"
 #include "entry.h"
+
+#include <string_view>
 
 namespace {
 
@@ -9,6 +12,9 @@ struct INSTALL_ENTRY_SLOTS {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // --editor [LEVEL]: a board in editor mode in place of the game, for level makers.
+    if (argc > 1 && std::string_view(argv[1]) == "--editor")
+        KOV::InstallEditorSlots(argc > 2 ? argv[2] : nullptr);
     return KOV::RunProgram();
 }

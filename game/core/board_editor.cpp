@@ -352,7 +352,13 @@ bool MAHJONG_BOARD::EditorSave() {
     m_target_moves = EditorTargetMoves();
     EditorFillFields();
     std::error_code error;
-    std::filesystem::create_directories(EditorLevelsFolder(), error);
+    const std::string folder = EditorLevelsFolder();
+    if (!std::filesystem::create_directories(folder, error) &&
+        !std::filesystem::is_directory(folder, error)) {
+        // The game may read its levels from an archive of that name: the editor writes plain files only.
+        Report(m_editor_panel, folder + " is not a folder (an archive?): the level is not saved");
+        return false;
+    }
     if (!WriteLevel(path)) {
         Report(m_editor_panel, "the level could not be saved as " + path);
         return false;

@@ -516,4 +516,15 @@ TEST_F(EditorTest, StartingTheLevelEndsTheEditor) {
     EXPECT_EQ(m_board->m_editor_panel, nullptr) << "play never builds the panel";
 }
 
+TEST_F(EditorTest, LevelsReadFromAnArchiveAreNotOverwrittenBySaving) {
+    MakeEmpty();
+    ASSERT_FALSE(HasFatalFailure());
+    m_temp.Write("XML/levels", "PK\x03\x04 an archive of levels");
+    Place(4, 4, 0);
+    ClickButton(Panel().m_save_button);
+    EXPECT_TRUE(std::filesystem::is_regular_file(m_temp / "XML/levels"));
+    EXPECT_NE(Panel().m_message.find("not saved"), std::string::npos) << Panel().m_message;
+    EXPECT_TRUE(m_board->m_editor_unsaved);
+}
+
 }  // namespace
