@@ -675,21 +675,22 @@ TEST_F(DataSet, TileSetsHaveFullSheetsAndButtons) {
             EXPECT_GT(ink, cw * ch / 40) << "cell " << cell << " is empty";
         }
         // Faces differ from each other: no two face cells are the same picture.
-        for (int a = 0; a < 42; ++a) {
-            for (int b = a + 1; b < 42; ++b) {
-                int diff = 0;
-                for (int y = 0; y < ch; ++y)
-                    for (int x = 0; x < cw; ++x)
-                        for (int k = 0; k < 4; ++k) {
-                            const auto i = static_cast<size_t>(
-                                (((a / 9) * ch + y) * sheet.w + (a % 9) * cw + x) * 4 + k);
-                            const auto j = static_cast<size_t>(
-                                (((b / 9) * ch + y) * sheet.w + (b % 9) * cw + x) * 4 + k);
-                            diff += std::abs(sheet.rgba[i] - sheet.rgba[j]) > 40 ? 1 : 0;
-                        }
-                EXPECT_GT(diff, 40) << "faces " << a << " and " << b << " look alike";
-            }
-        }
+        auto cell_pixel = [&](int cell, int x, int y, int k) {
+            return static_cast<int>(sheet.rgba[static_cast<size_t>(
+                (((cell / 9) * ch + y) * sheet.w + (cell % 9) * cw + x) * 4 + k)]);
+        };
+        auto differ = [&](int a, int b) {
+            int diff = 0;
+            for (int y = 0; y < ch; ++y)
+                for (int x = 0; x < cw; ++x)
+                    for (int k = 0; k < 4; ++k)
+                        if (std::abs(cell_pixel(a, x, y, k) - cell_pixel(b, x, y, k)) > 40 && ++diff > 40)
+                            return true;
+            return false;
+        };
+        for (int a = 0; a < 42; ++a)
+            for (int b = a + 1; b < 42; ++b)
+                EXPECT_TRUE(differ(a, b)) << "faces " << a << " and " << b << " look alike";
         const Picture button =
             Decode(set.attribute("options_btn").value(), File(set.attribute("options_btn").value()));
         EXPECT_GT(button.w, 0);

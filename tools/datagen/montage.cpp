@@ -15,6 +15,7 @@
 
 #include "canvas.h"
 #include "generators.h"
+#include "text_data.h"
 
 namespace datagen {
 
@@ -89,21 +90,9 @@ void WritePlayMontage(const Bundle& bundle, const std::string& data_dir, const s
     };
     std::vector<Tile> tiles;
     const Bytes src = ReadFile(data_dir + "/levels/pk3lv20.txt");
-    std::istringstream in(std::string(src.begin(), src.end()));
-    int layer = -1, row = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("layer ", 0) == 0) {
-            layer = std::stoi(line.substr(6));
-            row = 0;
-            continue;
-        }
-        if (layer < 0 || line.empty() || line.find_first_not_of(".obs") != std::string::npos) continue;
-        for (size_t x = 0; x < line.size(); ++x)
-            if (line[x] != '.')
-                tiles.push_back({ox + static_cast<float>(x) * (W / 2), oy + static_cast<float>(row) * (H / 2),
-                                 layer, line[x]});
-        ++row;
-    }
+    for (const auto& g : ReadGridTiles(std::string(src.begin(), src.end())))
+        tiles.push_back({ox + static_cast<float>(g.x * (W / 2)), oy + static_cast<float>(g.y * (H / 2)),
+                         g.layer, g.kind});
     // Draw order: layers upwards; within a layer the tiles farthest from the lower left first.
     const float px = -1.5f * 1024, py = 2.0f * 768;
     std::stable_sort(tiles.begin(), tiles.end(), [&](const Tile& a, const Tile& b) {

@@ -11,6 +11,7 @@
 
 #include "canvas.h"
 #include "generators.h"
+#include "text_data.h"
 
 namespace datagen {
 
@@ -461,29 +462,15 @@ void AddLevelPictures(Bundle& b, const std::string& data_dir, Canvas& montage) {
             c.RoundRect(0, 0, 150, 110, 12, Vertical(0, Shade(bg, 1.2f), 110, Shade(bg, 0.7f)));
             c.Stroke(RoundRectSdf(1.5f, 1.5f, 148.5f, 108.5f, 11), 1.2f, Solid(Hex(0xE9C46A)));
             // Tiles of the grid: half-tile steps of 5 x 6 pixels, layers lighter and shifted.
-            std::istringstream in(std::string(text.begin(), text.end()));
-            int layer = -1, row = 0;
-            for (std::string line; std::getline(in, line);) {
-                if (line.rfind("layer ", 0) == 0) {
-                    layer = std::stoi(line.substr(6));
-                    row = 0;
-                    continue;
-                }
-                if (layer < 0 || line.empty() || line.find_first_not_of(".obs") != std::string::npos)
-                    continue;
-                for (size_t x = 0; x < line.size(); ++x) {
-                    if (line[x] == '.') continue;
-                    const float px = 8 + static_cast<float>(x) * 4.9f + static_cast<float>(layer),
-                                py = 10 + static_cast<float>(row) * 5.8f - static_cast<float>(layer);
-                    const Rgba col = line[x] == 's' ? Hex(0xF2C757)
-                                     : line[x] == 'b'
-                                         ? Hex(0xB8EBA8)
-                                         : Shade(Hex(0xF3EAD2), 0.85f + 0.06f * static_cast<float>(layer));
-                    c.RoundRect(px - 4.6f, py - 5.6f, px + 4.6f, py + 5.6f, 1.5f,
-                                Solid(Rgba{0, 0, 0, 0.35f}));
-                    c.RoundRect(px - 4.2f, py - 5.2f, px + 4.2f, py + 5.2f, 1.5f, Solid(col));
-                }
-                ++row;
+            for (const auto& t : ReadGridTiles(std::string(text.begin(), text.end()))) {
+                const float px = 8 + static_cast<float>(t.x) * 4.9f + static_cast<float>(t.layer),
+                            py = 10 + static_cast<float>(t.y) * 5.8f - static_cast<float>(t.layer);
+                const Rgba col = t.kind == 's' ? Hex(0xF2C757)
+                                 : t.kind == 'b'
+                                     ? Hex(0xB8EBA8)
+                                     : Shade(Hex(0xF3EAD2), 0.85f + 0.06f * static_cast<float>(t.layer));
+                c.RoundRect(px - 4.6f, py - 5.6f, px + 4.6f, py + 5.6f, 1.5f, Solid(Rgba{0, 0, 0, 0.35f}));
+                c.RoundRect(px - 4.2f, py - 5.2f, px + 4.2f, py + 5.2f, 1.5f, Solid(col));
             }
             montage.Blit(c, (level - 1) % 10 * 152, ((pack - 1) * 2 + (level - 1) / 10) * 112);
             b.AddQualified("data/bgnd/" + std::to_string(pack), std::to_string(level) + ".png", c.Png());

@@ -158,6 +158,25 @@ std::string LevelSourceToXml(const std::string& source, const std::string& name)
     return out.str();
 }
 
+std::vector<GridTile> ReadGridTiles(const std::string& source) {
+    std::vector<GridTile> tiles;
+    std::istringstream in(source);
+    int layer = -1, row = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("layer ", 0) == 0) {
+            layer = std::atoi(line.c_str() + 6);
+            row = 0;
+            continue;
+        }
+        if (layer < 0 || line.empty() || line.find_first_not_of(".obs") != std::string::npos) continue;
+        for (size_t x = 0; x < line.size(); ++x)
+            if (line[x] != '.') tiles.push_back({static_cast<int>(x), row, layer, line[x]});
+        ++row;
+    }
+    return tiles;
+}
+
 std::string StringsToSpreadsheet(const std::string& source, const std::string& name) {
     pugi::xml_document doc;
     auto book = doc.append_child("Workbook");
