@@ -7,6 +7,7 @@
 #include "core/consts.h"
 #include "core/hud.h"
 #include "core/player_profile.h"
+#include "shell/menu_helpers.h"
 #include "shell/message_box.h"
 #include "shell/trophies.h"
 
@@ -27,13 +28,6 @@ namespace {
 using SCREEN_WORK = void (MAHJONG_GAME_MANAGER::*)();
 constexpr std::size_t kScreenCount = SCREEN_TROPHIES + 1;
 
-i32 Width() {
-    return g_engine != nullptr ? g_engine->m_width : 1024;
-}
-i32 Height() {
-    return g_engine != nullptr ? g_engine->m_height : 768;
-}
-
 void Colour(KC_FONT* font, const KC_COLOR& colour) {
     if (font != nullptr) SetSpriteVertexColor(font, colour.Argb());
 }
@@ -47,6 +41,18 @@ const char* RoomPicture(i32 pack) {
     static constexpr const char* kRooms[] = {"Lotus_room.jpg",   "Crane_room2.jpg",     "Bamboo_room3.jpg",
                                              "Phoenix_room.jpg", "CherryTree_room.jpg", "Dragon_room6.jpg"};
     return pack >= 1 && pack <= 6 ? kRooms[pack - 1] : kRooms[0];
+}
+
+// The page arrow's picture (a strip of five frames) and place.
+void PointPageArrow(KC_BUTTON* arrow, KC_TEXTURE* texture, KC_POINT at) {
+    if (arrow == nullptr) return;
+    if (texture != nullptr) {
+        arrow->m_sprite->SetTexture(texture);
+        arrow->m_sprite->SetQuadSize(static_cast<f32>(arrow->m_sprite->m_width / 5),
+                                     static_cast<f32>(arrow->m_sprite->m_height));
+        arrow->ShowFrame(arrow->m_state);
+    }
+    arrow->SetPosition(at.x, at.y);
 }
 
 // The fade mask turns fully black, colour kept, then fades to transparent.
@@ -309,26 +315,18 @@ void MAHJONG_GAME_MANAGER::EnterLevels(GAME_SCREEN from) {
         DestroyBoard();
     }
     m_page = 1;
-    const i32 label_width = m_font != nullptr ? m_font->GetTextWidthW(L" %i/2") : 0;
-    if (m_page_arrow != nullptr) {
-        m_page_arrow->m_sprite->SetTexture(m_arrow_right_texture);
-        m_page_arrow->SetPosition(static_cast<f32>(Width() / 2 + 222 + label_width / 2),
-                                  static_cast<f32>(Height() - 37));
-    }
+    PointPageArrow(m_page_arrow, m_arrow_right_texture, menus::RightArrowPosition(m_font));
     const i32 next = OpenLevelButtons();
     if (m_room_back != nullptr) m_room_back->Destroy();
     m_room_back = new KC_SPRITE(GetTextureByName(RoomPicture(m_pack)));
-    m_room_back->SetPosition(static_cast<f32>(Width() / 2), static_cast<f32>(Height() / 2));
+    m_room_back->SetPosition(static_cast<f32>(menus::ScreenWidth() / 2),
+                             static_cast<f32>(menus::ScreenHeight() / 2));
     m_room_back->SetColor(0xFFFFFFFFu);
     if (m_packs_button != nullptr) m_packs_button->SetNormal();
     const f32 first_x = m_level_buttons[0] != nullptr ? m_level_buttons[0]->GetPosition().x : 0.0f;
     if (next >= 11) {
-        m_content_slide.Start(first_x, -0.55f * static_cast<f32>(Width()), g_fade_in_out_time);
-        if (m_page_arrow != nullptr) {
-            m_page_arrow->m_sprite->SetTexture(m_arrow_left_texture);
-            m_page_arrow->SetPosition(static_cast<f32>(Width() / 2 - label_width / 2 + 82),
-                                      static_cast<f32>(Height() - 37));
-        }
+        m_content_slide.Start(first_x, -0.55f * static_cast<f32>(menus::ScreenWidth()), g_fade_in_out_time);
+        PointPageArrow(m_page_arrow, m_arrow_left_texture, menus::LeftArrowPosition(m_font));
         m_page = 2;
     } else {
         m_content_slide.Start(first_x, 390, g_fade_in_out_time);
@@ -343,7 +341,7 @@ void MAHJONG_GAME_MANAGER::EnterLevels(GAME_SCREEN from) {
 void MAHJONG_GAME_MANAGER::EnterTrophies(GAME_SCREEN) {
     Colour(m_font, GetMahjongConsts().title);
     const f32 x = m_trophy_shelf != nullptr ? m_trophy_shelf->GetPosition().x : 0.0f;
-    m_content_slide.Start(x, static_cast<f32>(Width()), g_fade_in_out_time);
+    m_content_slide.Start(x, static_cast<f32>(menus::ScreenWidth()), g_fade_in_out_time);
 }
 
 void MAHJONG_GAME_MANAGER::EnterGoalPanel(GAME_SCREEN) {
