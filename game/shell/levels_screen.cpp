@@ -96,8 +96,9 @@ void MAHJONG_GAME_MANAGER::LoadLevelBackgrounds() {
 void MAHJONG_GAME_MANAGER::MoveLevelButtons(f32 first_x) {
     if (m_level_buttons[0] == nullptr) return;
     const f32 dx = first_x - m_level_buttons[0]->GetPosition().x;
-    for (KC_BUTTON* button : m_level_buttons) {
-        if (button != nullptr) button->m_placement->m_x += dx;
+    // Each button keeps its place in the grid exactly, however many small moves a slide makes.
+    for (i32 i = 0; i < LEVELS_PER_PACK; ++i) {
+        if (m_level_buttons[i] != nullptr) m_level_buttons[i]->m_placement->m_x = first_x + LevelStart(i).x - LevelStart(0).x;
     }
     if (m_level_highlight != nullptr) m_level_highlight->m_placement->m_x += dx;
 }

@@ -27,6 +27,9 @@ namespace {
 
 constexpr f32 kPacksSlideOutX = 1675;
 
+// The x of pack `index`'s slot: two columns, right of the visible screen.
+f32 PackSlotX(i32 index) { return index % 2 == 0 ? 1675.0f : 2037.0f; }
+
 i32 DecimalAttribute(const pugi::xml_node& node, const char* name) {
     return static_cast<i32>(std::strtol(node.attribute(name).value(), nullptr, 10));
 }
@@ -79,7 +82,7 @@ void MAHJONG_GAME_MANAGER::CreatePacks() {
     m_packs.clear();
     const MAHJONG_CONSTS& c = GetMahjongConsts();
     for (i32 i = 0; i < PACK_COUNT; ++i) {
-        const f32 x = i % 2 == 0 ? 1675.0f : 2037.0f;
+        const f32 x = PackSlotX(i);
         const f32 y = static_cast<f32>(204 + 225 * (i / 2));
         auto* pack = new PACK_ENTRY();
         pack->m_button = new KC_BUTTON(GetTextureByName("Pack_button.png"), nullptr, HIT_RECT, 0, 0);
@@ -130,9 +133,13 @@ void MAHJONG_GAME_MANAGER::CreatePacks() {
 
 void MAHJONG_GAME_MANAGER::MovePacks(f32 dx) {
     if (m_pack_highlight != nullptr) m_pack_highlight->m_placement->m_x += dx;
-    for (PACK_ENTRY* pack : m_packs) {
-        pack->m_button->m_placement->m_x += dx;
-        pack->m_picture->m_placement->m_x += dx;
+    // Buttons and pictures keep their places in the columns exactly over many small moves.
+    const f32 first = FirstPackButtonX() + dx;
+    const f32 picture_dx = 22 + GetMahjongConsts().offset_pack_btn_packs.x;
+    for (std::size_t i = 0; i < m_packs.size(); ++i) {
+        const f32 x = first + PackSlotX(static_cast<i32>(i)) - PackSlotX(0);
+        m_packs[i]->m_button->m_placement->m_x = x;
+        m_packs[i]->m_picture->m_placement->m_x = x + picture_dx;
     }
 }
 
