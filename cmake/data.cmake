@@ -11,10 +11,24 @@ if(NOT KOV_ARCHIVE_PASSWORD MATCHES "^[A-Za-z]+$")
   message(FATAL_ERROR "KOV_ARCHIVE_PASSWORD must be a non-empty text of letters only")
 endif()
 
-# The game's default: a definition on the one source that hands the password out.
+# The game's default: a header in the build tree holds the text, and a definition on the one
+# source that hands the password out names that header, so no compile command shows the text.
+set(KOV_ARCHIVE_PASSWORD_HEADER ${PROJECT_BINARY_DIR}/datagen/archive_password_default.h)
+set(_kov_header_text "#define KOV_ARCHIVE_PASSWORD_DEFAULT \"${KOV_ARCHIVE_PASSWORD}\"\n")
+if(EXISTS ${KOV_ARCHIVE_PASSWORD_HEADER})
+  file(READ ${KOV_ARCHIVE_PASSWORD_HEADER} _kov_header_old)
+else()
+  set(_kov_header_old "")
+endif()
+if(NOT _kov_header_old STREQUAL _kov_header_text)
+  file(WRITE ${KOV_ARCHIVE_PASSWORD_HEADER} "${_kov_header_text}")
+  file(CHMOD ${KOV_ARCHIVE_PASSWORD_HEADER} PERMISSIONS OWNER_READ OWNER_WRITE)
+endif()
+unset(_kov_header_text)
+unset(_kov_header_old)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/game/core/archive_password.cpp
   DIRECTORY ${PROJECT_SOURCE_DIR}/game/core
-  PROPERTIES COMPILE_DEFINITIONS "KOV_ARCHIVE_PASSWORD_DEFAULT=\"${KOV_ARCHIVE_PASSWORD}\"")
+  PROPERTIES COMPILE_DEFINITIONS "KOV_ARCHIVE_PASSWORD_HEADER=\"${KOV_ARCHIVE_PASSWORD_HEADER}\"")
 
 if(NOT TARGET kov_datagen)
   return()

@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 
-#ifndef KOV_ARCHIVE_PASSWORD_DEFAULT
-#error "KOV_ARCHIVE_PASSWORD_DEFAULT comes from the build (cmake/data.cmake)"
+// The build's setting lives in a header of the build tree that cmake/data.cmake writes.
+#ifndef KOV_ARCHIVE_PASSWORD_HEADER
+#error "KOV_ARCHIVE_PASSWORD_HEADER comes from the build (cmake/data.cmake)"
 #endif
+#include KOV_ARCHIVE_PASSWORD_HEADER
 
 const std::string& GetArchivePassword() {
     // Read once: the environment is not expected to change while the game runs.
