@@ -175,6 +175,8 @@ public:
     // ===== Shared: play screen (play_screen.cpp) ==================================================
     /// The update of SCREEN_PLAY: board animations, restart, board events, box answers.
     void UpdatePlay();
+    /// OK on the play screen's box with `text`: leave to the levels, restart, or shuffle.
+    void ApplyPlayAnswer(const std::wstring& text);
 
     // ----- Shared members -------------------------------------------------------------------------
     std::string m_players_file;                       ///< app data / company / documents / player.xml

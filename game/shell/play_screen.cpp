@@ -124,8 +124,13 @@ void MAHJONG_GAME_MANAGER::UseShuffleAfterNoMoves() {
 // OK on the shared box: its text says which question or message it answers.
 void MAHJONG_GAME_MANAGER::AnswerPlayBox() {
     if (m_message_box->Update() != 1) return;
+    const std::wstring text = m_message_box->m_text;
     m_message_box->Hide();
-    const std::wstring& text = m_message_box->m_text;
+    ApplyPlayAnswer(text);
+}
+
+void MAHJONG_GAME_MANAGER::ApplyPlayAnswer(const std::wstring& text) {
+    if (m_board == nullptr) return;
     if (text == m_txt_title_dlg_exit_confirm) {
         m_is_tutorial_on = 0;
         m_screen = SCREEN_GOAL_PANEL;

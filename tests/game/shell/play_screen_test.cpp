@@ -7,6 +7,8 @@
 #include "core/player_profile.h"
 #include "shell/message_box.h"
 
+#include <kov/button.h>
+
 using kov_test::ShellEngineTest;
 
 namespace {
@@ -110,4 +112,73 @@ TEST_F(PlayScreenTest, ANewTileSetDropsTheSameDealInAgain) {
     std::vector<TILE_FACE> after;
     for (const CHIP* chip : m->m_board->m_chips) after.push_back(chip->m_face);
     EXPECT_EQ(after, faces);
+}
+
+TEST_F(PlayScreenTest, TheExitQuestionsOkLeavesThroughTheGoalPanelToTheLevels) {
+    m->m_is_tutorial_on = 1;
+    m->ApplyPlayAnswer(m->m_txt_title_dlg_exit_confirm);
+    EXPECT_EQ(m->m_is_tutorial_on, 0);
+    EXPECT_EQ(m->m_screen, SCREEN_GOAL_PANEL);
+    EXPECT_EQ(m->m_requested_screen, SCREEN_LEVELS);
+    EXPECT_EQ(m->m_slide.m_active, 1);
+    EXPECT_FLOAT_EQ(m->m_slide.m_from, m->m_slide.m_to);
+    EXPECT_FLOAT_EQ(m->m_slide.m_duration, g_fade_in_out_time);
+}
+
+TEST_F(PlayScreenTest, ARestartDropsTheTilesAndSwitchesTheTutorialOnOnlyForTheFirstLevel) {
+    const struct {
+        const char* name;
+        bool no_moves;  // the no-moves message rather than the replay question
+        int pack;
+        int level;
+        bool tutorial_shown;
+        bool tutorial_after;
+    } cases[] = {
+        {"replay of 1-1", false, 1, 1, true, true},           {"no moves on 1-1", true, 1, 1, true, true},
+        {"replay of 1-2", false, 1, 2, true, false},          {"replay of 2-1", false, 2, 1, true, false},
+        {"tutorial already seen", false, 1, 1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m->m_pack = c.pack;
+        m->m_level = c.level;
+        m->m_profile->m_tutorial_show = c.tutorial_shown ? 1 : 0;
+        m->m_is_tutorial_on = 1;
+        m->m_tutorial_step = 6;
+        m->m_requested_screen = SCREEN_PLAY;
+        m->m_board->m_drop_out.m_running = 0;
+        m->m_board->m_available_pairs = 5;
+        m->ApplyPlayAnswer(c.no_moves ? m->m_txt_game_dlg_no_moves_no_shuffle : m->m_txt_game_dlg_restart);
+        EXPECT_EQ(m->m_board->m_drop_out.m_running, 1);
+        EXPECT_EQ(m->m_requested_screen, SCREEN_GOAL_PANEL);
+        EXPECT_EQ(m->m_screen, SCREEN_PLAY) << "the goal panel comes when the tiles are gone";
+        EXPECT_EQ(m->m_is_tutorial_on != 0, c.tutorial_after);
+        if (c.tutorial_after) {
+            EXPECT_EQ(m->m_tutorial_step, 0);
+        }
+        EXPECT_EQ(m->m_board->m_available_pairs, c.no_moves ? 100 : 5);
+    }
+}
+
+TEST_F(PlayScreenTest, OkOnTheShuffleMessageShufflesWithoutARestart) {
+    PLAYER_BONUS* shuffle = nullptr;
+    for (PLAYER_BONUS& bonus : m->m_profile->m_bonuses) {
+        if (bonus.id == BONUS_TOSSCHIPS) shuffle = &bonus;
+    }
+    ASSERT_NE(shuffle, nullptr);
+    shuffle->charge = shuffle->recover;  // fully charged
+    m->m_board->FindHintPair();
+    m->ApplyPlayAnswer(m->m_txt_game_dlg_no_moves_shuffle);
+    EXPECT_EQ(m->m_board->m_hint_a, nullptr);
+    EXPECT_EQ(m->m_board->m_hud->m_bonus_slot.m_button->m_state, KOV::BUTTON_DISABLED);
+    EXPECT_EQ(m->m_board->m_available_pairs, 100);
+    EXPECT_EQ(m->m_requested_screen, SCREEN_PLAY);
+    EXPECT_EQ(m->m_board->m_is_shuffle_pending, 1);
+}
+
+TEST_F(PlayScreenTest, AnyOtherAnswerChangesNothing) {
+    m->ApplyPlayAnswer(L"some other question");
+    EXPECT_EQ(m->m_screen, SCREEN_PLAY);
+    EXPECT_EQ(m->m_requested_screen, SCREEN_PLAY);
+    EXPECT_EQ(m->m_board->m_drop_out.m_running, 0);
 }
