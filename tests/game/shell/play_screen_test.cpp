@@ -3,11 +3,16 @@
 #include "game/shell/shell_fixture.h"
 
 #include "core/board.h"
+#include "core/chip.h"
+#include "core/consts.h"
 #include "core/hud.h"
 #include "core/player_profile.h"
 #include "shell/message_box.h"
 
 #include <kov/button.h>
+#include <kov/render.h>
+
+#include <vector>
 
 using kov_test::ShellEngineTest;
 
@@ -181,4 +186,57 @@ TEST_F(PlayScreenTest, AnyOtherAnswerChangesNothing) {
     EXPECT_EQ(m->m_screen, SCREEN_PLAY);
     EXPECT_EQ(m->m_requested_screen, SCREEN_PLAY);
     EXPECT_EQ(m->m_board->m_drop_out.m_running, 0);
+}
+
+TEST_F(PlayScreenTest, HintFramesStandOverTheHintedTilesAndPulseWhileTheTutorialIsOff) {
+    m->m_board->m_hint_period = 5;
+    m->m_screen = SCREEN_GOAL_PANEL;
+    m->m_requested_screen = SCREEN_PLAY;
+    m->ApplyScreenChange();
+    ASSERT_NE(m->m_tile_frame, nullptr);
+    const float width = static_cast<float>(g_tile_width + 6 * g_layer_offset_x);
+    const float height = static_cast<float>(g_tile_height + 4 * g_layer_offset_y);
+
+    m->m_board->FindHintPair();
+    const CHIP* a = m->m_board->m_hint_a;
+    const CHIP* b = m->m_board->m_hint_b;
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(::g_render->BeginFrame(), 1);
+    m_device->ForgetCalls();
+    m->DrawHintFrames();
+    ::g_render->EndFrame();
+    std::vector<KOV::KC_VERTEX> corners;  // the first corner of each frame's quad
+    for (const KOV::KC_RECORDED_CALL* call : m_device->Calls(KOV::KC_DEVICE_CALL::DRAW_INDEXED)) {
+        for (std::size_t i = 0; i + 3 < call->m_vertices.size(); i += 4)
+            corners.push_back(call->m_vertices[i]);
+        ASSERT_GE(call->m_vertices.size(), 4u);
+        EXPECT_FLOAT_EQ(call->m_vertices[2].x - call->m_vertices[0].x, width);
+    }
+    ASSERT_EQ(corners.size(), 2u);
+    // Each frame is shifted up and to the right by its tile's layer, one layer more up.
+    auto anchor_x = [](const CHIP* chip) {
+        return chip->m_x + static_cast<float>(chip->m_layer * g_layer_offset_x);
+    };
+    auto anchor_y = [](const CHIP* chip) {
+        return chip->m_y - static_cast<float>((chip->m_layer + 1) * g_layer_offset_y);
+    };
+    EXPECT_FLOAT_EQ(corners[1].x - corners[0].x, anchor_x(b) - anchor_x(a));
+    EXPECT_FLOAT_EQ(corners[1].y - corners[0].y, anchor_y(b) - anchor_y(a));
+    EXPECT_GT(height, 0.0f);
+
+    m->m_tile_frame_fade.m_active = 0;
+    m->m_tile_frame_fade.m_fade_in = 0;
+    m->m_is_tutorial_on = 1;
+    m->UpdateHintFrames();
+    EXPECT_EQ(m->m_tile_frame_fade.m_active, 0) << "the tutorial's own frames hold still";
+    m->m_is_tutorial_on = 0;
+    for (int fade_in : {1, 0, 1}) {
+        m->m_tile_frame_fade.Finish();
+        m->m_tile_frame_fade.m_active = 0;
+        m->UpdateHintFrames();
+        EXPECT_EQ(m->m_tile_frame_fade.m_active, 1);
+        EXPECT_EQ(m->m_tile_frame_fade.m_fade_in, fade_in);
+        EXPECT_FLOAT_EQ(m->m_tile_frame_fade.m_duration, GetMahjongConsts().ability_show_tip_flickering);
+    }
 }
