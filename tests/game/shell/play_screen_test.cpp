@@ -240,3 +240,26 @@ TEST_F(PlayScreenTest, HintFramesStandOverTheHintedTilesAndPulseWhileTheTutorial
         EXPECT_FLOAT_EQ(m->m_tile_frame_fade.m_duration, GetMahjongConsts().ability_show_tip_flickering);
     }
 }
+
+TEST_F(PlayScreenTest, ThePlayScreenDrawsTheHudOnlyWhenItIsVisibleAndTheGoalPanelAlways) {
+    auto vertices_drawn = [this](GAME_SCREEN screen, bool hud_visible) {
+        m->m_screen = screen;
+        m->m_is_hud_visible = hud_visible;
+        m->m_is_panel_shown = false;
+        EXPECT_EQ(::g_render->BeginFrame(), 1);
+        m_device->ForgetCalls();
+        m->Draw();
+        ::g_render->EndFrame();
+        std::size_t count = 0;
+        for (const KOV::KC_RECORDED_CALL* call : m_device->Calls(KOV::KC_DEVICE_CALL::DRAW_INDEXED)) {
+            count += call->m_vertices.size();
+        }
+        return count;
+    };
+    const std::size_t with_hud = vertices_drawn(SCREEN_PLAY, true);
+    const std::size_t without_hud = vertices_drawn(SCREEN_PLAY, false);
+    EXPECT_GT(without_hud, 0u) << "the room and the board";
+    EXPECT_GT(with_hud, without_hud);
+    EXPECT_EQ(vertices_drawn(SCREEN_GOAL_PANEL, false), with_hud);
+    m->m_is_hud_visible = true;
+}
