@@ -1,5 +1,6 @@
 // The levels screen over the real data set: button places and slides, the page arrow, the opening
 // flashes, and a level click that makes the board and asks for the goal panel.
+#include "game/shell/menus_draw_fixture.h"
 #include "game/shell/menus_fixture.h"
 
 #include "core/board.h"
@@ -229,4 +230,85 @@ TEST_F(LevelsScreenTest, EveryPackGetsItsOwnLevelPictures) {
             EXPECT_NE(KOV::g_repository->GetResource(name), nullptr) << level;
         }
     }
+}
+
+namespace {
+
+using kov_test::DRAWN_QUAD;
+
+class LevelsDrawTest : public kov_test::MenusDrawTest {
+protected:
+    void SetUp() override {
+        MenusDrawTest::SetUp();
+        std::vector<std::tuple<std::string, KOV::u32, KOV::u32>> pictures = {
+            {"Levels_button.png", 500, 100}, {"star_active_passive.png", 40, 20}, {"RightPoint_smoll.png", 50, 10},
+            {"flash.png", 30, 30},           {"Levels_button_glow.png", 110, 110}};
+        for (int level = 1; level <= LEVELS_PER_PACK; ++level) {
+            pictures.emplace_back("data/bgnd/1/" + std::to_string(level) + ".png", 60, 50);
+        }
+        StartWith(pictures);
+        m->CreateLevelButtons();
+        m->LoadLevelBackgrounds();
+        for (int level = 1; level <= LEVELS_PER_PACK; ++level) Name("data/bgnd/1 " + std::to_string(level) + ".png");
+        MAHJONG_CONSTS& c = GetMahjongConsts();
+        c.step_stars_on_levels_screen = 24;
+        c.pos_stars_on_levels_screen = {-52, 14};
+    }
+
+    static std::size_t IndexOf(const std::vector<DRAWN_QUAD>& quads, const std::string& picture, float left, float top) {
+        for (std::size_t i = 0; i < quads.size(); ++i) {
+            if (quads[i].picture == picture && quads[i].left == left && quads[i].top == top) return i;
+        }
+        return quads.size();
+    }
+};
+
+}  // namespace
+
+TEST_F(LevelsDrawTest, EachLevelShowsItsPictureUnderOrOverItsButtonAndStarsForItsResult) {
+    auto& results = m->m_profile->m_level_results[0];
+    results.fill(NO_RESULT);
+    results[0] = 3;
+    results[1] = 1;
+    results[2] = 0;
+    for (const KOV::u8 picture_first : {KOV::u8{1}, KOV::u8{0}}) {
+        SCOPED_TRACE(static_cast<int>(picture_first));
+        GetMahjongConsts().is_backimg_lvl = picture_first;
+        const std::vector<DRAWN_QUAD> quads = Drawn([&] { m->DrawLevels(); });
+        const std::vector<DRAWN_QUAD> stars = Only(quads, "star_active_passive.png");
+        ASSERT_EQ(stars.size(), 60u);
+        for (int level = 1; level <= LEVELS_PER_PACK; ++level) {
+            SCOPED_TRACE(level);
+            const KOV::KC_POINT at = m->m_level_buttons[level - 1]->GetPosition();
+            const std::size_t button = IndexOf(quads, "Levels_button.png", at.x - 50, at.y - 50);
+            const std::string name = "data/bgnd/1 " + std::to_string(level) + ".png";
+            const float picture_left = at.x - 30 + (picture_first != 0 ? 0 : 1);
+            const std::size_t picture = IndexOf(quads, name, picture_left, at.y - 25);
+            ASSERT_LT(button, quads.size());
+            ASSERT_LT(picture, quads.size());
+            EXPECT_EQ(picture < button, picture_first != 0);
+            for (int star = 1; star <= 3; ++star) {
+                const DRAWN_QUAD& drawn = stars[static_cast<std::size_t>((level - 1) * 3 + star - 1)];
+                EXPECT_FLOAT_EQ(drawn.u, results[static_cast<std::size_t>(level - 1)] >= star ? 0.0f : 0.5f) << star;
+                EXPECT_FLOAT_EQ(drawn.right, at.x - 52);
+                EXPECT_FLOAT_EQ(drawn.top, at.y + static_cast<float>(star - 2) * 24 - 10);
+            }
+        }
+    }
+}
+
+TEST_F(LevelsDrawTest, TheOpeningFlashShowsOnTheNextQueuedLevelOnceTheContentStandsStill) {
+    m->m_levels_to_open = {4, 7};
+    m->m_content_slide.Start(0, 100, 1);
+    EXPECT_TRUE(Only(Drawn([&] { m->DrawLevels(); }), "flash.png").empty());
+    m->m_content_slide.m_active = 0;
+    const std::vector<DRAWN_QUAD> flashes = Only(Drawn([&] { m->DrawLevels(); }), "flash.png");
+    ASSERT_EQ(flashes.size(), 1u);
+    EXPECT_FLOAT_EQ(flashes[0].left, m->m_level_buttons[4]->GetPosition().x - 15);
+    // The highlight (made with the packs) shows only on the pack played last.
+    m->m_level_highlight = new KOV::KC_SPRITE(KOV::GetTextureByName("Levels_button_glow.png"));
+    m->m_profile->m_lastpack = 2;
+    EXPECT_TRUE(Only(Drawn([&] { m->DrawLevels(); }), "Levels_button_glow.png").empty());
+    m->m_profile->m_lastpack = 1;
+    EXPECT_EQ(Only(Drawn([&] { m->DrawLevels(); }), "Levels_button_glow.png").size(), 1u);
 }

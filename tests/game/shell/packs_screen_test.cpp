@@ -1,8 +1,11 @@
 // The packs screen over the real players file: layout and locks, why a locked pack is locked, the
 // opening animations, and the way to the levels screen.
+#include "game/shell/menus_draw_fixture.h"
 #include "game/shell/menus_fixture.h"
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <string>
 
 using kov_test::MenusTest;
@@ -209,4 +212,109 @@ TEST_F(PacksScreenTest, ALockedPackGivesNoClickToItsButton) {
     });
     EXPECT_EQ(m->m_requested_screen, SCREEN_PACKS);
     EXPECT_EQ(m->m_pack, 1);
+}
+
+namespace {
+
+using kov_test::DRAWN_QUAD;
+
+class PacksDrawTest : public kov_test::MenusDrawTest {
+protected:
+    void SetUp() override {
+        MenusDrawTest::SetUp();
+        std::vector<std::tuple<std::string, KOV::u32, KOV::u32>> pictures = {
+            {"Pack_button.png", 1000, 150}, {"star_active_passive.png", 40, 20}, {"Lock.png", 40, 40},
+            {"Lock_flash.png", 44, 44},     {"Exp_back.png", 100, 30},           {"pcbtn_flash.png", 220, 170},
+            {"Pack_button_glow.png", 210, 160}};
+        for (int pack = 1; pack <= PACK_COUNT; ++pack) pictures.emplace_back(std::to_string(pack) + "_back.png", 120, 80);
+        StartWith(pictures);
+        std::ofstream(m->m_players_file) << R"(<?xml version="1.0"?>
+<packs>
+	<pack id="1" name="Flourishing Lotus" rank="Candidate" price="0"/>
+	<pack id="2" name="Golden Shadoof" rank="Novice" price="0"/>
+	<pack id="3" name="Bamboo Coppice" rank="Experienced" price="0"/>
+	<pack id="4" name="Red Phoenix" rank="Expert" price="0"/>
+	<pack id="5" name="Branch of Sakura" rank="Master" price="0"/>
+	<pack id="6" name="Azure Dragon" rank="Grand Master" price="0"/>
+</packs>
+<ranks>
+	<rank title="Candidate" xp="0"/>
+	<rank title="Novice" xp="20"/>
+	<rank title="Experienced" xp="40"/>
+	<rank title="Expert" xp="60"/>
+	<rank title="Master" xp="80"/>
+	<rank title="Grand Master" xp="100"/>
+</ranks>
+)";
+        // Names are told apart by the map, whatever the language.
+        const char* ranks[] = {"Candidate", "Novice", "Experienced", "Expert", "Master", "Grand Master"};
+        for (const char* rank : ranks) m->m_rank_names[rank] = std::wstring(rank, rank + std::strlen(rank));
+        m->m_profile->m_pack_unlocked[2] = 1;
+        m->m_profile->m_xp = 25;  // a novice
+        auto& results = m->m_profile->m_level_results[0];
+        results.fill(NO_RESULT);
+        results[0] = 3;
+        results[1] = 2;
+        m->CreatePacks();
+    }
+
+    static bool Has(const std::vector<DRAWN_QUAD>& quads, const std::string& picture, KOV::KC_POINT centre, float w,
+                    float h) {
+        for (const DRAWN_QUAD& q : quads) {
+            if (q.picture == picture && q.left == centre.x - w / 2 && q.top == centre.y - h / 2) return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(PacksDrawTest, OpenPacksShowTheirPicturesLockedOnesTheirLockAndRankPlate) {
+    ASSERT_EQ(m->m_rank_title, L"Novice");
+    const std::vector<DRAWN_QUAD> quads = Drawn([&] { m->DrawPacks(); });
+    const MAHJONG_CONSTS& c = GetMahjongConsts();
+    std::vector<float> plate_frames;
+    for (const DRAWN_QUAD& q : Only(quads, "Exp_back.png")) plate_frames.push_back(q.u);
+    // Pack 2 is the first to need the player's rank; after it, an earlier pack needs it.
+    EXPECT_EQ(plate_frames, (std::vector<float>{0.5f, 0, 0, 0}));
+    for (std::size_t i = 0; i < m->m_packs.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        const PACK_ENTRY& pack = *m->m_packs[i];
+        const bool open = i == 0 || i == 2;
+        EXPECT_EQ(pack.IsLocked(), !open);
+        const KOV::KC_POINT at = pack.m_button->GetPosition();
+        EXPECT_EQ(Has(quads, std::to_string(i + 1) + "_back.png", pack.m_picture->GetPosition(), 120, 80), open);
+        EXPECT_EQ(Has(quads, "Lock.png", {at.x + c.pos_pack_lock.x, at.y + c.pos_pack_lock.y}, 40, 40), !open);
+    }
+    std::vector<float> first_pack_stars;
+    const std::vector<DRAWN_QUAD> stars = Only(quads, "star_active_passive.png");
+    ASSERT_EQ(stars.size(), 18u);
+    for (std::size_t k = 0; k < 3; ++k) first_pack_stars.push_back(stars[k].u);
+    EXPECT_EQ(first_pack_stars, (std::vector<float>{0, 0, 0.5f}));  // (3 + 2) / 2 in whole stars
+}
+
+TEST_F(PacksDrawTest, AnOpeningLockTakesTheFlashsColourAndThePictureOrderFollowsTheFlag) {
+    PACK_ENTRY& second = *m->m_packs[1];
+    second.m_is_unlocking = 1;
+    second.m_is_flashing = 1;
+    m->m_lock_flash->SetColor(0x80FFFFFFu);
+    for (const KOV::u8 picture_first : {KOV::u8{0}, KOV::u8{1}}) {
+        SCOPED_TRACE(static_cast<int>(picture_first));
+        GetMahjongConsts().is_backimgpack = picture_first;
+        const std::vector<DRAWN_QUAD> quads = Drawn([&] { m->DrawPacks(); });
+        std::vector<KOV::u32> lock_colours;
+        for (const DRAWN_QUAD& q : Only(quads, "Lock.png")) lock_colours.push_back(q.color);
+        EXPECT_EQ(lock_colours, (std::vector<KOV::u32>{0x80FFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}));
+        EXPECT_EQ(Only(quads, "Lock_flash.png").size(), 1u);
+        EXPECT_EQ(Only(quads, "pcbtn_flash.png").size(), 1u);
+        // The first pack's picture and button, in the order the flag asks for.
+        std::size_t picture = quads.size();
+        std::size_t button = quads.size();
+        for (std::size_t i = 0; i < quads.size(); ++i) {
+            if (quads[i].picture == "1_back.png" && picture == quads.size()) picture = i;
+            if (quads[i].picture == "Pack_button.png" && button == quads.size()) button = i;
+        }
+        ASSERT_LT(picture, quads.size());
+        EXPECT_EQ(picture < button, picture_first != 0);
+    }
 }
