@@ -104,7 +104,7 @@ struct STARS_BLOB_PARAMS {
     KOV::f32 m_delay_time = 0;
 };
 
-/// The pause menu's panel slide of the tutorial band: drives the f32 it points at (the panel's y).
+/// The slide of the tutorial's band: drives the f32 it points at (the panel's y).
 struct TUTORIAL_SLIDE {
     KOV::u8 m_active = 0;
     KOV::f32 m_duration = 0;
