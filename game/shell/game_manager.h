@@ -19,14 +19,17 @@
 
 namespace KOV {
 class KC_BUTTON;
+class KC_TOGGLE_BUTTON;
 class KC_FONT;
 class KC_LOCALIZATION_TABLE;
 class KC_SPRITE;
 struct KC_TEXTURE;
 }  // namespace KOV
 class BASE_MESSAGE_BOX;
+class CHIP;
 class LOADING_SCREEN;
 class MAHJONG_BOARD;
+class OPTIONS_SLIDER;
 class PLAYER_PROFILE;
 class TROPHY_CARD;
 struct PACK_ENTRY;
@@ -418,6 +421,10 @@ public:
     static KOV::i32 OnPauseTutorials(uintptr_t manager);
     /// After the current screen's update, except on the title screen.
     void HandleDebugKeys();
+    // The overlay's pieces (frame_overlay.cpp).
+    void DrawLetterbox();
+    /// Asks `question` in the shared box, centred a little above the middle of the screen.
+    void AskPauseQuestion(const std::wstring& question);
     // ----- end of section: frame overlay -----
 
     // ===== Section: options overlay (options.cpp) — shell-overlays ================================
@@ -429,11 +436,43 @@ public:
     /// The current profile's options into the game and the overlay's controls.
     void ApplyPlayerOptions();
     void LayoutTileSetCarousel(KOV::i32 index);
+    KOV::KC_SPRITE* m_options_panel = nullptr;          ///< OptionsPanel_back.png, own placement
+    KOV::KC_BUTTON* m_options_ok = nullptr;             ///< Ok_middle.png
+    KOV::KC_BUTTON* m_credits_button = nullptr;         ///< Credits_button.png
+    KOV::KC_TOGGLE_BUTTON* m_full_screen_checkbox = nullptr;
+    KOV::KC_TOGGLE_BUTTON* m_cursor_checkbox = nullptr;
+    OPTIONS_SLIDER* m_sound_slider = nullptr;
+    OPTIONS_SLIDER* m_music_slider = nullptr;
+    std::vector<KOV::KC_SPRITE*> m_tile_set_sprites;    ///< one picture per tile set, tiles.xml order
+    KOV::KC_BUTTON* m_tile_set_prev = nullptr;          ///< LeftPoint_smoll.png
+    KOV::KC_BUTTON* m_tile_set_next = nullptr;          ///< RightPoint_smoll.png
+    KOV::i32 m_tile_set_index = 0;                      ///< 0-based selected set
+    KOV::i32 m_saved_tile_set_index = 0;                ///< the set when a change was last counted
     KOV::u8 m_is_tile_set_changed = 0;  ///< the play screen reloads the tile set and clears it
+    KOV::u8 m_side_stripes = 0;         ///< letterbox left and right of the picture (full screen)
+    KOV::u8 m_top_bottom_stripes = 0;   ///< letterbox above and below it
+    // The overlay's pieces (options.cpp).
+    /// Moves every control of the panel by `dy`; the panel itself is placed by the caller.
+    void MoveOptionsControls(KOV::f32 dy);
+    /// Saves and applies every option and starts the slide-out.
+    void CloseOptions();
+    void UpdateOptionsControls();
+    void DrawOptionsTexts();
     // ----- end of section: options overlay -----
 
     // ===== Section: credits overlay (credits.cpp) — shell-overlays ================================
     KOV::u8 m_is_credits_open = 0;
+    KOV::KC_SPRITE* m_credits_panel = nullptr;  ///< Credits_back.png, made at the first opening
+    KOV::KC_BUTTON* m_credits_ok = nullptr;     ///< Ok_middle.png, made at the first opening
+    std::wstring m_credits_legal_text;          ///< legalinfo.xml's line, kept between openings
+    KOV::i32 m_credits_legal_x = 0;             ///< its offset from the panel
+    KOV::i32 m_credits_legal_y = 0;
+    std::string m_credits_legal_source;         ///< the UTF-8 text last converted
+    void OpenCredits();
+    /// The whole overlay update while the credits are open.
+    void UpdateCredits();
+    void DrawCredits();
+    void ReadLegalInfo();
     // ----- end of section: credits overlay -----
 
     // ===== Section: help overlay (help.cpp) — shell-overlays ======================================
@@ -441,6 +480,24 @@ public:
     void OpenHelp();
     void UpdateHelpOverlay();
     void DrawHelpOverlay();
+    KOV::KC_SPRITE* m_help_panel = nullptr;  ///< Credits_back.png, own placement
+    KOV::KC_BUTTON* m_help_next = nullptr;
+    KOV::KC_BUTTON* m_help_prev = nullptr;
+    KOV::KC_BUTTON* m_help_ok = nullptr;
+    KOV::i32 m_help_page = 1;                ///< 1..4, kept between openings
+    std::wstring m_help_header;
+    std::vector<std::wstring> m_help_texts;  ///< the page's body texts, in order
+    std::vector<KOV::KC_SPRITE*> m_help_pictures;  ///< 13 pictures, owned
+    std::vector<CHIP*> m_help_chips;               ///< 12 sample tiles of page 1, owned
+    // The overlay's pieces (help.cpp).
+    void MakeHelpPictures(KOV::KC_TEXTURE* sheet);
+    void MakeHelpChips();
+    void FillHelpPage();
+    /// The page's pictures and texts, by page.
+    void DrawHelpPage1();
+    void DrawHelpPage2();
+    void DrawHelpPage3();
+    void DrawHelpPage4();
     // ----- end of section: help overlay -----
 
     // ===== Section: tutorial (tutorial.cpp) — shell-story =========================================

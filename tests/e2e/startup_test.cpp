@@ -103,8 +103,9 @@ TEST(StartupTest, TheGameLoadsBehindTheLoadingScreenShowsTheTitleAndEndsWhenTheW
     EXPECT_EQ(result, -100500);
     EXPECT_EQ(s_run.title_frames, kTitleFramesBeforeClose);
     EXPECT_EQ(s_run.frames_after_close, 0) << "a frame was drawn after the update that saw the close";
-    EXPECT_EQ(s_run.window_width, 1024);
-    EXPECT_EQ(s_run.window_height, 768);
+    // A new player plays full screen: the window covers the desktop.
+    EXPECT_EQ(s_run.window_width, KOV::g_engine->m_desktop_width);
+    EXPECT_EQ(s_run.window_height, KOV::g_engine->m_desktop_height);
     ASSERT_FALSE(s_run.frames.empty());
     EXPECT_FALSE(s_run.frames.front().loaded) << "the first frame is the loading screen's";
     // Loading frames come first, then only title frames.
