@@ -244,7 +244,36 @@ public:
     /// 0, or GAME_RESULT_QUIT when the exit question was confirmed.
     KOV::i32 UpdateTitleScreen();
     void DrawTitleScreen();
+    KOV::KC_POINT m_text_shift;        ///< plate position to the greeting and title_top
+    KOV::KC_POINT m_pos_text_quit;     ///< Quit button to its caption
+    KOV::KC_POINT m_pos_text_players;  ///< Players button to its caption
+    KOV::KC_POINT m_pos_text_play;     ///< Play button to its caption
+    KOV::u8 m_is_show_text_quit = 0;
+    KOV::u8 m_is_show_text_players = 0;
+    KOV::u8 m_is_show_text_play = 0;
+    KOV::KC_SPRITE* m_title_background = nullptr;    ///< title_screen.jpg; built once
     KOV::KC_SPRITE* m_title_buttons_back = nullptr;  ///< the button plate; the slides' reference
+    KOV::KC_SPRITE* m_title_logo = nullptr;          ///< logo.png
+    KOV::KC_SPRITE* m_title_top = nullptr;           ///< title_top.png, or null without one in the layout
+    std::wstring m_title_legal_text;                 ///< legalinfo.xml's line, printed literally
+    KOV::i32 m_title_legal_x = 0;
+    KOV::i32 m_title_legal_y = 0;
+    KOV::KC_BUTTON* m_play_button = nullptr;     ///< PlayButton.png
+    KOV::KC_BUTTON* m_quit_button = nullptr;     ///< QuitButtin.png
+    KOV::KC_BUTTON* m_players_button = nullptr;  ///< PlyersButton.png
+    std::wstring m_title_greeting;      ///< the hello text with the name, rebuilt when the name changes
+    std::wstring m_title_greeting_for;  ///< the name m_title_greeting was built for
+
+private:
+    void ReadTitleLayout();
+    KOV::i32 UpdateTitleBox();
+    void UpdateTitleButtons();
+    void MoveTitlePlate(KOV::f32 y);
+    void OpenNameEntry();
+    void FinishTitleNameEntry();
+    void DrawTitleTexts();
+
+public:
     // ----- end of section: title screen -----
 
     // ===== Section: players screen (players_screen.cpp) — shell-title =============================
@@ -254,6 +283,44 @@ public:
     void DrawPlayers();
     /// Adds a player of that name and makes it current.
     void CreatePlayer(std::wstring name);
+    /// Opens the panel over the title screen (SCREEN_PLAYERS at once); it slides in from above.
+    void OpenPlayersPanel();
+    /// Whether the players file holds a player of exactly that name.
+    bool IsPlayerNameTaken(const std::wstring& name) const;
+    /// Checks a typed name; false (sound and notice on the box) when it is refused or taken.
+    bool AcceptTypedName(const std::wstring& name);
+
+    /// One row of the panel; owns its delete button.
+    struct PLAYER_ENTRY {
+        std::wstring m_name;                       ///< as the players file gives it, printed literally
+        KOV::KC_BUTTON* m_delete_button = nullptr;  ///< DeleteButton_smoll.png
+    };
+    KOV::u8 m_is_players_changed = 0;          ///< a name entry ran: reload the profile on closing
+    std::wstring m_chosen_player_name;         ///< last typed, or chosen with the panel's OK
+    SELECT_PLAYER_MSG_BOX* m_player_box = nullptr;  ///< the title screen's and the panel's box, owned
+    KOV::KC_SPRITE* m_players_panel = nullptr;      ///< ChangePlayerScreenTitle_back.png
+    KOV::KC_SPRITE* m_player_highlight = nullptr;   ///< ChangePlayerScreenTitle_select.png
+    std::vector<PLAYER_ENTRY> m_player_entries;     ///< in the players file's order
+    KOV::KC_BUTTON* m_add_player_button = nullptr;  ///< PlusButton_smoll.png; null with five rows
+    KOV::KC_BUTTON* m_players_ok_button = nullptr;  ///< Ok_middle.png; made once and kept
+
+private:
+    void DestroyPlayersPanel();
+    void AddPlayerRow(const std::wstring& name);
+    void LayOutPlayerRows();
+    void PlaceAddPlayerButton();
+    void MovePlayersPanel(KOV::f32 dy);
+    KOV::i32 SelectedPlayerRow() const;
+    void SelectPlayerRow(size_t row);
+    void ClosePlayersPanel();
+    void UpdateDeleteQuestion();
+    void DeleteSelectedPlayer();
+    void UpdatePlayerNameEntry();
+    void UpdatePlayerRows();
+    void ChoosePlayerAndClose();
+    void ShowPlayerNameEntry();
+
+public:
     // ----- end of section: players screen -----
 
     // ===== Section: left panel and ranks (left_panel.cpp) — shell-menus ===========================
