@@ -29,7 +29,8 @@ constexpr const char* kFontPageKey = "bold_font_stroke_png";
 constexpr i32 kLetterSpacing = -3;
 
 void PlaceAtScreenCentre(KC_SPRITE& sprite) {
-    sprite.SetPosition(static_cast<f32>(LogicalScreenWidth() / 2), static_cast<f32>(LogicalScreenHeight() / 2));
+    sprite.SetPosition(static_cast<f32>(LogicalScreenWidth() / 2),
+                       static_cast<f32>(LogicalScreenHeight() / 2));
 }
 
 const KC_FILE_SYSTEM* Paths() {

@@ -30,7 +30,9 @@ constexpr f32 kTextBoxAreaY = -13.5f;
 constexpr f32 kPromptAbove = 100.0f;
 constexpr f32 kNoticeBelow = 90.0f - 12.0f;
 
-bool Released(u32 key) { return g_input != nullptr && g_input->m_keys[key] == KEY_STATE_RELEASED; }
+bool Released(u32 key) {
+    return g_input != nullptr && g_input->m_keys[key] == KEY_STATE_RELEASED;
+}
 
 KC_BUTTON* NewBoxButton(const char* picture) {
     return new KC_BUTTON(GetTextureByName(picture), nullptr, HIT_RECT, 0.0f, 0.0f);
@@ -56,8 +58,12 @@ void SetFontColor(KC_FONT* font, const KC_COLOR& color) {
 
 }  // namespace
 
-i32 LogicalScreenWidth() { return g_engine != nullptr ? g_engine->m_width : 1024; }
-i32 LogicalScreenHeight() { return g_engine != nullptr ? g_engine->m_height : 768; }
+i32 LogicalScreenWidth() {
+    return g_engine != nullptr ? g_engine->m_width : 1024;
+}
+i32 LogicalScreenHeight() {
+    return g_engine != nullptr ? g_engine->m_height : 768;
+}
 
 // ---- the shared box -----------------------------------------------------------------------------
 
@@ -71,7 +77,8 @@ BASE_MESSAGE_BOX::BASE_MESSAGE_BOX() {
     m_dark_layer->SetQuadSize(width, height);
     m_dark_layer->m_placement->m_pivot_x = width / 2.0f;
     m_dark_layer->m_placement->m_pivot_y = height / 2.0f;
-    m_dark_layer->SetPosition(static_cast<f32>(LogicalScreenWidth() / 2), static_cast<f32>(LogicalScreenHeight() / 2));
+    m_dark_layer->SetPosition(static_cast<f32>(LogicalScreenWidth() / 2),
+                              static_cast<f32>(LogicalScreenHeight() / 2));
     m_panel->SetPosition(0.0f, kHiddenY);
 }
 
@@ -82,7 +89,9 @@ BASE_MESSAGE_BOX::~BASE_MESSAGE_BOX() {
     DeleteSprite(m_dark_layer);
 }
 
-KC_POINT BASE_MESSAGE_BOX::GetPosition() const { return m_panel->GetPosition(); }
+KC_POINT BASE_MESSAGE_BOX::GetPosition() const {
+    return m_panel->GetPosition();
+}
 
 void BASE_MESSAGE_BOX::SetPosition(f32 x, f32 y) {
     m_panel->SetPosition(x, y);
@@ -188,14 +197,17 @@ MAHJONG_GAME_MANAGER::SELECT_PLAYER_MSG_BOX::SELECT_PLAYER_MSG_BOX(KC_FONT* font
     m_name_box->m_max_length = kMaxNameLength;
 }
 
-MAHJONG_GAME_MANAGER::SELECT_PLAYER_MSG_BOX::~SELECT_PLAYER_MSG_BOX() { delete m_name_box; }
+MAHJONG_GAME_MANAGER::SELECT_PLAYER_MSG_BOX::~SELECT_PLAYER_MSG_BOX() {
+    delete m_name_box;
+}
 
 void MAHJONG_GAME_MANAGER::SELECT_PLAYER_MSG_BOX::SetPosition(f32 x, f32 y) {
     const MAHJONG_CONSTS& consts = GetMahjongConsts();
     m_panel->SetPosition(x, y);
     m_name_box->SetPosition(x + consts.pos_textbox_add_player.x, y + consts.pos_textbox_add_player.y);
     m_name_box->m_enabled = 1;
-    m_ok_button->SetPosition(x + consts.pos_btn_ok_add_player.x, y + consts.pos_btn_ok_add_player.y + kPlayerButtonsBelow);
+    m_ok_button->SetPosition(x + consts.pos_btn_ok_add_player.x,
+                             y + consts.pos_btn_ok_add_player.y + kPlayerButtonsBelow);
     m_second_button->SetPosition(x + consts.pos_btn_cancel_add_player.x,
                                  y + consts.pos_btn_cancel_add_player.y + kPlayerButtonsBelow);
 }
@@ -208,9 +220,13 @@ void MAHJONG_GAME_MANAGER::SELECT_PLAYER_MSG_BOX::UpdateTextBox() {
     m_name_box->DispatchEvent4();
 }
 
-std::wstring MAHJONG_GAME_MANAGER::SELECT_PLAYER_MSG_BOX::TypedName() const { return m_name_box->GetText(); }
+std::wstring MAHJONG_GAME_MANAGER::SELECT_PLAYER_MSG_BOX::TypedName() const {
+    return m_name_box->GetText();
+}
 
-void MAHJONG_GAME_MANAGER::SELECT_PLAYER_MSG_BOX::ClearName() { m_name_box->Clear(); }
+void MAHJONG_GAME_MANAGER::SELECT_PLAYER_MSG_BOX::ClearName() {
+    m_name_box->Clear();
+}
 
 void MAHJONG_GAME_MANAGER::SELECT_PLAYER_MSG_BOX::FocusName() {
     m_name_box->SetFocusTree(true);

@@ -95,8 +95,8 @@ public:
     /// character.
     static bool IsNameAcceptable(const std::wstring& name);
 
-    KOV::u8 m_is_name_entry = 0;  ///< the box asks for a name
-    KOV::u8 m_is_name_taken = 0;  ///< the typed name belongs to a player: Draw shows its second text
+    KOV::u8 m_is_name_entry = 0;    ///< the box asks for a name
+    KOV::u8 m_is_name_taken = 0;    ///< the typed name belongs to a player: Draw shows its second text
     KOV::u8 m_is_name_refused = 0;  ///< the typed name cannot be used: Draw shows m_refused_text
     std::wstring m_refused_text;    ///< the notice of a refused name
     KOV::KC_GUI_LINEBOX* m_name_box = nullptr;

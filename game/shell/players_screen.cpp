@@ -39,9 +39,15 @@ constexpr f32 kHeadingAbove = 10.0f;
 constexpr const char* kRefusedKey = "profiles_dlg_refused";
 constexpr const wchar_t* kRefusedFallback = L"That name cannot be used.";
 
-f32 HalfWidth() { return static_cast<f32>(LogicalScreenWidth() / 2); }
-f32 HalfHeight() { return static_cast<f32>(LogicalScreenHeight() / 2); }
-f32 FirstRowY() { return HalfHeight() - kFirstRowAboveCentre; }
+f32 HalfWidth() {
+    return static_cast<f32>(LogicalScreenWidth() / 2);
+}
+f32 HalfHeight() {
+    return static_cast<f32>(LogicalScreenHeight() / 2);
+}
+f32 FirstRowY() {
+    return HalfHeight() - kFirstRowAboveCentre;
+}
 
 // Rows stand this far apart: a little more than a delete button's picture.
 f32 RowStep() {
@@ -150,8 +156,9 @@ void MAHJONG_GAME_MANAGER::PlaceAddPlayerButton() {
     }
     if (m_add_player_button == nullptr) m_add_player_button = NewCircleButton("PlusButton_smoll.png");
     const f32 panel_shift = m_players_panel->GetPosition().y - (HalfHeight() - kPanelAboveCentre);
-    const f32 y = m_player_entries.empty() ? FirstRowY() + panel_shift
-                                           : m_player_entries.back().m_delete_button->GetPosition().y + RowStep();
+    const f32 y = m_player_entries.empty()
+                      ? FirstRowY() + panel_shift
+                      : m_player_entries.back().m_delete_button->GetPosition().y + RowStep();
     m_add_player_button->SetPosition(HalfWidth() - kAddButtonLeft, y);
 }
 
@@ -339,12 +346,16 @@ void MAHJONG_GAME_MANAGER::UpdatePlayerRows() {
             SelectPlayerRow(row);
             m_player_box->m_is_name_entry = 0;
             m_player_box->m_is_name_taken = 0;
-            m_player_box->ShowQuestion(m_txt_profiles_dlg_delete + L"\n" + m_player_entries[row].m_name + L"?",
-                                       HalfWidth(), HalfHeight() - kBoxAboveCentre);
+            m_player_box->ShowQuestion(
+                m_txt_profiles_dlg_delete + L"\n" + m_player_entries[row].m_name + L"?", HalfWidth(),
+                HalfHeight() - kBoxAboveCentre);
             return;
         }
         const f32 y = del.GetPosition().y;
-        const f32 band = static_cast<f32>(del.m_sprite->m_width);
+        // One frame of the button's strip tall, so the bands of neighbouring rows never overlap.
+        const f32 band = del.m_sprite->m_texture != nullptr
+                             ? static_cast<f32>(del.m_sprite->m_texture->m_width) * 0.2f
+                             : 0.0f;
         if (released && IsMouseInRect(HalfWidth() - kBandLeft, y - band / 2.0f, kBandWidth, band)) {
             SelectPlayerRow(row);
         }

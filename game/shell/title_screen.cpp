@@ -54,13 +54,16 @@ void DrawLiterally(KC_FONT* font, f32 x, f32 y, const std::wstring& text) {
     if (font != nullptr) font->DrawTextW(static_cast<i32>(x), static_cast<i32>(y), text.c_str());
 }
 
-void DrawCaption(KC_FONT* font, u8 shown, const KC_BUTTON* button, KC_POINT offset, const std::wstring& text) {
+void DrawCaption(KC_FONT* font, u8 shown, const KC_BUTTON* button, KC_POINT offset,
+                 const std::wstring& text) {
     if (shown == 0 || button == nullptr) return;
     const KC_POINT at = button->GetPosition();
     DrawLiterally(font, at.x + offset.x, at.y + offset.y, text);
 }
 
-bool Clicked(KC_BUTTON* button) { return button != nullptr && button->Update() == KC_RESULT_CLICKED; }
+bool Clicked(KC_BUTTON* button) {
+    return button != nullptr && button->Update() == KC_RESULT_CLICKED;
+}
 
 }  // namespace
 
@@ -87,8 +90,9 @@ void MAHJONG_GAME_MANAGER::CreateTitleScreen() {
 void MAHJONG_GAME_MANAGER::ReadTitleLayout() {
     pugi::xml_document* document = GetXmlByName("title_screen_logo.xml");
     if (document == nullptr) {
-        std::fprintf(stderr, "title_screen_logo.xml is missing: the title screen's pictures and buttons stand "
-                             "at the top-left corner\n");
+        std::fprintf(stderr,
+                     "title_screen_logo.xml is missing: the title screen's pictures and buttons stand "
+                     "at the top-left corner\n");
     }
     const pugi::xml_node layout = document != nullptr ? document->first_child() : pugi::xml_node();
     m_title_logo = NewSpriteAt("logo.png", ReadPosition(layout, "logo"));
@@ -99,11 +103,13 @@ void MAHJONG_GAME_MANAGER::ReadTitleLayout() {
     m_pos_text_players = ReadPosition(layout, "pos_text_players");
     m_pos_text_play = ReadPosition(layout, "pos_text_play");
     m_is_show_text_quit = ConstsFlag(layout.child("m_is_show_text_quit").attribute("value").value()) ? 1 : 0;
-    m_is_show_text_players = ConstsFlag(layout.child("m_is_show_text_players").attribute("value").value()) ? 1 : 0;
+    m_is_show_text_players =
+        ConstsFlag(layout.child("m_is_show_text_players").attribute("value").value()) ? 1 : 0;
     m_is_show_text_play = ConstsFlag(layout.child("m_is_show_text_play").attribute("value").value()) ? 1 : 0;
     m_players_button = NewButtonAt("PlyersButton.png", HIT_RECT, ReadPosition(layout, "btn_select"));
     m_text_shift = ReadPosition(layout, "text_shift");
-    if (layout.child("title_top")) m_title_top = NewSpriteAt("title_top.png", ReadPosition(layout, "title_top"));
+    if (layout.child("title_top"))
+        m_title_top = NewSpriteAt("title_top.png", ReadPosition(layout, "title_top"));
     ReleaseXmlReference(document);
 }
 
@@ -176,7 +182,8 @@ void MAHJONG_GAME_MANAGER::UpdateTitleButtons() {
         SOUND_BANK::Play("button_click.ogg");
         if (m_player_box != nullptr) {
             m_player_box->m_is_name_entry = 0;
-            m_player_box->ShowQuestion(m_txt_title_dlg_exit_confirm, static_cast<f32>(LogicalScreenWidth() / 2),
+            m_player_box->ShowQuestion(m_txt_title_dlg_exit_confirm,
+                                       static_cast<f32>(LogicalScreenWidth() / 2),
                                        static_cast<f32>(LogicalScreenHeight() / 2) - kBoxAboveCentre);
         }
     }
@@ -238,10 +245,12 @@ void MAHJONG_GAME_MANAGER::DrawTitleTexts() {
     SetFontLook(m_font, consts.player_name);
     if (m_font != nullptr) {
         m_font->DrawTextW(static_cast<i32>(plate.x + m_text_shift.x),
-                          static_cast<i32>(plate.y + m_text_shift.y - kGreetingAbove), m_title_greeting.c_str());
+                          static_cast<i32>(plate.y + m_text_shift.y - kGreetingAbove),
+                          m_title_greeting.c_str());
     }
     SetFontLook(m_font, consts.default_color);
-    DrawCaption(m_font, m_is_show_text_players, m_players_button, m_pos_text_players, m_txt_title_btn_profiles);
+    DrawCaption(m_font, m_is_show_text_players, m_players_button, m_pos_text_players,
+                m_txt_title_btn_profiles);
     DrawCaption(m_font, m_is_show_text_quit, m_quit_button, m_pos_text_quit, m_txt_title_btn_exit);
     DrawCaption(m_font, m_is_show_text_play, m_play_button, m_pos_text_play, m_txt_title_btn_play);
 }

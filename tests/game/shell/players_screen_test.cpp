@@ -1,0 +1,194 @@
+// The players panel: choosing, adding and deleting players, and the players file it writes.
+#include "title_fixture.h"
+
+#include <algorithm>
+
+namespace kov_test {
+namespace {
+
+using ROWS = std::vector<std::wstring>;
+using NAMES = std::vector<std::string>;
+
+class PlayersScreenTest : public TitleTest {
+protected:
+    void OpenPanel() {
+        MAHJONG_GAME_MANAGER& m = Manager();
+        ASSERT_EQ(m.m_screen, SCREEN_TITLE);
+        Click(m.m_players_button);
+        ASSERT_EQ(m.m_screen, SCREEN_PLAYERS);
+        Settle();
+        ASSERT_FLOAT_EQ(m.m_players_panel->GetPosition().y, 366) << "open at half the height - 18";
+    }
+    void ClosePanel() {
+        Release(KOV::KEY_ESCAPE);
+        Settle();
+        ASSERT_EQ(Manager().m_screen, SCREEN_TITLE);
+    }
+    KOV::KC_BUTTON* DeleteButton(size_t row) { return Manager().m_player_entries.at(row).m_delete_button; }
+    // Clicks the row's band, well left of its delete button.
+    void ClickRow(size_t row) {
+        PointAt({400, DeleteButton(row)->GetPosition().y + 10});
+        m_input.m_keys[KOV::KEY_LBUTTON] = KOV::KEY_STATE_PRESSED;
+        Step();
+        Release(KOV::KEY_LBUTTON);
+    }
+    int SelectedRow() {
+        const auto& rows = Manager().m_player_entries;
+        const float y = Manager().m_player_highlight->GetPosition().y;
+        for (size_t row = 0; row < rows.size(); ++row)
+            if (rows[row].m_delete_button->GetPosition().y == y) return static_cast<int>(row);
+        return -1;
+    }
+    void DeleteRow(size_t row) {
+        Click(DeleteButton(row));
+        ASSERT_TRUE(Box().IsShown());
+        ASSERT_EQ(Box().m_is_name_entry, 0);
+        Settle();
+        Release(KOV::KEY_RETURN);
+        Settle();
+    }
+    void AddPlayer(const std::wstring& name) {
+        Click(Manager().m_add_player_button);
+        ASSERT_EQ(Box().m_is_name_entry, 1);
+        Settle();
+        Type(name);
+        Release(KOV::KEY_RETURN);
+        Settle();
+    }
+    std::string Money(const std::string& name) {
+        pugi::xml_document doc;
+        doc.load_file(PlayersPath().c_str());
+        return doc.find_child_by_attribute("player", "name", name.c_str()).attribute("money").value();
+    }
+};
+
+TEST_F(PlayersScreenTest, ListsTheFileInOrderAndEscapeKeepsTheCurrentPlayerWithoutReloading) {
+    WritePlayers({"Ann", "Bob", "Cid"}, "Bob");
+    ASSERT_EQ(Manager().m_profile->m_name, L"Bob");
+    Manager().m_profile->m_money = -4242;  // shows whether the profile was read again
+    OpenPanel();
+    EXPECT_EQ(Rows(), (ROWS{L"Ann", L"Bob", L"Cid"}));
+    EXPECT_EQ(SelectedRow(), 1);
+    const float y0 = DeleteButton(0)->GetPosition().y;
+    EXPECT_FLOAT_EQ(y0, 238) << "first row at half the height - 146";
+    EXPECT_FLOAT_EQ(DeleteButton(1)->GetPosition().y - y0, 41) << "a delete picture's height x 1.15 - 5";
+    EXPECT_FLOAT_EQ(Manager().m_add_player_button->GetPosition().y, y0 + 3 * 41);
+    ClosePanel();
+    EXPECT_EQ(Manager().m_profile->m_money, -4242);
+    EXPECT_EQ(FileNames(), (NAMES{"Ann", "Bob", "Cid"}));
+    EXPECT_EQ(FileLastPlayer(), "Bob");
+}
+
+TEST_F(PlayersScreenTest, ARowChosenWithOkBecomesTheCurrentPlayerAndTheLastPlayerOfTheFile) {
+    WritePlayers({"Ann", "Bob", "Cid"}, "Bob");
+    OpenPanel();
+    ClickRow(0);
+    EXPECT_EQ(SelectedRow(), 0);
+    Click(Manager().m_players_ok_button);
+    Settle();
+    EXPECT_EQ(Manager().m_screen, SCREEN_TITLE);
+    EXPECT_EQ(Manager().m_profile->m_name, L"Ann");
+    EXPECT_EQ(std::to_string(Manager().m_profile->m_money), Money("Ann"));
+    EXPECT_EQ(FileNames(), (NAMES{"Ann", "Bob", "Cid"}));
+    EXPECT_EQ(FileLastPlayer(), "Ann");
+}
+
+TEST_F(PlayersScreenTest, DeletingRemovesOnlyThatPlayerAndTheProfileIsReadAgainOnClosing) {
+    WritePlayers({"Ann", "Bob", "Cid"}, "Cid");
+    const std::string ann = Money("Ann");
+    OpenPanel();
+    ASSERT_EQ(SelectedRow(), 2);
+    DeleteRow(2);
+    EXPECT_EQ(Rows(), (ROWS{L"Ann", L"Bob"}));
+    EXPECT_EQ(FileNames(), (NAMES{"Ann", "Bob"}));
+    EXPECT_EQ(Money("Ann"), ann);
+    EXPECT_EQ(SelectedRow(), 1) << "the highlight moves up to the new last row";
+    ClosePanel();
+    EXPECT_EQ(Manager().m_profile->m_name, L"Bob");
+    EXPECT_EQ(std::to_string(Manager().m_profile->m_money), Money("Bob"));
+    EXPECT_EQ(FileLastPlayer(), "Bob");
+}
+
+TEST_F(PlayersScreenTest, FivePlayersAtMostTheAddButtonComesBackBelowTheFourthRow) {
+    WritePlayers({"Ann", "Bob", "Cid", "Dan"}, "Ann");
+    OpenPanel();
+    AddPlayer(L"Eve");
+    EXPECT_EQ(Rows(), (ROWS{L"Ann", L"Bob", L"Cid", L"Dan", L"Eve"}));
+    EXPECT_EQ(SelectedRow(), 4);
+    EXPECT_EQ(Manager().m_add_player_button, nullptr);
+    EXPECT_EQ(FileNames(), (NAMES{"Ann", "Bob", "Cid", "Dan", "Eve"}));
+    EXPECT_EQ(FileLastPlayer(), "Eve");
+    DeleteRow(0);
+    ASSERT_NE(Manager().m_add_player_button, nullptr);
+    EXPECT_FLOAT_EQ(Manager().m_add_player_button->GetPosition().y, DeleteButton(3)->GetPosition().y + 41);
+    EXPECT_EQ(SelectedRow(), 0) << "a deleted row's highlight stays on the row that takes its place";
+    ClosePanel();
+    EXPECT_EQ(Manager().m_profile->m_name, L"Bob");
+    EXPECT_EQ(FileNames(), (NAMES{"Bob", "Cid", "Dan", "Eve"}));
+}
+
+TEST_F(PlayersScreenTest, ATakenOrRefusedNameMakesNoPlayerAndLeavesTheOthersAsTheyWere) {
+    WritePlayers({"Ann", "Bob"}, "Ann");
+    const std::string before = PlayersText();
+    OpenPanel();
+    AddPlayer(L"Bob");
+    EXPECT_TRUE(Box().IsShown());
+    EXPECT_EQ(Box().m_is_name_taken, 1);
+    EXPECT_EQ(PlayersText(), before);
+    // A name that reached the text box some other way than typing is checked as well.
+    Box().ClearName();
+    Box().m_name_box->m_text = L"A%sB";
+    Release(KOV::KEY_RETURN);
+    EXPECT_TRUE(Box().IsShown());
+    EXPECT_EQ(Box().m_is_name_refused, 1);
+    EXPECT_EQ(Box().m_is_name_taken, 0);
+    EXPECT_EQ(PlayersText(), before);
+    EXPECT_EQ(Rows(), (ROWS{L"Ann", L"Bob"}));
+    Release(KOV::KEY_ESCAPE);
+    Settle();
+    EXPECT_FALSE(Box().IsShown());
+    EXPECT_EQ(Box().m_is_name_entry, 0);
+}
+
+TEST_F(PlayersScreenTest, DeletingTheOnlyPlayerAsksForANameThatCannotBeCancelled) {
+    WritePlayers({"Ann"}, "Ann");
+    OpenPanel();
+    DeleteRow(0);
+    EXPECT_EQ(FileNames(), NAMES{});
+    ASSERT_TRUE(Box().IsShown());
+    EXPECT_EQ(Box().m_is_name_entry, 1);
+    EXPECT_EQ(Box().m_second_button->m_state, KOV::BUTTON_DISABLED);
+    Release(KOV::KEY_ESCAPE);
+    Settle();
+    EXPECT_TRUE(Box().IsShown()) << "Escape does not press a disabled Cancel";
+    Type(L"Zed");
+    Release(KOV::KEY_RETURN);
+    Settle();
+    EXPECT_EQ(FileNames(), NAMES{"Zed"});
+    EXPECT_EQ(Rows(), ROWS{L"Zed"});
+    ClosePanel();
+    EXPECT_EQ(Manager().m_profile->m_name, L"Zed");
+}
+
+TEST_F(PlayersScreenTest, AFileThatCannotBeReadIsNeverWrittenOver) {
+    WritePlayers({"Ann", "Bob"}, "Ann");
+    OpenPanel();
+    const std::string damaged = "<lastplayer lpname=\"Ann\"/><player name=\"Ann\" money=\"7";
+    std::ofstream(PlayersPath()) << damaged;
+    DeleteRow(1);
+    EXPECT_EQ(Rows(), (ROWS{L"Ann", L"Bob"}));
+    ClosePanel();
+    bool kept = false;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(PlayersPath()).parent_path())) {
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        kept = kept || text.str() == damaged;
+    }
+    EXPECT_TRUE(kept) << "the damaged file's bytes are kept";
+    EXPECT_FALSE(std::filesystem::exists(PlayersPath())) << "nothing was written in its place";
+}
+
+}  // namespace
+}  // namespace kov_test
