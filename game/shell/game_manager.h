@@ -12,12 +12,14 @@
 #include <kov/matrix.h>
 #include <kov/types.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace KOV {
+class KC_BOT_BLOB;
 class KC_BUTTON;
 class KC_TOGGLE_BUTTON;
 class KC_FONT;
@@ -454,7 +456,30 @@ public:
     /// Makes SCREEN_LEVEL_COMPLETE current itself (no screen change).
     void StartLevelComplete();
     void UpdateLevelComplete();
+    /// Also works out m_task1_met and m_task2_met, which the update reads.
     void DrawLevelComplete();
+    KOV::KC_SPRITE* m_complete_panel = nullptr;        ///< ChangePlayerScreenTitle_back.png, kept
+    KOV::KC_PLACEMENT* m_star_placements[3] = {};      ///< special-tiles, task 1, task 2; owned
+    KOV::KC_BOT_BLOB* m_star_blob = nullptr;           ///< pulse of the star being revealed, owned
+    KOV::i32 m_stars_shown = 0;                        ///< 1..3: how far the reveal has come
+    bool m_task1_met = false;
+    bool m_task2_met = false;
+    KOV::u64 m_level_score = 0;                        ///< this run's score, sign-widened
+    KOV::u64 m_best_score = 0;                         ///< the level's best after this run
+    // The panel's pieces (level_complete.cpp).
+    bool UpdateCompleteFinalFade();
+    bool UpdateCompleteExit();
+    void MoveCompletePanel(KOV::f32 y);
+    void StartCompleteExit();
+    void UpdateCompleteStars();
+    void LeaveLevelComplete();
+    void QueueNextLevel();
+    /// A task's line ("01:35 / 02:00", "40 / 40") and whether the run met it.
+    std::string CompleteTaskLine(KOV::i32 kind, KOV::i32 value, bool& met) const;
+    /// Draws one task line at (ox, oy); false when the task is not met.
+    bool DrawCompleteTask(KOV::i32 kind, KOV::i32 value, KOV::f32 ox, KOV::f32 oy);
+    void DrawCompleteStar(KOV::i32 index, bool earned, KOV::f32 x, KOV::f32 y);
+    void DrawCompleteScores(KOV::f32 px, KOV::f32 py);
     // ----- end of section: level-complete panel -----
 
     // ===== Section: trophies (trophies.cpp) — shell-complete ======================================
@@ -468,6 +493,7 @@ public:
     void ReportTrophies();
     BASE_MESSAGE_BOX* m_trophy_box = nullptr;  ///< announces a trophy, owned
     TROPHY_CARD* m_trophy_card = nullptr;      ///< the last awarded trophy, owned
+    std::map<KOV::i32, std::string> m_trophy_gc_ids;  ///< trophy id -> achievements-service id
     // ----- end of section: trophies -----
 
     // ===== Section: trophies screen (trophies_screen.cpp) — shell-complete ========================
@@ -475,7 +501,17 @@ public:
     void CreateTrophyShelf();
     void UpdateTrophies();
     void DrawTrophies();
-    KOV::KC_SPRITE* m_trophy_shelf = nullptr;  ///< shelf.png
+    KOV::KC_SPRITE* m_trophy_shelf = nullptr;  ///< shelf.png stretched to 2250 x 48, owned
+    static constexpr std::size_t SHELF_PLACES = 12;
+    std::array<TROPHY_CARD*, SHELF_PLACES> m_shelf_cards{};  ///< one per shelf place, owned
+    KOV::i32 m_trophy_page = 1;                      ///< 1 or 2
+    KOV::KC_BUTTON* m_trophy_page_arrow = nullptr;   ///< made once, owned
+    KOV::KC_SPRITE* m_trophy_header = nullptr;       ///< header.png, made on the first draw, owned
+    // The screen's pieces (trophies_screen.cpp).
+    void PointTrophyArrow(KOV::KC_TEXTURE* texture, KOV::KC_POINT at);
+    void MoveTrophyShelf(KOV::f32 x);
+    KOV::i32 ShelfTrophyId(std::size_t place) const;
+    bool UpdateTrophyArrow();
     // ----- end of section: trophies screen -----
 
     // ===== Section: frame overlay, pause-menu handlers, developer keys (frame_overlay.cpp) — shell-overlays

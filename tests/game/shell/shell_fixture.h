@@ -7,6 +7,9 @@
 
 #include "shell/game_manager.h"
 
+#include "core/board.h"
+#include "core/player_profile.h"
+
 #include <kov/callback.h>
 #include <kov/engine.h>
 #include <kov/repository.h>
@@ -154,5 +157,14 @@ protected:
 private:
     std::filesystem::path m_previous_folder;
 };
+
+// A board for the current player on a level of the data set, started and handed to the manager.
+inline void StartManagerBoard(MAHJONG_GAME_MANAGER& manager, const char* level_file) {
+    manager.m_board =
+        new MAHJONG_BOARD(manager.m_profile->m_tileset, manager.m_profile, 0, 0, manager.m_board_dark_layer);
+    ASSERT_TRUE(manager.m_board->LoadLevel(level_file));
+    manager.m_board->StartLevel(1, 1);
+    manager.m_board->SnapChipsToRest();
+}
 
 }  // namespace kov_test
