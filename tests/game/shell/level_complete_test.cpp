@@ -8,6 +8,7 @@
 
 #include <kov/bots.h>
 #include <kov/input.h>
+#include <kov/render.h>
 #include <kov/sprite.h>
 
 #include <string>
@@ -239,4 +240,39 @@ TEST_F(LevelCompleteTest, ConfirmingWhileTheFirstPulseWaitsStopsTheReveal) {
         Frame();
     }
     EXPECT_EQ(m->m_screen, SCREEN_LEVELS);
+}
+
+TEST_F(LevelCompleteTest, AStarShowsItsEarnedHalfOnlyOnceTheRevealHasReachedIt) {
+    // A star picture of its own, so its quads can be told from the others in the recorded frame.
+    const auto bytes = KOV::MakeFakeImage(40, 20);
+    KOV::KC_TEXTURE* star = KOV::g_render->LoadTextureFromMemory(bytes.data(), bytes.size());
+    m->m_star->SetTexture(star);
+    m->m_star->SetQuadSize(20, 20);
+    auto drawn_halves = [&] {
+        m_device->ForgetCalls();
+        KOV::g_render->BeginFrame();
+        m->DrawLevelComplete();
+        KOV::g_render->EndFrame();
+        std::vector<KOV::f32> lefts;  // the left texture edge of each star quad, in drawing order
+        const KOV::KC_DEVICE_TEXTURE* current = nullptr;
+        for (const KOV::KC_RECORDED_CALL* call : m_device->CallsExcept({})) {
+            if (call->m_call == KOV::KC_DEVICE_CALL::SET_TEXTURE) current = call->m_texture;
+            if (call->m_call != KOV::KC_DEVICE_CALL::DRAW_INDEXED || current != star->m_device_texture)
+                continue;
+            for (std::size_t i = 0; i + 3 < call->m_vertices.size(); i += 4)
+                lefts.push_back(call->m_vertices[i].u);
+        }
+        return lefts;
+    };
+    const std::vector<KOV::f32> earned_unearned_unearned = {0.0f, 0.5f, 0.5f};
+    const std::vector<KOV::f32> earned_earned_unearned = {0.0f, 0.0f, 0.5f};
+    Won(1, 4, EXTRA_TASK_MOVES, 30, EXTRA_TASK_MOVES, 10);  // 20 pairs: task 1 met, task 2 not
+    m->m_board->m_pairs_removed = 20;
+    m->StartLevelComplete();
+    EXPECT_EQ(drawn_halves(), earned_unearned_unearned);
+    for (int i = 0; i < 500 && m->m_stars_shown < 2; ++i) Frame();
+    EXPECT_EQ(drawn_halves(), earned_earned_unearned);
+    Won(1, 5);
+    m->StartLevelComplete();
+    EXPECT_EQ(drawn_halves(), std::vector<KOV::f32>{0.0f});
 }
