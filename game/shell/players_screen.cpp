@@ -320,6 +320,12 @@ void MAHJONG_GAME_MANAGER::UpdatePlayerNameEntry() {
     m_chosen_player_name = name;
     if (!AcceptTypedName(name)) return;
     CreatePlayer(name);
+    if (!IsPlayerNameTaken(name)) {
+        // Not saved (the reason is on stderr): no row shows a player the file does not hold.
+        SOUND_BANK::Play("error.ogg");
+        box.FocusName();
+        return;
+    }
     box.Hide();
     box.m_is_name_entry = 0;
     box.ClearName();

@@ -169,9 +169,7 @@ TEST_F(TitleTest, TheDataSetsLoadingScreenPrintsThePercentageInItsFont) {
     g_load_step = 90;
     const int drawn = QuadsDrawn(screen.m_font->m_page->m_texture, [&] { screen.Draw(); });
     g_load_step = 0;
-    int glyphs = 0;
-    for (wchar_t c : std::wstring(L"90%"))
-        glyphs += screen.m_font->FindGlyph(static_cast<KOV::i32>(c)) != nullptr ? 1 : 0;
+    const int glyphs = DrawableGlyphs(*screen.m_font, L"90%");
     EXPECT_EQ(glyphs, 3);
     EXPECT_GE(drawn, glyphs);
 }

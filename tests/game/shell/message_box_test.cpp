@@ -40,12 +40,6 @@ protected:
         }
         return -1;
     }
-    // Glyphs of `text` that the font can draw.
-    static int Glyphs(const KOV::KC_FONT& font, const std::wstring& text) {
-        int count = 0;
-        for (wchar_t c : text) count += font.FindGlyph(static_cast<KOV::i32>(c)) != nullptr ? 1 : 0;
-        return count;
-    }
 };
 
 TEST_F(MessageBoxTest, SlidesInIgnoringKeysThenAnswersOnceAndSlidesOutAboveTheScreen) {
@@ -144,23 +138,23 @@ TEST_F(MessageBoxTest, TextsArePrintedLiterallyNeverAsFormats) {
     ASSERT_NE(font, nullptr);
     const KOV::KC_TEXTURE* page = font->m_page->m_texture;
     const std::wstring text = L"50%s%d%%\nnext";
-    ASSERT_EQ(Glyphs(*font, L"%sd"), 3) << "the font draws the characters of the test text";
+    ASSERT_EQ(DrawableGlyphs(*font, L"%sd"), 3) << "the font draws the characters of the test text";
     BASE_MESSAGE_BOX box;
     box.ShowMessage(text, 512, 384);
     const int drawn = QuadsDrawn(page, [&] { EXPECT_TRUE(box.Draw(font)); });
     // The default picture is the page and nothing else the box draws.
-    EXPECT_EQ(drawn, Glyphs(*font, text));
+    EXPECT_EQ(drawn, DrawableGlyphs(*font, text));
 
     MAHJONG_GAME_MANAGER::SELECT_PLAYER_MSG_BOX& players = Box();
     players.ShowQuestion(L"Type:", 512, 384);
     players.m_is_name_entry = 1;
     const std::wstring notice = L"Taken %s";
-    const int caret = Glyphs(*font, L"|");
+    const int caret = DrawableGlyphs(*font, L"|");
     const int free_name = QuadsDrawn(page, [&] { players.Draw(font, notice); });
-    EXPECT_EQ(free_name, Glyphs(*font, L"Type:") + caret);
+    EXPECT_EQ(free_name, DrawableGlyphs(*font, L"Type:") + caret);
     players.m_is_name_taken = 1;
     const int taken = QuadsDrawn(page, [&] { players.Draw(font, notice); });
-    EXPECT_EQ(taken - free_name, Glyphs(*font, notice));
+    EXPECT_EQ(taken - free_name, DrawableGlyphs(*font, notice));
     players.Hide();
     players.m_is_question = 0;
     EXPECT_EQ(QuadsDrawn(page, [&] { EXPECT_FALSE(players.Draw(font, notice)); }), 0);

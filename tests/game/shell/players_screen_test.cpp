@@ -1,6 +1,8 @@
 // The players panel: choosing, adding and deleting players, and the players file it writes.
 #include "title_fixture.h"
 
+#include "core/save_file.h"
+
 #include <algorithm>
 
 namespace kov_test {
@@ -55,11 +57,6 @@ protected:
         Release(KOV::KEY_RETURN);
         Settle();
     }
-    std::string Money(const std::string& name) {
-        pugi::xml_document doc;
-        doc.load_file(PlayersPath().c_str());
-        return doc.find_child_by_attribute("player", "name", name.c_str()).attribute("money").value();
-    }
 };
 
 TEST_F(PlayersScreenTest, ListsTheFileInOrderAndEscapeKeepsTheCurrentPlayerWithoutReloading) {
@@ -88,24 +85,24 @@ TEST_F(PlayersScreenTest, ARowChosenWithOkBecomesTheCurrentPlayerAndTheLastPlaye
     Settle();
     EXPECT_EQ(Manager().m_screen, SCREEN_TITLE);
     EXPECT_EQ(Manager().m_profile->m_name, L"Ann");
-    EXPECT_EQ(std::to_string(Manager().m_profile->m_money), Money("Ann"));
+    EXPECT_EQ(std::to_string(Manager().m_profile->m_money), FileMoney("Ann"));
     EXPECT_EQ(FileNames(), (NAMES{"Ann", "Bob", "Cid"}));
     EXPECT_EQ(FileLastPlayer(), "Ann");
 }
 
 TEST_F(PlayersScreenTest, DeletingRemovesOnlyThatPlayerAndTheProfileIsReadAgainOnClosing) {
     WritePlayers({"Ann", "Bob", "Cid"}, "Cid");
-    const std::string ann = Money("Ann");
+    const std::string ann = FileMoney("Ann");
     OpenPanel();
     ASSERT_EQ(SelectedRow(), 2);
     DeleteRow(2);
     EXPECT_EQ(Rows(), (ROWS{L"Ann", L"Bob"}));
     EXPECT_EQ(FileNames(), (NAMES{"Ann", "Bob"}));
-    EXPECT_EQ(Money("Ann"), ann);
+    EXPECT_EQ(FileMoney("Ann"), ann);
     EXPECT_EQ(SelectedRow(), 1) << "the highlight moves up to the new last row";
     ClosePanel();
     EXPECT_EQ(Manager().m_profile->m_name, L"Bob");
-    EXPECT_EQ(std::to_string(Manager().m_profile->m_money), Money("Bob"));
+    EXPECT_EQ(std::to_string(Manager().m_profile->m_money), FileMoney("Bob"));
     EXPECT_EQ(FileLastPlayer(), "Bob");
 }
 
@@ -148,6 +145,22 @@ TEST_F(PlayersScreenTest, ATakenOrRefusedNameMakesNoPlayerAndLeavesTheOthersAsTh
     Settle();
     EXPECT_FALSE(Box().IsShown());
     EXPECT_EQ(Box().m_is_name_entry, 0);
+}
+
+TEST_F(PlayersScreenTest, APlayerThatCouldNotBeSavedGetsNoRowAndTheOthersStay) {
+    WritePlayers({"Ann"}, "Ann");
+    const std::string before = PlayersText();
+    OpenPanel();
+    g_save_before_rename = [] { return false; };  // the disk fails as the file is replaced
+    AddPlayer(L"Bob");
+    g_save_before_rename = nullptr;
+    EXPECT_EQ(Rows(), ROWS{L"Ann"});
+    EXPECT_TRUE(Box().IsShown()) << "the name can be tried again";
+    EXPECT_EQ(PlayersText(), before);
+    Release(KOV::KEY_ESCAPE);
+    Settle();
+    ClosePanel();
+    EXPECT_EQ(Manager().m_profile->m_name, L"Ann");
 }
 
 TEST_F(PlayersScreenTest, DeletingTheOnlyPlayerAsksForANameThatCannotBeCancelled) {

@@ -15,6 +15,7 @@
 
 #include <kov/button.h>
 #include <kov/engine.h>
+#include <kov/font.h>
 #include <kov/input.h>
 #include <kov/linebox.h>
 #include <kov/random.h>
@@ -75,6 +76,13 @@ inline const char* const kTitleLayout =
     "<m_is_show_text_players value=\"no\"/><m_is_show_text_play value=\"Yes\"/>"
     "<btn_select pos_x=\"512\" pos_y=\"590\"/><text_shift pos_x=\"0\" pos_y=\"-160\"/>"
     "</title_screen>";
+
+// How many characters of `text` the font has a glyph for: the quads printing it literally draws.
+inline int DrawableGlyphs(const KOV::KC_FONT& font, const std::wstring& text) {
+    int count = 0;
+    for (wchar_t c : text) count += font.FindGlyph(static_cast<KOV::i32>(c)) != nullptr ? 1 : 0;
+    return count;
+}
 
 // The constants are read once per process: make sure the data set's are the ones read, whichever
 // test runs first.
@@ -195,6 +203,12 @@ protected:
         for (pugi::xml_node p = doc.child("player"); p; p = p.next_sibling("player"))
             names.push_back(p.attribute("name").value());
         return names;
+    }
+    // The money attribute of the named player in the players file.
+    std::string FileMoney(const std::string& name) const {
+        pugi::xml_document doc;
+        doc.load_file(PlayersPath().c_str());
+        return doc.find_child_by_attribute("player", "name", name.c_str()).attribute("money").value();
     }
     std::string FileLastPlayer() const {
         pugi::xml_document doc;

@@ -9,12 +9,6 @@ namespace {
 
 class TitleScreenTest : public TitleTest {
 protected:
-    int Glyphs(const std::wstring& text) {
-        int count = 0;
-        for (wchar_t c : text)
-            count += Manager().m_font->FindGlyph(static_cast<KOV::i32>(c)) != nullptr ? 1 : 0;
-        return count;
-    }
     int PageQuads() {
         MAHJONG_GAME_MANAGER& m = Manager();
         return QuadsDrawn(m.m_font->m_page->m_texture, [&] { m.DrawTitleScreen(); });
@@ -24,11 +18,6 @@ protected:
         Type(name);
         Release(KOV::KEY_RETURN);
         Settle();
-    }
-    std::string Money(const std::string& name) {
-        pugi::xml_document doc;
-        doc.load_file(PlayersPath().c_str());
-        return doc.find_child_by_attribute("player", "name", name.c_str()).attribute("money").value();
     }
 };
 
@@ -40,8 +29,9 @@ TEST_F(TitleScreenTest, TheGreetingPrintsThePlayersNameLiterally) {
     const int named = PageQuads();
     m.m_profile->m_name.clear();
     const int nameless = PageQuads();
-    EXPECT_EQ(named - nameless, Glyphs(L", %s%d%n!")) << "hello, the name and ! only with a name";
-    EXPECT_GE(nameless, Glyphs(m.m_txt_title_txt_hello));
+    EXPECT_EQ(named - nameless, DrawableGlyphs(*Manager().m_font, L", %s%d%n!"))
+        << "hello, the name and ! only with a name";
+    EXPECT_GE(nameless, DrawableGlyphs(*m.m_font, m.m_txt_title_txt_hello));
 }
 
 TEST_F(TitleScreenTest, APlayerWithoutANameIsAskedForOneByPlayAndByPlayers) {
@@ -71,14 +61,14 @@ TEST_F(TitleScreenTest, APlayerWithoutANameIsAskedForOneByPlayAndByPlayers) {
 
 TEST_F(TitleScreenTest, ANameTypedOnTheTitleScreenNeverReplacesAPlayerOfThatName) {
     WritePlayers({"", "Bob"}, "");
-    const std::string bob = Money("Bob");
+    const std::string bob = FileMoney("Bob");
     MAHJONG_GAME_MANAGER& m = Manager();
     ASSERT_TRUE(m.m_profile->m_name.empty());
     Click(m.m_play_button);
     EnterName(L"Bob");
     EXPECT_TRUE(Box().IsShown());
     EXPECT_EQ(Box().m_is_name_taken, 1);
-    EXPECT_EQ(Money("Bob"), bob);
+    EXPECT_EQ(FileMoney("Bob"), bob);
     EXPECT_EQ(FileNames(), (std::vector<std::string>{"", "Bob"}));
 }
 
