@@ -66,6 +66,7 @@ TEST_F(DispatchTest, AnOpenOverlayTakesTheWholeUpdateButTheScreenFadeStillRuns) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_manager->m_screen = SCREEN_PACKS;
+        m_manager->m_requested_screen = SCREEN_PACKS;  // no change waits for the hidden left panel
         m_manager->m_is_help_open = c.help;
         m_manager->m_is_options_open = c.options;
         m_manager->m_check_rank_trophies = true;

@@ -21,6 +21,7 @@ protected:
         m->m_pack = 1;
         m->m_screen = SCREEN_PACKS;
         m->m_requested_screen = SCREEN_LEVELS;
+        ShowLeftPanel();  // as after the way in from the title
         m->ApplyScreenChange();
         ASSERT_EQ(m->m_screen, SCREEN_LEVELS);
         m->m_fade.m_active = 0;
