@@ -304,7 +304,8 @@ i32 MAHJONG_GAME_MANAGER::UpdateLeftPanel() {
     UpdateCountUp();
     if (m_panel_back == nullptr || SlideLeftPanel()) return 0;
     if (m_panel_back->GetPosition().x + 2 < 0) {
-        ApplyScreenChange();
+        // A hidden panel with no change asked for would enter the same screen again every update.
+        if (m_requested_screen != m_screen) ApplyScreenChange();
         return 0;
     }
     const auto clicked = [](KC_BUTTON* button) {

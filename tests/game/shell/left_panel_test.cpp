@@ -324,3 +324,15 @@ TEST_F(LeftPanelTest, ThePanelSlidesAsOneAndTheGlowFollowsItsButton) {
     m->m_button_glow->m_placement->GetCombined(glow);
     EXPECT_FLOAT_EQ(glow.m_x, packs_before.x - 300);
 }
+
+TEST_F(LeftPanelTest, AHiddenPanelChangesTheScreenOnlyWhenAChangeWasAskedFor) {
+    m->CreateLeftPanel();  // back at its hidden start
+    ASSERT_LT(m->m_panel_back->GetPosition().x + 2, 0);
+    m->m_content_slide.m_active = 0;
+    m->UpdateLeftPanel();
+    EXPECT_EQ(m->m_screen, SCREEN_PACKS);
+    EXPECT_EQ(m->m_content_slide.m_active, 0) << "the packs were not entered again";
+    m->m_requested_screen = SCREEN_TITLE;
+    m->UpdateLeftPanel();
+    EXPECT_EQ(m->m_screen, SCREEN_TITLE);
+}

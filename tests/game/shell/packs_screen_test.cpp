@@ -3,6 +3,8 @@
 #include "game/shell/menus_draw_fixture.h"
 #include "game/shell/menus_fixture.h"
 
+#include "core/board.h"
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -317,4 +319,35 @@ TEST_F(PacksDrawTest, AnOpeningLockTakesTheFlashsColourAndThePictureOrderFollows
         ASSERT_LT(picture, quads.size());
         EXPECT_EQ(picture < button, picture_first != 0);
     }
+}
+
+// The whole road from the packs to a running level through the manager's own update.
+TEST_F(PacksScreenTest, APackALevelAndPlayLeadFromThePacksIntoALevel) {
+    Profile().m_tutorial_show = 0;
+    m->m_screen = SCREEN_TITLE;
+    m->m_requested_screen = SCREEN_PACKS;
+    m->ApplyScreenChange();
+    const auto update = [&] { m->Update(); };
+    const auto settled = [&] { return m->m_content_slide.m_active == 0 && m->m_slide.m_active == 0; };
+    RunUntil(settled, update);
+    EXPECT_FLOAT_EQ(m->FirstPackButtonX(), 475);
+
+    Click(m->m_packs[0]->m_button, update);
+    RunUntil([&] { return m->m_screen == SCREEN_LEVELS; }, update);
+    ASSERT_EQ(m->m_screen, SCREEN_LEVELS);
+    RunUntil(settled, update);
+    EXPECT_FLOAT_EQ(m->m_level_buttons[0]->GetPosition().x, 440);
+
+    Click(m->m_level_buttons[0], update);
+    RunUntil([&] { return m->m_screen == SCREEN_GOAL_PANEL; }, update);
+    ASSERT_EQ(m->m_screen, SCREEN_GOAL_PANEL);
+    ASSERT_NE(m->m_board, nullptr);
+    RunUntil([&] { return m->m_is_panel_shown && m->m_slide.m_active == 0; }, update);
+    ASSERT_TRUE(m->m_is_panel_shown);
+
+    Release(KOV::KEY_RETURN, update);
+    RunUntil([&] { return m->m_screen == SCREEN_PLAY; }, update);
+    EXPECT_EQ(m->m_screen, SCREEN_PLAY);
+    EXPECT_EQ(m->m_board->m_level, 1);
+    EXPECT_FALSE(m->m_board->m_chips.empty());
 }
