@@ -126,8 +126,8 @@ TEST_F(TitleScreenTest, TheLayoutPlacesThePicturesAndButtonsAndOnlyTheShownCapti
     EXPECT_EQ(m.m_is_show_text_play, 1);
     EXPECT_EQ(m.m_is_show_text_players, 0);
     EXPECT_EQ(m.m_is_show_text_quit, 0);
-    const KOV::KC_TEXTURE* background = m.m_title_background->m_texture;
-    EXPECT_EQ(background, m_render.GetDefaultTexture()) << "the data set has no title picture yet";
+    EXPECT_FLOAT_EQ(m.m_title_background->m_vertices[2].x - m.m_title_background->m_vertices[0].x, 1024)
+        << "the picture covers the logical screen";
 }
 
 }  // namespace
