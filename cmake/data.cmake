@@ -50,8 +50,9 @@ unset(_kov_key_old)
 file(GLOB_RECURSE KOV_DATA_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*)
 set(KOV_RESOURCES_DIR ${PROJECT_BINARY_DIR}/app/Resources)
 set(KOV_DATA_STAMP ${PROJECT_BINARY_DIR}/datagen/resources.stamp)
+# The config archive is rewritten by every run, so a deleted Resources folder is made again too.
 add_custom_command(
-  OUTPUT ${KOV_DATA_STAMP}
+  OUTPUT ${KOV_DATA_STAMP} ${KOV_RESOURCES_DIR}/XML/config
   COMMAND kov_datagen ${PROJECT_SOURCE_DIR}/data ${KOV_RESOURCES_DIR} ${KOV_ARCHIVE_KEY_FILE}
           ${PROJECT_BINARY_DIR}/datagen/montage
   COMMAND ${CMAKE_COMMAND} -E touch ${KOV_DATA_STAMP}

@@ -40,10 +40,11 @@ struct MountSpec {
     bool archive;
 };
 const MountSpec kMounts[] = {
-    {"XML/config", true},           {"XML/levels", true},   {"data/tiles", true},
-    {"data/fonts", true},           {"data/btns", true},    {"data/surface", true},
-    {"data/particles", true},       {"data/audio", true},   {"data/localization", false},
-    {"data/localization/en", true}, {"data/editor", false},
+    {"XML/config", true},     {"XML/levels", true},         {"data/tiles", true},
+    {"data/fonts", true},     {"data/btns", true},          {"data/surface", true},
+    {"data/particles", true}, {"data/audio", true},         {"data/logos", true},
+    {"data/trophies", true},  {"data/localization", false}, {"data/localization/en", true},
+    {"data/editor", false},
 };
 
 struct Entry {
@@ -825,6 +826,84 @@ TEST_F(DataSet, ButtonStripsHaveFiveDifferentFrames) {
             }
         }
     }
+}
+
+// The shell's screens find their pictures by name; each decodes, and the buttons among them are
+// five-frame strips.
+TEST_F(DataSet, ScreenPicturesAreThere) {
+    const char* pictures[] = {"1_back.png",
+                              "2_back.png",
+                              "3_back.png",
+                              "4_back.png",
+                              "5_back.png",
+                              "6_back.png",
+                              "ChangePlayerScreenTitle_back.png",
+                              "ChangePlayerScreenTitle_select.png",
+                              "Credits_back.png",
+                              "Cursor.png",
+                              "Exp_back.png",
+                              "Experience_back.png",
+                              "Experience_color.png",
+                              "FinishPanel_back.png",
+                              "Glow.png",
+                              "Levels_button_glow.png",
+                              "Lock.png",
+                              "Lock_flash.png",
+                              "MainMenu_ButtonBack.png",
+                              "MainMenu_UpLayer.png",
+                              "MainMenu_back.png",
+                              "Message_back.png",
+                              "Money_back.png",
+                              "Multiplier_green.png",
+                              "OptionsPanel_back.png",
+                              "Pack_button_glow.png",
+                              "Runner_button.png",
+                              "Special_icon.png",
+                              "Step_icon.png",
+                              "Time_icon.png",
+                              "TitleScreenButtun_back.png",
+                              "arrow_tutorial.png",
+                              "concealed.png",
+                              "golden_stripe.png",
+                              "header.png",
+                              "logo.png",
+                              "pazz.png",
+                              "pcbtn_flash.png",
+                              "shelf.png",
+                              "sound_slider.png",
+                              "star_active_passive.png",
+                              "textbox.png",
+                              "title_top.png",
+                              "title_screen.jpg",
+                              "screen_back.jpg",
+                              "Comic1.png",
+                              "Comic2.png",
+                              "Comic3.png",
+                              "Comic1-2.jpg",
+                              "Comic_finish.jpg"};
+    for (const char* name : pictures) EXPECT_GT(Decode(name, File(name)).w, 0) << name;
+    const char* buttons[] = {"Credits_button.png",
+                             "DeleteButton_smoll.png",
+                             "Delete_middle.png",
+                             "LeftPoint_smoll.png",
+                             "RightPoint_smoll.png",
+                             "Levels_button.png",
+                             "Ok_middle.png",
+                             "Options_button.png",
+                             "Pack_button.png",
+                             "PlayButton.png",
+                             "PlusButton_smoll.png",
+                             "PlyersButton.png",
+                             "QuitButtin.png",
+                             "nextbtn.png",
+                             "MainMenu_CareerButton.png",
+                             "MainMenu_HelpButton.png",
+                             "MainMenu_OptionsButton.png",
+                             "MainMenu_TrophiesButton.png"};
+    for (const char* name : buttons) EXPECT_EQ(Decode(name, File(name)).w % 5, 0) << name;
+    // Two-frame pictures: the rank plate, the stars, the slider track.
+    for (const char* name : {"Exp_back.png", "star_active_passive.png", "sound_slider.png"})
+        EXPECT_EQ(Decode(name, File(name)).w % 2, 0) << name;
 }
 
 // The levels screen's pictures: one per level in the archive of its pack.

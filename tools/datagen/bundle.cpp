@@ -56,6 +56,19 @@ void Bundle::Merge(Bundle&& other) {
     other.m_mounts.clear();
 }
 
+bool Bundle::Has(const std::string& file) const {
+    for (const auto& m : m_mounts)
+        if (m_qualified.count(m.name) == 0 && m.files.count(file) != 0) return true;
+    return false;
+}
+
+void Bundle::MergeMissing(Bundle&& other) {
+    for (auto& m : other.m_mounts)
+        for (auto& [name, data] : m.files)
+            if (!Has(name)) Add(m.name, m.archive, name, std::move(data));
+    other.m_mounts.clear();
+}
+
 Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);

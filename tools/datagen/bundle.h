@@ -30,6 +30,10 @@ public:
     void AddQualified(const std::string& mount, const std::string& file, Bytes data);
     // Moves every file of another bundle into this one, with the same checks as Add.
     void Merge(Bundle&& other);
+    // Moves in the files of another bundle that no mount here has yet, leaving out the others:
+    // stand-in pictures give way to the ones a screen's own generator makes.
+    void MergeMissing(Bundle&& other);
+    bool Has(const std::string& file) const;
     // Writes every mount below root; archives are encrypted with the password. Throws on failure.
     void Write(const std::string& root, const std::string& password) const;
     const std::vector<Mount>& Mounts() const { return m_mounts; }

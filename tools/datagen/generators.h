@@ -31,6 +31,9 @@ void AddSoundEffects(Bundle& bundle);
 // One music track (index 0..2) played from its score in data/music.
 void AddMusicTrack(Bundle& bundle, const std::string& data_dir, int index);
 inline constexpr int kMusicTracks = 3;
+// Plain stand-in pictures of the shell's screens (panels, buttons, title, packs, comics,
+// trophies); a picture of the same name made by any other part takes its place.
+void AddScreenStandIns(Bundle& bundle);
 // A montage of the play screen put together from the finished files.
 void WritePlayMontage(const Bundle& bundle, const std::string& data_dir, const std::string& montage_dir);
 

@@ -85,6 +85,9 @@ int main(int argc, char** argv) {
         for (int i = 0; i < kRoomPictures; ++i) jobs.push_back([i](Bundle& b) { AddRoom(b, i); });
         for (int i = 0; i < kMusicTracks; ++i)
             jobs.push_back([&, i](Bundle& b) { AddMusicTrack(b, data.string(), i); });
+        // The stand-ins of the shell's pictures come last and give way to any file of their name.
+        Bundle stand_ins;
+        jobs.push_back([&](Bundle&) { AddScreenStandIns(stand_ins); });
         std::vector<Bundle> parts(jobs.size());
         std::vector<std::string> errors(jobs.size());
         std::vector<std::thread> threads;
@@ -102,6 +105,7 @@ int main(int argc, char** argv) {
             if (!e.empty()) throw std::runtime_error(e);
         Bundle bundle;
         for (auto& part : parts) bundle.Merge(std::move(part));
+        bundle.MergeMissing(std::move(stand_ins));
         WritePlayMontage(bundle, data.string(), montage);
         bundle.Write(out, password);
     } catch (const std::exception& e) {

@@ -564,6 +564,234 @@ void AddParticles(Bundle& b) {
     b.AddText(m, true, "particles.xml", groups);
 }
 
+// Stand-in pictures of the shell's screens: plain but complete, so every screen has something to
+// show; a screen's own generator part replaces any of them by making a file of the same name.
+Canvas Icon(int size, const std::function<void(Canvas&, float c, float r)>& draw) {
+    Canvas c(size, size);
+    draw(c, static_cast<float>(size) / 2, static_cast<float>(size) / 2 - 2);
+    return c;
+}
+
+void AddScreenPictures(Bundle& b) {
+    const std::string btn = kButtonsMount, surf = kSurfaceMount;
+    const std::string logos = "data/logos", trophies = "data/trophies";
+    auto none = [](Canvas&, float, float, float, Rgba) {};
+    auto cross = [](Canvas& c, float cx, float cy, float r, Rgba ink) {
+        c.Line(cx - r * 0.35f, cy - r * 0.35f, cx + r * 0.35f, cy + r * 0.35f, r * 0.2f, Solid(ink));
+        c.Line(cx + r * 0.35f, cy - r * 0.35f, cx - r * 0.35f, cy + r * 0.35f, r * 0.2f, Solid(ink));
+    };
+    auto tick = [](Canvas& c, float cx, float cy, float r, Rgba ink) {
+        c.Line(cx - r * 0.4f, cy, cx - r * 0.1f, cy + r * 0.3f, r * 0.2f, Solid(ink));
+        c.Line(cx - r * 0.1f, cy + r * 0.3f, cx + r * 0.45f, cy - r * 0.35f, r * 0.2f, Solid(ink));
+    };
+    auto arrow = [](float dir) {
+        return [dir](Canvas& c, float cx, float cy, float r, Rgba ink) {
+            c.Fill(PolygonSdf({cx + dir * r * 0.45f, cy, cx - dir * r * 0.3f, cy - r * 0.45f,
+                               cx - dir * r * 0.3f, cy + r * 0.45f}),
+                   Solid(ink));
+        };
+    };
+    auto plus = [](Canvas& c, float cx, float cy, float r, Rgba ink) {
+        c.Line(cx - r * 0.45f, cy, cx + r * 0.45f, cy, r * 0.2f, Solid(ink));
+        c.Line(cx, cy - r * 0.45f, cx, cy + r * 0.45f, r * 0.2f, Solid(ink));
+    };
+    const Theme green{Hex(0x4C9A3A), Hex(0x24501A), Hex(0xE9C46A), Hex(0xFFFFFF)};
+    // Buttons: strips of five frames.
+    b.Add(btn, true, "Ok_middle.png", RoundButton(64, tick, green).Png());
+    b.Add(btn, true, "Delete_middle.png", RoundButton(64, cross).Png());
+    b.Add(btn, true, "DeleteButton_smoll.png", RoundButton(30, cross).Png());
+    b.Add(btn, true, "PlusButton_smoll.png", RoundButton(40, plus, green).Png());
+    b.Add(btn, true, "QuitButtin.png", RoundButton(56, cross).Png());
+    b.Add(btn, true, "nextbtn.png", RoundButton(56, arrow(1), green).Png());
+    b.Add(btn, true, "LeftPoint_smoll.png", RoundButton(40, arrow(-1)).Png());
+    b.Add(btn, true, "RightPoint_smoll.png", RoundButton(40, arrow(1)).Png());
+    b.Add(btn, true, "PlayButton.png", TextButton(220, 60, "").Png());
+    b.Add(btn, true, "PlyersButton.png", TextButton(200, 48, "").Png());
+    b.Add(btn, true, "Credits_button.png", TextButton(160, 44, "").Png());
+    for (const char* n : {"MainMenu_CareerButton.png", "MainMenu_HelpButton.png",
+                          "MainMenu_OptionsButton.png", "MainMenu_TrophiesButton.png"})
+        b.Add(btn, true, n, TextButton(190, 52, "").Png());
+    b.Add(btn, true, "Options_button.png", Strip(40, 40, [&](Canvas& c, ButtonState st) {
+                                               Rgba hi, lo, rim;
+                                               StateColours(st, Theme{}, hi, lo, rim);
+                                               c.RoundRect(2, 2, 38, 38, 7, Solid(rim));
+                                               c.RoundRect(5, 5, 35, 35, 5,
+                                                           Vertical(5, Hex(0xFFF8E8), 35, Hex(0xE8D8B8)));
+                                               if (st == kSelected) tick(c, 20, 20, 18, Hex(0x2A6A1E));
+                                           }).Png());
+    b.Add(btn, true, "Pack_button.png", Strip(230, 160, [&](Canvas& c, ButtonState st) {
+                                            Rgba hi, lo, rim;
+                                            StateColours(st, Theme{}, hi, lo, rim);
+                                            c.RoundRect(2, 2, 228, 158, 16, Solid(rim));
+                                            c.RoundRect(6, 6, 224, 154, 13,
+                                                        Vertical(6, Shade(hi, 0.7f), 154, Shade(lo, 0.8f)));
+                                        }).Png());
+    b.Add(btn, true, "Levels_button.png", Strip(170, 130, [&](Canvas& c, ButtonState st) {
+                                              Rgba hi, lo, rim;
+                                              StateColours(st, Theme{}, hi, lo, rim);
+                                              c.RoundRect(2, 2, 168, 128, 14, Solid(rim));
+                                              c.RoundRect(6, 6, 164, 124, 11,
+                                                          Vertical(6, Shade(hi, 0.7f), 124, Shade(lo, 0.8f)));
+                                          }).Png());
+    // Panels and backs.
+    b.Add(surf, true, "Message_back.png", Panel(520, 260, 24).Png());
+    b.Add(surf, true, "OptionsPanel_back.png", Panel(540, 480, 26).Png());
+    b.Add(surf, true, "Credits_back.png", Panel(560, 640, 26).Png());
+    b.Add(surf, true, "FinishPanel_back.png", Panel(540, 420, 26).Png());
+    b.Add(surf, true, "ChangePlayerScreenTitle_back.png", Panel(460, 520, 24).Png());
+    b.Add(surf, true, "TitleScreenButtun_back.png", Panel(320, 260, 24).Png());
+    b.Add(surf, true, "MainMenu_back.png", Panel(240, 768, 10).Png());
+    b.Add(surf, true, "MainMenu_ButtonBack.png", Panel(220, 330, 14, 0.5f).Png());
+    Canvas up(240, 60);
+    up.RoundRect(0, 10, 240, 50, 20, Vertical(10, Hex(0xF2D27A), 50, Hex(0xB8862E)));
+    b.Add(surf, true, "MainMenu_UpLayer.png", up.Png());
+    Canvas select(380, 44);
+    select.RoundRect(0, 0, 380, 44, 12, Solid(Rgba{1.0f, 0.85f, 0.4f, 0.35f}));
+    b.Add(surf, true, "ChangePlayerScreenTitle_select.png", select.Png());
+    Canvas box(300, 40);
+    box.RoundRect(0, 0, 300, 40, 8, Solid(Hex(0xC9A04A)));
+    box.RoundRect(2, 2, 298, 38, 7, Solid(Hex(0xFFF8E8)));
+    b.Add(surf, true, "textbox.png", box.Png());
+    Canvas slider(440, 20);  // left half the empty track, right half the full one
+    slider.RoundRect(0, 4, 220, 16, 6, Solid(Hex(0x3A1A10)));
+    slider.RoundRect(220, 4, 440, 16, 6, Vertical(4, Hex(0xFFE07A), 16, Hex(0xD49A24)));
+    b.Add(surf, true, "sound_slider.png", slider.Png());
+    b.Add(surf, true, "Runner_button.png",
+          Icon(28, [](Canvas& c, float m, float r) {
+              c.Circle(m, m, r, Solid(Hex(0x6A4210)));
+              c.Circle(m, m, r - 2, Radial(m - 3, m - 3, r, Hex(0xFFF0B0), Hex(0xD49A24)));
+          }).Png());
+    Canvas plate(400, 40);  // the rank plate: two frames side by side
+    for (int k = 0; k < 2; ++k)
+        plate.RoundRect(static_cast<float>(k * 200) + 2, 2, static_cast<float>(k * 200) + 198, 38, 14,
+                        Solid(k == 0 ? Hex(0x5A2A0A) : Hex(0x8A5A1A)));
+    b.Add(surf, true, "Exp_back.png", plate.Png());
+    Canvas bar(200, 16), fill(200, 16), money_back(200, 40);
+    bar.RoundRect(0, 0, 200, 16, 8, Solid(Hex(0x2A100A)));
+    fill.RoundRect(0, 0, 200, 16, 8, Vertical(0, Hex(0x8FE07A), 16, Hex(0x3A9A2A)));
+    money_back.RoundRect(0, 0, 200, 40, 20, Solid(Rgba{0.1f, 0.04f, 0.02f, 0.8f}));
+    b.Add(surf, true, "Experience_back.png", bar.Png());
+    b.Add(surf, true, "Experience_color.png", fill.Png());
+    b.Add(surf, true, "Money_back.png", money_back.Png());
+    Canvas stars(64, 32);  // left an earned star, right a missing one
+    for (int k = 0; k < 2; ++k) {
+        std::vector<float> pts;
+        for (int i = 0; i < 10; ++i) {
+            const float a = -kPi / 2 + kPi * static_cast<float>(i) / 5, r = i % 2 == 0 ? 15.0f : 6.5f;
+            pts.push_back(static_cast<float>(16 + 32 * k) + std::cos(a) * r);
+            pts.push_back(17 + std::sin(a) * r);
+        }
+        stars.Fill(PolygonSdf(pts), Solid(k == 0 ? Hex(0xFFD34A) : Rgba{0.2f, 0.15f, 0.1f, 0.6f}));
+    }
+    b.Add(surf, true, "star_active_passive.png", stars.Png());
+    auto glow = [](int w, int h, Rgba c) {
+        Canvas g(w, h);
+        const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+        g.Fill([](float, float) { return -1.0f; },
+               [=](float x, float y) {
+                   const float d = std::hypot((x - fw / 2) / (fw / 2), (y - fh / 2) / (fh / 2));
+                   return Rgba{c.r, c.g, c.b, c.a * std::clamp(1 - d, 0.0f, 1.0f)};
+               });
+        return g;
+    };
+    b.Add(surf, true, "Glow.png", glow(128, 128, Rgba{1, 0.9f, 0.5f, 1}).Png());
+    b.Add(surf, true, "Pack_button_glow.png", glow(260, 190, Rgba{1, 0.85f, 0.4f, 0.9f}).Png());
+    b.Add(surf, true, "pcbtn_flash.png", glow(260, 190, Rgba{1, 1, 1, 0.9f}).Png());
+    b.Add(surf, true, "Levels_button_glow.png", glow(200, 160, Rgba{1, 0.85f, 0.4f, 0.9f}).Png());
+    b.Add(surf, true, "Lock_flash.png", glow(96, 96, Rgba{1, 0.95f, 0.7f, 1}).Png());
+    b.Add(surf, true, "Multiplier_green.png", glow(96, 96, Rgba{0.4f, 1.0f, 0.4f, 0.9f}).Png());
+    Canvas lock(48, 56);
+    lock.Fill(RingSdf(24, 20, 12, 3.5f), Solid(Hex(0xB8B8C0)), 0, 0, 48, 24);
+    lock.RoundRect(6, 20, 42, 54, 6, Vertical(20, Hex(0xF2C757), 54, Hex(0xA8761E)));
+    lock.Circle(24, 35, 4, Solid(Hex(0x4A2A0A)));
+    lock.Line(24, 35, 24, 45, 3, Solid(Hex(0x4A2A0A)));
+    b.Add(surf, true, "Lock.png", lock.Png());
+    auto icon_disc = [](Rgba c, const std::function<void(Canvas&)>& mark) {
+        Canvas i(40, 40);
+        i.Circle(20, 20, 18, Solid(c));
+        mark(i);
+        return i;
+    };
+    b.Add(surf, true, "Time_icon.png", icon_disc(Hex(0x2D7BE0), [](Canvas& i) {
+                                           i.Fill(RingSdf(20, 20, 12, 1.5f), Solid(Hex(0xFFFFFF)));
+                                           i.Line(20, 20, 20, 11, 2.5f, Solid(Hex(0xFFFFFF)));
+                                           i.Line(20, 20, 26, 23, 2.5f, Solid(Hex(0xFFFFFF)));
+                                       }).Png());
+    b.Add(surf, true, "Step_icon.png", icon_disc(Hex(0x7E5BC9), [](Canvas& i) {
+                                           i.RoundRect(11, 10, 21, 24, 2, Solid(Hex(0xFFFFFF)));
+                                           i.RoundRect(19, 16, 29, 30, 2, Solid(Hex(0xE9E0FF)));
+                                       }).Png());
+    b.Add(surf, true, "Special_icon.png", icon_disc(Hex(0xD49A24), [](Canvas& i) {
+                                              i.RoundRect(13, 10, 27, 30, 3,
+                                                          Vertical(10, Hex(0xFFF1B8), 30, Hex(0xF2C757)));
+                                          }).Png());
+    Canvas stripe(1024, 8);
+    stripe.RoundRect(0, 2, 1024, 6, 2, Solid(Hex(0xE9C46A)));
+    b.Add(surf, true, "golden_stripe.png", stripe.Png());
+    Canvas pattern(64, 64, Rgba{0.3f, 0.1f, 0.06f, 1});
+    pattern.Stroke(RoundRectSdf(8, 8, 56, 56, 4), 1.2f, Solid(Rgba{0.55f, 0.3f, 0.12f, 1}));
+    pattern.Circle(32, 32, 5, Solid(Rgba{0.55f, 0.3f, 0.12f, 1}));
+    b.Add(surf, true, "pazz.png", pattern.Png());
+    Canvas cursor(32, 32);
+    cursor.Fill(PolygonSdf({2, 2, 2, 26, 9, 20, 14, 30, 18, 28, 13, 18, 22, 18}), Solid(Hex(0x2A100A)));
+    cursor.Fill(PolygonSdf({4, 6, 4, 21, 9, 17, 14, 26, 15, 25, 11, 16, 17, 16}), Solid(Hex(0xFFE9A8)));
+    b.Add(surf, true, "Cursor.png", cursor.Png());
+    Canvas pointer(64, 32);  // points right from its top-left pivot; the tutorial turns it
+    pointer.Fill(PolygonSdf({0, 10, 40, 10, 40, 2, 62, 16, 40, 30, 40, 22, 0, 22}), Solid(Hex(0xFFD34A)));
+    b.Add(surf, true, "arrow_tutorial.png", pointer.Png());
+    // Whole screens: the title, the packs and trophies back, the comics.
+    const Room title{"title_screen.jpg", Hex(0x7A1E16), Hex(0x2E0A08), Hex(0xF2A03A), 4};
+    b.Add(surf, true, "title_screen.jpg", DrawRoom(title, 3).Jpg(88));
+    const Room back{"screen_back.jpg", Hex(0x2C5E66), Hex(0x17343A), Hex(0xF29BB5), 2};
+    b.Add(surf, true, "screen_back.jpg", DrawRoom(back, 5).Jpg(88));
+    b.Add(surf, true, "Comic1-2.jpg",
+          DrawRoom({"", Hex(0xE3B27A), Hex(0x7A4E2C), Hex(0x222222), 1}, 7).Jpg(88));
+    b.Add(surf, true, "Comic_finish.jpg",
+          DrawRoom({"", Hex(0x1E3C6E), Hex(0x0A1630), Hex(0x6FB8FF), 5}, 8).Jpg(88));
+    for (int k = 1; k <= 3; ++k) {
+        Canvas panel = Panel(400, 300, 16);
+        std::mt19937 rng(static_cast<unsigned>(20 + k));
+        Canvas scene = DrawRoom({"", Hex(0xE7C6CF), Hex(0x8A5A6A), Hex(0xFFFFFF), k % 6}, 30 + k)
+                           .Crop(300, 200, 380, 280);
+        panel.Blit(scene, 10, 10);
+        b.Add(surf, true, "Comic" + std::to_string(k) + ".png", panel.Png());
+    }
+    // The packs' pictures: each pack's room in small, inside its button.
+    const Rgba pack_colours[][2] = {{Hex(0x2C5E66), Hex(0x17343A)}, {Hex(0xE3B27A), Hex(0x7A4E2C)},
+                                    {Hex(0x5E8A4A), Hex(0x20361A)}, {Hex(0x7A1E16), Hex(0x2E0A08)},
+                                    {Hex(0xE7C6CF), Hex(0x8A5A6A)}, {Hex(0x1E3C6E), Hex(0x0A1630)}};
+    for (int k = 0; k < 6; ++k) {
+        const Canvas room = DrawRoom({"", pack_colours[k][0], pack_colours[k][1], Hex(0xFFFFFF), k}, 40 + k);
+        Canvas pic(212, 142);
+        for (int y = 0; y < 142; ++y)
+            for (int x = 0; x < 212; ++x) pic.At(x, y) = room.At(x * 1024 / 212, y * 768 / 142);
+        Canvas rounded(212, 142);
+        rounded.Fill(RoundRectSdf(0, 0, 212, 142, 12), [&](float x, float y) {
+            return pic.At(std::min(211, static_cast<int>(x)), std::min(141, static_cast<int>(y)));
+        });
+        b.Add(surf, true, std::to_string(k + 1) + "_back.png", rounded.Png());
+    }
+    // The title's logo and its top line.
+    Canvas logo(460, 150);
+    logo.TextCentred(Serif(), 64, "Mahjong", 232, 78, Hex(0x3A0E08));
+    logo.TextCentred(Serif(), 64, "Mahjong", 229, 74, Hex(0xFFD878));
+    logo.TextCentred(Bold(), 20, "KORVANE", 230, 18, Hex(0xFFF4DC));
+    b.Add(logos, true, "logo.png", logo.Png());
+    Canvas top(300, 50);
+    top.RoundRect(0, 10, 300, 40, 15, Solid(Rgba{0.1f, 0.04f, 0.02f, 0.6f}));
+    b.Add(logos, true, "title_top.png", top.Png());
+    // The trophies' shelf, header and the picture of a trophy not yet won.
+    Canvas shelf(64, 48);
+    shelf.RoundRect(0, 12, 64, 40, 4, Vertical(12, Hex(0x8A5A2A), 40, Hex(0x4A2A10)));
+    b.Add(trophies, true, "shelf.png", shelf.Png());
+    b.Add(trophies, true, "header.png", Panel(600, 64, 20).Png());
+    b.Add(trophies, true, "concealed.png", Icon(96, [](Canvas& c, float m, float r) {
+                                               c.Circle(m, m, r, Solid(Rgba{0.1f, 0.05f, 0.03f, 0.7f}));
+                                               c.TextCentred(Serif(), 48, "?", m, m, Hex(0xE9C46A));
+                                           }).Png());
+    (void)none;
+}
+
 }  // namespace
 
 void AddHudPictures(Bundle& bundle, const std::string& montage_dir) {
@@ -577,6 +805,10 @@ void AddHudPictures(Bundle& bundle, const std::string& montage_dir) {
 
 void AddRoom(Bundle& bundle, int index) {
     AddRoomPicture(bundle, index);
+}
+
+void AddScreenStandIns(Bundle& bundle) {
+    AddScreenPictures(bundle);
 }
 
 void AddLevelPictures(Bundle& bundle, const std::string& data_dir, const std::string& montage_dir) {
