@@ -614,8 +614,29 @@ public:
     KOV::u8 m_is_tutorial_on = 0;
     KOV::i32 m_tutorial_step = 0;    ///< 1..10; 0 before the first; 11 ends it
     KOV::KC_POINT m_tutorial_panel;  ///< where the step text stands; y slides
-    KOV::KC_SPRITE* m_tutorial_band = nullptr;
+    KOV::KC_SPRITE* m_tutorial_band = nullptr;  ///< half-transparent black behind the text, owned
     TUTORIAL_SLIDE m_tutorial_slide;
+    std::vector<std::wstring> m_tutorial_texts;  ///< the texts of steps 1..10
+    std::wstring m_tutorial_skip_text;           ///< the skip question
+    KOV::KC_SPRITE* m_tutorial_arrow = nullptr;  ///< drawn once per arrow point, owned
+    std::vector<KOV::KC_POINT> m_tutorial_arrows;  ///< arrow points of the current step
+    std::vector<KOV::KC_POINT> m_tutorial_frames;  ///< frame points of the current step
+    KOV::KC_BUTTON* m_tutorial_skip = nullptr;     ///< asks whether to skip, owned
+    // The tutorial's pieces (tutorial.cpp).
+    void MakeTutorialSprites();
+    void PrepareTutorialStep();
+    /// Points arrows and frames at the step's pair and blocks every other tile; false without one.
+    bool PointAtTutorialPair();
+    void BlockEveryTile();
+    void ChargeShuffleForTutorial();
+    void StepTutorialSlide();
+    void StepTutorialFrames();
+    /// True while the skip question holds the tutorial's update.
+    bool AnswerTutorialSkip();
+    void SkipTutorial();
+    /// After a removed pair: the next step once a pair of the kind it shows exists.
+    void AdvanceTutorialOnPair();
+    void DrawTutorialArrow(KOV::KC_POINT at);
     // ----- end of section: tutorial -----
 
     // ===== Section: comics (comics.cpp) — shell-story =============================================
@@ -625,6 +646,22 @@ public:
     void StartFinalComic();
     void UpdateFinalComic();
     void DrawFinalComic();
+    KOV::KC_SPRITE* m_comic_page1 = nullptr;  ///< first panel, then the second page; the final picture
+    KOV::KC_SPRITE* m_comic_page2 = nullptr;  ///< intro: the second panel
+    KOV::KC_SPRITE* m_comic_page3 = nullptr;  ///< intro: the third panel
+    KOV::i32 m_comic_phase = 0;               ///< intro: 1 panels, 2 second page, 3 end
+    KOV::KC_TEXTURE* m_comic_second_page = nullptr;  ///< Comic1-2.jpg, one reference while the intro runs
+    /// The next button of both comics and the level-complete panel; made once, kept for the run.
+    KOV::KC_BUTTON* m_comic_next_button = nullptr;
+    // The comics' pieces (comics.cpp).
+    void MakeComicNextButton();
+    void FadeInNextComicPanel();
+    void ShowComicSecondPage();
+    void EndIntroComic();
+    void UpdateComicNextButton();
+    void DrawComicCaption(KOV::i32 x, KOV::i32 y, const std::wstring& format);
+    void ReleaseComicPanels();
+    void FreeFinalComicPicture();
     // ----- end of section: comics -----
 
     // ===== Section: screen particle groups (title_particles.cpp) — shell-story ====================
@@ -634,6 +671,10 @@ public:
     void LoadEndComicParticles();
     void UpdateEndComicParticles();
     void DrawEndComicParticles();
+    /// The final comic's group; the systems are owned and deleted when the group is loaded again.
+    std::vector<class KC_PARTICLE_SYSTEM_EX*> m_end_comics_particles;
+    /// The title, packs and trophies screens' group; owned likewise.
+    std::vector<class KC_PARTICLE_SYSTEM_EX*> m_title_particles;
     // ----- end of section: screen particle groups -----
 
 private:

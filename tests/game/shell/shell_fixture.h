@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,6 +147,12 @@ protected:
 
     std::filesystem::path Start() const { return m_folder.Path() / "start"; }
     std::filesystem::path PlayersFile() const { return m_app_data / "Korvane" / "Mahjong" / "player.xml"; }
+    std::string PlayersFileText() const {
+        std::ifstream in(PlayersFile());
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
 
     SHELL_FOLDER m_folder;
     std::filesystem::path m_app_data;
