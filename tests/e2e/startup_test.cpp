@@ -81,6 +81,22 @@ std::size_t EngineGrey(const std::vector<KOV::u32>& pixels) {
     return grey;
 }
 
+// The share of pixels that are not the black clear colour: a screen whose picture is missing, or
+// covered by an opaque mask, shows as black.
+double LitShare(const std::vector<KOV::u32>& pixels) {
+    std::size_t lit = 0;
+    for (KOV::u32 pixel : pixels) lit += (pixel & 0x00FFFFFFu) != 0 ? 1u : 0u;
+    return pixels.empty() ? 0.0 : static_cast<double>(lit) / static_cast<double>(pixels.size());
+}
+
+// The share of pixels that differ between two frames of the same size.
+double ChangedShare(const std::vector<KOV::u32>& a, const std::vector<KOV::u32>& b) {
+    if (a.size() != b.size() || a.empty()) return 0.0;
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) changed += (a[i] & 0x00FFFFFFu) != (b[i] & 0x00FFFFFFu) ? 1u : 0u;
+    return static_cast<double>(changed) / static_cast<double>(a.size());
+}
+
 }  // namespace
 
 TEST(StartupTest, TheGameLoadsBehindTheLoadingScreenShowsTheTitleAndEndsWhenTheWindowCloses) {
@@ -121,6 +137,14 @@ TEST(StartupTest, TheGameLoadsBehindTheLoadingScreenShowsTheTitleAndEndsWhenTheW
         EXPECT_EQ(EngineGrey(s_run.frames[i].pixels), 0u)
             << "frame " << i << " shows the engine's clear colour";
     }
+    // Both screens show their full-screen pictures: the loading screen's background, then the
+    // title screen's own picture in its place.
+    ASSERT_LT(loading, s_run.frames.size());
+    const std::vector<KOV::u32>& last_loading = s_run.frames[loading - 1].pixels;
+    const std::vector<KOV::u32>& title = s_run.frames.back().pixels;
+    EXPECT_GT(LitShare(last_loading), 0.9) << "the loading screen is black";
+    EXPECT_GT(LitShare(title), 0.9) << "the title screen is black";
+    EXPECT_GT(ChangedShare(last_loading, title), 0.5) << "the title screen shows the loading screen's picture";
     EXPECT_TRUE(std::filesystem::is_regular_file(app_data / "Korvane" / "Mahjong" / "player.xml"));
     EXPECT_EQ(errors.find(GetArchivePassword()), std::string::npos) << "the archive password reached stderr";
     std::filesystem::remove_all(app_data);
