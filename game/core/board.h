@@ -366,6 +366,7 @@ private:
     i32 EditorPlacementLayer(f32 mx, f32 my) const;
     void EditorMoveCursor(f32 mx, f32 my, i32 layer);
     void EditorReleaseCursor();
+    bool EditorDragStep(u32 button, f32 mx, f32 my, i32 layer);
     void EditorPaint(f32 mx, f32 my, i32 layer);
     void EditorErase(f32 mx, f32 my, i32 layer);
     void EditorRemoveChip(CHIP* chip);

@@ -176,34 +176,33 @@ void MAHJONG_BOARD::EditorReleaseCursor() {
     m_editor_cursor = nullptr;
 }
 
-// A drag paints only on the layer it began on: points that would stack higher are skipped.
-void MAHJONG_BOARD::EditorPaint(f32 mx, f32 my, i32 layer) {
-    const u8 button = g_input->m_keys[KEY_LBUTTON];
-    if (button == KEY_STATE_PRESSED) m_editor_drag_layer = layer;
-    if (button == 0) return;
-    if ((mx == m_editor_last_x && my == m_editor_last_y) || m_editor_drag_layer != layer) return;
-    EditorPlaceChip(layer, m_editor_bonus, m_editor_special, m_editor_face, mx - m_origin_x, my - m_origin_y);
+// One step of a drag with `button`: true when the point is new to the drag and has the layer the
+// drag began on; the point then becomes the drag's last one.
+bool MAHJONG_BOARD::EditorDragStep(u32 button, f32 mx, f32 my, i32 layer) {
+    const u8 state = g_input->m_keys[button];
+    if (state == KEY_STATE_PRESSED) m_editor_drag_layer = layer;
+    if (state == 0) return false;
+    if ((mx == m_editor_last_x && my == m_editor_last_y) || m_editor_drag_layer != layer) return false;
     m_editor_last_x = mx;
     m_editor_last_y = my;
-    m_editor_drag_layer = layer;
+    return true;
+}
+
+// A drag paints only on the layer it began on: points that would stack higher are skipped.
+void MAHJONG_BOARD::EditorPaint(f32 mx, f32 my, i32 layer) {
+    if (!EditorDragStep(KEY_LBUTTON, mx, my, layer)) return;
+    EditorPlaceChip(layer, m_editor_bonus, m_editor_special, m_editor_face, mx - m_origin_x, my - m_origin_y);
 }
 
 // A right drag takes off the tiles of the layer just below the placement layer where it began.
 void MAHJONG_BOARD::EditorErase(f32 mx, f32 my, i32 layer) {
-    const u8 button = g_input->m_keys[KEY_RBUTTON];
-    if (button == KEY_STATE_PRESSED) m_editor_drag_layer = layer;
-    if (button == 0) return;
-    if ((mx == m_editor_last_x && my == m_editor_last_y) || m_editor_drag_layer != layer) return;
+    if (!EditorDragStep(KEY_RBUTTON, mx, my, layer)) return;
     const auto found = std::find_if(m_chips.begin(), m_chips.end(), [&](const CHIP* chip) {
         return chip->m_x == mx && chip->m_y == my && chip->m_layer == layer - 1;
     });
-    if (found != m_chips.end()) {
-        EditorRemoveChip(*found);
-        UpdateFreeChips();
-    }
-    m_editor_last_x = mx;
-    m_editor_last_y = my;
-    m_editor_drag_layer = layer;
+    if (found == m_chips.end()) return;
+    EditorRemoveChip(*found);
+    UpdateFreeChips();
 }
 
 void MAHJONG_BOARD::EditorRemoveChip(CHIP* chip) {

@@ -35,7 +35,7 @@ EDITOR_PANEL::EDITOR_PANEL(KC_FONT* font, KC_TEXTURE* palette) : m_font(font) {
     const f32 left = right - kPanelWidth + 10;
     const f32 col1 = left + 55;
     const f32 col2 = right - 55;
-    m_back = new KC_SPRITE(Take("data/editor/ editMenuBack.png"));
+    m_back = new KC_SPRITE(m_textures.Take("data/editor/ editMenuBack.png"));
     m_back->SetPosition(right + 10 - kPanelWidth / 2, 10 + kPanelHeight / 2);
 
     f32 y = 35;
@@ -52,7 +52,7 @@ EDITOR_PANEL::EDITOR_PANEL(KC_FONT* font, KC_TEXTURE* palette) : m_font(font) {
     m_special_kind_button = MakeButton("data/editor/ spec_btn.png", col2, y);
     y += kRow;
     m_normal_kind_button = MakeButton("data/editor/ normal_btn.png", col1, y);
-    m_kind_highlight = new KC_SPRITE(Take("data/editor/ circle.png"));
+    m_kind_highlight = new KC_SPRITE(m_textures.Take("data/editor/ circle.png"));
     const KC_POINT normal = m_normal_kind_button->GetPosition();
     m_kind_highlight->SetPosition(normal.x - 1, normal.y - 1);
     y += kRow;
@@ -103,23 +103,16 @@ EDITOR_PANEL::~EDITOR_PANEL() {
     delete m_boxes;
     delete m_kind_highlight;
     delete m_back;
-    for (KC_TEXTURE* texture : m_textures) ReleaseTexture(texture);
-}
-
-KC_TEXTURE* EDITOR_PANEL::Take(const char* picture) {
-    KC_TEXTURE* texture = GetTextureByName(picture);
-    m_textures.push_back(texture);
-    return texture;
 }
 
 KC_BUTTON* EDITOR_PANEL::MakeButton(const char* picture, f32 x, f32 y) {
-    auto* button = new KC_BUTTON(Take(picture), nullptr, HIT_RECT, 0, 0);
+    auto* button = new KC_BUTTON(m_textures.Take(picture), nullptr, HIT_RECT, 0, 0);
     button->SetPosition(x, y);
     return button;
 }
 
 KC_TOGGLE_BUTTON* EDITOR_PANEL::MakeToggle(f32 x, f32 y) {
-    auto* toggle = new KC_TOGGLE_BUTTON(Take("data/buttons/ checkbox.png"));
+    auto* toggle = new KC_TOGGLE_BUTTON(m_textures.Take("data/buttons/ checkbox.png"));
     toggle->m_placement->SetPosition(x, y, 0);
     return toggle;
 }

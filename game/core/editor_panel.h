@@ -3,6 +3,8 @@
 /// of the level's fields. The board makes it when its editor first runs and deletes it with
 /// itself; the panel owns every control, sprite and texture reference it makes.
 
+#include "core/texture_refs.h"
+
 #include <kov/types.h>
 
 #include <array>
@@ -72,10 +74,9 @@ public:
     KOV::KC_FONT* m_font = nullptr;
 
 private:
-    KOV::KC_TEXTURE* Take(const char* picture);
     KOV::KC_BUTTON* MakeButton(const char* picture, KOV::f32 x, KOV::f32 y);
     KOV::KC_TOGGLE_BUTTON* MakeToggle(KOV::f32 x, KOV::f32 y);
     KOV::KC_GUI_LINEBOX* MakeBox(KOV::f32 x, KOV::f32 y);
 
-    std::vector<KOV::KC_TEXTURE*> m_textures;  ///< repository references to give back
+    TEXTURE_REFS m_textures;  ///< repository references, given back with the owner
 };

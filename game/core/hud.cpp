@@ -70,7 +70,7 @@ bool HUD_SLOT::IsInPlace() const {
 
 GAME_HUD::GAME_HUD() {
     const MAHJONG_CONSTS& c = GetMahjongConsts();
-    m_bonus_bar = new KC_GUI_ANIMATION_BAR(Take("Bonus_progres.png"));
+    m_bonus_bar = new KC_GUI_ANIMATION_BAR(m_textures.Take("Bonus_progres.png"));
     m_full_bonus_bar = MakeSprite("full_bonus_pbar.png", c.pos_circular_bar);
     SetScore(0);
     m_multiplier = 1;
@@ -80,7 +80,7 @@ GAME_HUD::GAME_HUD() {
     m_right_back = MakeSprite("Right_back.png", c.pos_right_back);
     m_step_back = MakeSprite("Step_back.png", c.pos_step_back);
     m_money_back = MakeSprite("Money.png", c.pos_money);
-    m_mult_back = new KC_GUI_ANIMATION_BAR(Take("mult_back.png"));
+    m_mult_back = new KC_GUI_ANIMATION_BAR(m_textures.Take("mult_back.png"));
     m_mult_back->SetPosition(c.pos_mult_back.x, c.pos_mult_back.y);
     m_mult_numbers = MakeDigitStrip("Multiplier_numbers.png", c.color_LeftPanel_Btns.Argb());
     m_mult_numbers_select = MakeDigitStrip("Multiplier_numbers_select.png", kOpaqueWhite);
@@ -99,23 +99,16 @@ GAME_HUD::~GAME_HUD() {
          {m_full_bonus_bar, m_slots_back, m_left_back, m_right_back, m_step_back, m_money_back,
           m_mult_numbers, m_mult_numbers_select, m_bonus_slot_back, m_skill_slot_back})
         delete sprite;
-    for (KC_TEXTURE* texture : m_textures) ReleaseTexture(texture);
-}
-
-KC_TEXTURE* GAME_HUD::Take(const char* picture) {
-    KC_TEXTURE* texture = GetTextureByName(picture);
-    m_textures.push_back(texture);
-    return texture;
 }
 
 KC_SPRITE* GAME_HUD::MakeSprite(const char* picture, KC_POINT at) {
-    auto* sprite = new KC_SPRITE(Take(picture));
+    auto* sprite = new KC_SPRITE(m_textures.Take(picture));
     sprite->SetPosition(at.x, at.y);
     return sprite;
 }
 
 KC_SPRITE* GAME_HUD::MakeDigitStrip(const char* picture, u32 colour) {
-    auto* sprite = new KC_SPRITE(Take(picture));
+    auto* sprite = new KC_SPRITE(m_textures.Take(picture));
     const f32 w = static_cast<f32>(sprite->m_width / kMultiplierFrames);
     const f32 h = static_cast<f32>(sprite->m_height);
     sprite->SetQuadSize(w, h);
@@ -129,8 +122,9 @@ KC_SPRITE* GAME_HUD::MakeDigitStrip(const char* picture, u32 colour) {
 void GAME_HUD::CreateSlotButtons() {
     const auto make = [this](HUD_SLOT& slot, i32 id, const char* button, const char* icon) {
         slot.m_id = id;
-        if (slot.m_button == nullptr) slot.m_button = new KC_BUTTON(Take(button), nullptr, HIT_CIRCLE, 0, 0);
-        if (slot.m_icon == nullptr) slot.m_icon = new KC_SPRITE(Take(icon));
+        if (slot.m_button == nullptr)
+            slot.m_button = new KC_BUTTON(m_textures.Take(button), nullptr, HIT_CIRCLE, 0, 0);
+        if (slot.m_icon == nullptr) slot.m_icon = new KC_SPRITE(m_textures.Take(icon));
     };
     make(m_skill_slot, 3, "Skill_01_small.png", "Skill3_s.png");
     make(m_bonus_slot, kShuffleBonusId, "Bonus_01_small.png", "Bonus1_2s.png");

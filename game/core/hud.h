@@ -6,6 +6,8 @@
 
 #include "core/pause_menu.h"
 
+#include "core/texture_refs.h"
+
 #include <kov/types.h>
 
 #include <vector>
@@ -115,7 +117,6 @@ public:
     HUD_SLOT m_bonus_slot;
 
 private:
-    KOV::KC_TEXTURE* Take(const char* picture);
     KOV::KC_SPRITE* MakeSprite(const char* picture, KOV::KC_POINT at);
     KOV::KC_SPRITE* MakeDigitStrip(const char* picture, KOV::u32 colour);
     void UpdateBonusFlash(KOV::f32 dt);
@@ -126,5 +127,5 @@ private:
     void DrawSlotBacks(const PLAYER_PROFILE* profile);
     void DrawFullBonusFlash();
 
-    std::vector<KOV::KC_TEXTURE*> m_textures;  ///< repository references to give back
+    TEXTURE_REFS m_textures;  ///< repository references, given back with the owner
 };

@@ -19,7 +19,7 @@ constexpr const char* kClickSound = "button_click.ogg";
 PAUSE_MENU::PAUSE_MENU() {
     const MAHJONG_CONSTS& c = GetMahjongConsts();
     m_placement.SetPosition(c.pos_button_memu.x - 5, c.pos_button_memu.y, 0);
-    m_toggle_button = new KC_BUTTON(Take("GUI_menu_button.png"), &m_placement, HIT_CIRCLE, 0, 0);
+    m_toggle_button = new KC_BUTTON(m_textures.Take("GUI_menu_button.png"), &m_placement, HIT_CIRCLE, 0, 0);
     const KC_POINT at = c.ingame_menu_pos;
     const KC_POINT step = c.ingame_menu_shift;
     m_main_menu_button = MakeButton("MainMenu.png", at.x, at.y);
@@ -27,7 +27,7 @@ PAUSE_MENU::PAUSE_MENU() {
     m_replay_button = MakeButton("Replay.png", at.x + 2 * step.x, at.y + 2 * step.y);
     m_tutorials_button = MakeButton("Tutorials.png", at.x + 3 * step.x, at.y + 3 * step.y);
     // The back has a placement of its own: the root's pivot is the toggle's centre.
-    m_back = new KC_SPRITE(Take("Menu_back.png"));
+    m_back = new KC_SPRITE(m_textures.Take("Menu_back.png"));
     m_back->SetAnchor(ALIGN_TOP, 0, 0);
     m_back->m_placement->m_parent = &m_placement;
     m_back->SetPosition(0, 0);
@@ -38,17 +38,10 @@ PAUSE_MENU::~PAUSE_MENU() {
     for (KC_BUTTON* button :
          {m_toggle_button, m_main_menu_button, m_options_button, m_replay_button, m_tutorials_button})
         delete button;
-    for (KC_TEXTURE* texture : m_textures) ReleaseTexture(texture);
-}
-
-KC_TEXTURE* PAUSE_MENU::Take(const char* picture) {
-    KC_TEXTURE* texture = GetTextureByName(picture);
-    m_textures.push_back(texture);
-    return texture;
 }
 
 KC_BUTTON* PAUSE_MENU::MakeButton(const char* picture, f32 x, f32 y) {
-    auto* button = new KC_BUTTON(Take(picture), nullptr, HIT_RECT, 0, 0);
+    auto* button = new KC_BUTTON(m_textures.Take(picture), nullptr, HIT_RECT, 0, 0);
     button->m_placement->m_parent = &m_placement;
     button->SetPosition(x, y);
     return button;

@@ -5,6 +5,8 @@
 
 #include <kov/callback.h>
 #include <kov/matrix.h>
+#include "core/texture_refs.h"
+
 #include <kov/types.h>
 
 #include <vector>
@@ -55,7 +57,6 @@ public:
 
 private:
     KOV::KC_BUTTON* MakeButton(const char* picture, KOV::f32 x, KOV::f32 y);
-    KOV::KC_TEXTURE* Take(const char* picture);
 
-    std::vector<KOV::KC_TEXTURE*> m_textures;  ///< repository references to give back
+    TEXTURE_REFS m_textures;  ///< repository references, given back with the owner
 };

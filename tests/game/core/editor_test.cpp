@@ -101,11 +101,10 @@ protected:
         ClearKeys();
     }
 
-    // A click on a panel button: over it, pressed, released.
-    void ClickButton(KOV::KC_BUTTON* button) {
-        const KOV::KC_POINT at = button->GetPosition();
-        m_input.m_mouse_x = static_cast<KOV::i32>(at.x);
-        m_input.m_mouse_y = static_cast<KOV::i32>(at.y);
+    // A click on a panel control: over it, pressed, released.
+    void ClickAt(float x, float y) {
+        m_input.m_mouse_x = static_cast<KOV::i32>(x);
+        m_input.m_mouse_y = static_cast<KOV::i32>(y);
         ClearKeys();
         Update();
         m_input.m_keys[KOV::KEY_LBUTTON] = KOV::KEY_STATE_PRESSED;
@@ -114,16 +113,9 @@ protected:
         Update();
         ClearKeys();
     }
+    void ClickButton(KOV::KC_BUTTON* button) { ClickAt(button->GetPosition().x, button->GetPosition().y); }
     void ClickToggle(KOV::KC_TOGGLE_BUTTON* toggle) {
-        m_input.m_mouse_x = static_cast<KOV::i32>(toggle->m_placement->m_x);
-        m_input.m_mouse_y = static_cast<KOV::i32>(toggle->m_placement->m_y);
-        ClearKeys();
-        Update();
-        m_input.m_keys[KOV::KEY_LBUTTON] = KOV::KEY_STATE_PRESSED;
-        Update();
-        Release(KOV::KEY_LBUTTON);
-        Update();
-        ClearKeys();
+        ClickAt(toggle->m_placement->m_x, toggle->m_placement->m_y);
     }
 
     void SetText(KOV::KC_GUI_LINEBOX* box, const std::wstring& text) {
