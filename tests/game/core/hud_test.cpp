@@ -3,9 +3,13 @@
 
 #include "hud_fixture.h"
 
+#include <kov/font.h>
 #include <kov/progress.h>
 #include <kov/sprite.h>
 
+#include <pugixml.hpp>
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -242,6 +246,47 @@ TEST_F(HudTest, EveryPictureReferenceIsGivenBack) {
         ASSERT_NE(resource, nullptr) << p.name;
         EXPECT_LE(resource->m_use_count, 0) << p.name;
     }
+}
+
+TEST_F(HudTest, ScoreAndMovesArePrintedBesideTheirBacksInTheStepsColour) {
+    const std::vector<std::byte> page = KOV::MakeFakeImage(64, 16);
+    m_temp.Write("page.png", std::string(reinterpret_cast<const char*>(page.data()), page.size()));
+    ASSERT_EQ(m_repository.Load("", nullptr), 1);
+    pugi::xml_document glyphs;
+    ASSERT_TRUE(glyphs.load_string(R"(<font><common lineHeight="12"/><chars count="3">
+        <char id="49" x="0" y="0" width="8" height="12"/><char id="50" x="8" y="0" width="8" height="12"/>
+        <char id="55" x="16" y="0" width="8" height="12"/></chars></font>)"));
+    KOV::KC_TEXTURE* texture = KOV::GetTextureByName("page.png");
+    KOV::KC_FONT font(glyphs.child("font"), texture);
+    MAHJONG_CONSTS& c = GetMahjongConsts();
+    c.pos_money = {500, 30};
+    c.pos_text_money_ingame = {10, 5};
+    c.pos_step_back = {300, 30};
+    c.pos_text_steps = {-4, 6};
+    c.color_GameProc_StepsMoney = KOV::KC_COLOR(0xFF336699u);
+    Hud().SetScore(12);
+
+    m_device->ForgetCalls();
+    Hud().Draw(&font, 7, &m_profile);
+    m_render.Flush();
+    std::vector<float> lefts;
+    const KOV::KC_DEVICE_TEXTURE* current = nullptr;
+    for (const KOV::KC_RECORDED_CALL* call :
+         m_device->CallsExcept({KOV::KC_DEVICE_CALL::SET_STATE, KOV::KC_DEVICE_CALL::SET_TRANSFORM})) {
+        if (call->m_call == KOV::KC_DEVICE_CALL::SET_TEXTURE) current = call->m_texture;
+        if (call->m_call != KOV::KC_DEVICE_CALL::DRAW_INDEXED || current != texture->m_device_texture)
+            continue;
+        for (std::size_t v = 0; v + 3 < call->m_vertices.size(); v += 4) {
+            EXPECT_EQ(call->m_vertices[v].color, 0xFF336699u);
+            lefts.push_back(call->m_vertices[v].x);
+        }
+    }
+    KOV::ReleaseTexture(texture);
+    ASSERT_EQ(lefts.size(), 3u) << "two digits of the score, one of the moves";
+    std::sort(lefts.begin(), lefts.end());
+    EXPECT_NEAR(lefts[0], 296, 12) << "the moves at the step back's point";
+    EXPECT_NEAR(lefts[1], 510, 12) << "the score at the money back's point";
+    EXPECT_GT(lefts[2], lefts[1]);
 }
 
 }  // namespace
