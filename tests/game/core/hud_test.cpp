@@ -289,4 +289,34 @@ TEST_F(HudTest, ScoreAndMovesArePrintedBesideTheirBacksInTheStepsColour) {
     EXPECT_GT(lefts[2], lefts[1]);
 }
 
+// The two slot backs stand in the bottom corners during play and slide out sideways with the offset.
+TEST_F(HudTest, SlotBacksStandInTheBottomCornersShiftedOutwardsByTheOffset) {
+    const KOV::KC_DEVICE_TEXTURE* back = DeviceTexture("Slots_back.png");
+    for (float offset : {0.0f, 300.0f, 120.0f}) {
+        SCOPED_TRACE(offset);
+        Hud().m_slots_back_offset = offset;
+        m_device->ForgetCalls();
+        Hud().Draw(nullptr, 0, &m_profile);
+        m_render.Flush();
+        std::vector<const KOV::KC_VERTEX*> quads;
+        const KOV::KC_DEVICE_TEXTURE* current = nullptr;
+        for (const KOV::KC_RECORDED_CALL* call :
+             m_device->CallsExcept({KOV::KC_DEVICE_CALL::SET_STATE, KOV::KC_DEVICE_CALL::SET_TRANSFORM})) {
+            if (call->m_call == KOV::KC_DEVICE_CALL::SET_TEXTURE) current = call->m_texture;
+            if (call->m_call == KOV::KC_DEVICE_CALL::DRAW_INDEXED && current == back)
+                for (std::size_t v = 0; v + 3 < call->m_vertices.size(); v += 4)
+                    quads.push_back(&call->m_vertices[v]);
+        }
+        ASSERT_EQ(quads.size(), 2u);
+        const float bottom = static_cast<float>(KOV::g_engine->m_height) + 150;
+        EXPECT_FLOAT_EQ(quads[0][0].x, -offset) << "left copy: its left edge";
+        EXPECT_FLOAT_EQ(quads[0][2].y, bottom);
+        EXPECT_FLOAT_EQ(quads[0][0].u, 0.0f);
+        EXPECT_FLOAT_EQ(quads[1][1].x, static_cast<float>(KOV::g_engine->m_width) + offset)
+            << "right copy: its right edge";
+        EXPECT_FLOAT_EQ(quads[1][2].y, bottom);
+        EXPECT_FLOAT_EQ(quads[1][0].u, 1.0f) << "mirrored";
+    }
+}
+
 }  // namespace
