@@ -201,7 +201,11 @@ void MAHJONG_GAME_MANAGER::StartFinalComic() {
     FreeFinalComicPicture();  // a picture left from an earlier run of the final comic
     m_comic_page1 = new KOV::KC_SPRITE(KOV::GetTextureByName("Comic_finish.jpg"));
     m_comic_page1->SetPosition(static_cast<f32>(ScreenWidth() / 2), static_cast<f32>(ScreenHeight() / 2), 0);
+    // Shown where the intro comic shows it, and never left invisible by an intro that ended at once.
     MakeComicNextButton();
+    m_comic_next_button->SetPosition(static_cast<f32>(ScreenWidth() - 50),
+                                     static_cast<f32>(ScreenHeight() - 60));
+    m_comic_next_button->m_sprite->SetColor(0xFFFFFFFF);
     m_requested_screen = SCREEN_FINAL_COMIC;
     LoadEndComicParticles();
 }

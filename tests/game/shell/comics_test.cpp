@@ -135,6 +135,9 @@ TEST_F(ComicsTest, WithoutTheSecondPageOrWithTheComicSwitchedOffTheIntroLeadsStr
 }
 
 TEST_F(ComicsTest, TheFinalComicLeavesOnOneClickAndShowsThePacksAfterTheFadeToBlack) {
+    GetMahjongConsts().comics_start = 0;  // an intro that ends at once leaves the button invisible
+    StartIntro();
+    Update();
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         Profile().m_seen_end_comics = 0;
@@ -142,6 +145,9 @@ TEST_F(ComicsTest, TheFinalComicLeavesOnOneClickAndShowsThePacksAfterTheFadeToBl
         ASSERT_EQ(m->m_requested_screen, SCREEN_FINAL_COMIC);
         m->m_screen = SCREEN_FINAL_COMIC;
         EXPECT_EQ(m->m_end_comics_particles.size(), 2u) << "loaded afresh on every start";
+        EXPECT_EQ(m->m_comic_next_button->GetPosition().x, 1024 - 50);
+        EXPECT_EQ(m->m_comic_next_button->GetPosition().y, 768 - 60);
+        EXPECT_EQ(Alpha(m->m_comic_next_button->m_sprite), 255u);
         m->m_comic_next_button->m_sprite->SetColor(0x00FFFFFF);  // left invisible: it still reacts
         ClickNext();
         EXPECT_EQ(m->m_requested_screen, SCREEN_PACKS);

@@ -199,6 +199,15 @@ TEST_F(TutorialTest, ConfirmingTheSkipQuestionSavesTheTutorialOffAndFreesTheTile
     m->UpdateTutorial(false);
     EXPECT_EQ(m->m_tutorial_step, step) << "the question holds the tutorial";
 
+    RunUntil([this] { return !m->m_message_box->IsShown(); },
+             [this] { Release(KOV::KEY_ESCAPE, [this] { m->UpdateTutorial(false); }); });
+    EXPECT_FALSE(m->m_message_box->IsShown());
+    EXPECT_EQ(m->m_is_tutorial_on, 1) << "no: the tutorial goes on where it was";
+    EXPECT_EQ(m->m_tutorial_step, step);
+    EXPECT_EQ(FreeChips().size(), 2u);
+
+    Click(m->m_tutorial_skip, [this] { m->UpdateTutorial(false); });
+    ASSERT_TRUE(m->m_message_box->IsShown());
     RunUntil([this] { return m->m_is_tutorial_on == 0; },
              [this] { Release(KOV::KEY_RETURN, [this] { m->UpdateTutorial(false); }); });
     EXPECT_EQ(m->m_is_tutorial_on, 0);
