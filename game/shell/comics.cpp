@@ -75,9 +75,7 @@ void MAHJONG_GAME_MANAGER::StartIntroComic() {
 
     const f32 w = static_cast<f32>(ScreenWidth());
     const f32 h = static_cast<f32>(ScreenHeight());
-    DestroySprite(m_comic_page1);
-    DestroySprite(m_comic_page2);
-    DestroySprite(m_comic_page3);
+    FreeIntroPages();  // an intro started again before it ended
     m_comic_page1 = NewPage("Comic1.png", 0, 0, 1, 1);
     m_comic_page2 = NewPage("Comic2.png", 0, 0, w, 1);
     m_comic_page2->m_placement->m_pivot_x = Width(m_comic_page2);
@@ -125,7 +123,7 @@ void MAHJONG_GAME_MANAGER::ReleaseComicPanels() {
     }
 }
 
-void MAHJONG_GAME_MANAGER::EndIntroComic() {
+void MAHJONG_GAME_MANAGER::FreeIntroPages() {
     ReleaseComicPanels();
     if (m_comic_second_page != nullptr && !IsDefaultTexture(m_comic_second_page)) {
         KOV::ReleaseTexture(m_comic_second_page);
@@ -134,6 +132,10 @@ void MAHJONG_GAME_MANAGER::EndIntroComic() {
     DestroySprite(m_comic_page1);
     DestroySprite(m_comic_page2);
     DestroySprite(m_comic_page3);
+}
+
+void MAHJONG_GAME_MANAGER::EndIntroComic() {
+    FreeIntroPages();
     m_requested_screen = SCREEN_PACKS;
     m_fade.Start(m_fade_mask, false, GetMahjongConsts().comics_fadein_speed);
     if (m_profile != nullptr) m_profile->m_seen_start_comics = 1;

@@ -661,6 +661,8 @@ public:
     void UpdateComicNextButton();
     void DrawComicCaption(KOV::i32 x, KOV::i32 y, const std::wstring& format);
     void ReleaseComicPanels();
+    /// Gives back every picture the intro holds and destroys its pages.
+    void FreeIntroPages();
     void FreeFinalComicPicture();
     // ----- end of section: comics -----
 
