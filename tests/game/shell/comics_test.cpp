@@ -44,6 +44,14 @@ protected:
     void ClickNext() {
         Click(m->m_comic_next_button, [this] { Update(); });
     }
+
+    // The text the font printed last in one drawn frame.
+    std::wstring CaptionDrawn(const std::function<void()>& draw) {
+        if (KOV::g_render->BeginFrame() != 1) return L"(no frame)";
+        draw();
+        KOV::g_render->EndFrame();
+        return m->m_font->m_text_w;
+    }
 };
 
 }  // namespace
@@ -168,22 +176,9 @@ TEST_F(ComicsTest, BothCaptionsFillInTheNameAndNeverReadPastIt) {
     Profile().m_name = L"Ann %d";
     m->m_txt_comics_txt_part01_page01_text01 = L"Hi %s! %s %d";
     m->m_txt_comics_final_text01 = L"Bye %s %s";
-    const struct {
-        const char* name;
-        void (MAHJONG_GAME_MANAGER::*start)();
-        void (MAHJONG_GAME_MANAGER::*draw)();
-        const wchar_t* caption;
-    } cases[] = {{"intro", &MAHJONG_GAME_MANAGER::StartIntroComic, &MAHJONG_GAME_MANAGER::DrawIntroComic,
-                  L"Hi Ann %d!  "},
-                 {"final", &MAHJONG_GAME_MANAGER::StartFinalComic, &MAHJONG_GAME_MANAGER::DrawFinalComic,
-                  L"Bye Ann %d "}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        (m->*c.start)();
-        ASSERT_EQ(KOV::g_render->BeginFrame(), 1);
-        (m->*c.draw)();
-        KOV::g_render->EndFrame();
-        EXPECT_EQ(std::wstring(m->m_font->m_text_w), c.caption);
-    }
+    m->StartIntroComic();
+    EXPECT_EQ(CaptionDrawn([this] { m->DrawIntroComic(); }), L"Hi Ann %d!  ");
     EXPECT_EQ(m->m_font->m_alignment, KOV::ALIGN_CENTER) << "the intro leaves the font centred";
+    m->StartFinalComic();
+    EXPECT_EQ(CaptionDrawn([this] { m->DrawFinalComic(); }), L"Bye Ann %d ");
 }
