@@ -56,6 +56,10 @@ void KC_SDL_PLATFORM::ShowMessage(const std::string& caption, const std::string&
     }
 }
 
+void KC_SDL_PLATFORM::ShowSystemCursor(bool show) {
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
 KC_WINDOW_BACKEND* KC_SDL_PLATFORM::CreateWindowBackend() {
     return new KC_SDL_WINDOW;
 }

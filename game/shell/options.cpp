@@ -12,6 +12,7 @@
 #include "shell/menu_helpers.h"
 
 #include <kov/button.h>
+#include <kov/platform.h>
 #include <kov/engine.h>
 #include <kov/font.h>
 #include <kov/input.h>
@@ -354,8 +355,9 @@ void MAHJONG_GAME_MANAGER::UpdateOptionsControls() {
 void MAHJONG_GAME_MANAGER::ApplyPlayerOptions() {
     if (m_profile == nullptr) return;
     const PLAYER_PROFILE& profile = *m_profile;
-    // The game's own cursor is drawn by the frame overlay.
+    // The game's own cursor is drawn by the frame overlay, so the system's one hides under it.
     SetChecked(m_cursor_checkbox, profile.m_custom_cursor != 0);
+    if (KC_PLATFORM* platform = GetPlatform()) platform->ShowSystemCursor(profile.m_custom_cursor == 0);
 
     if (g_sound_bank != nullptr) SOUND_BANK::SetVolume(profile.m_sound_volume);
     if (m_sound_slider != nullptr) m_sound_slider->SetFraction(std::clamp(profile.m_sound_volume, 0.08f, 0.9f));

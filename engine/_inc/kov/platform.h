@@ -25,6 +25,8 @@ public:
     virtual void SleepMs(u32 ms) = 0;
     /// Shows a modal OK box; platforms without a display print caption and text on stderr instead.
     virtual void ShowMessage(const std::string& caption, const std::string& text) = 0;
+    /// Shows or hides the system's mouse cursor over the game's window (the game may draw its own).
+    virtual void ShowSystemCursor(bool show) = 0;
 
     /// Makes the native window object (not yet opened).
     virtual KC_WINDOW_BACKEND* CreateWindowBackend() = 0;

@@ -93,6 +93,7 @@ TEST_F(OptionsTest, TheCheckboxesChangeNothingUntilTheOverlayCloses) {
     m->m_profile->m_full_screen = 0;
     m->m_profile->m_custom_cursor = 0;
     m->ApplyPlayerOptions();
+    EXPECT_TRUE(m_platform.m_system_cursor_shown);
     KOV::g_engine->m_desktop_width = 1920;
     KOV::g_engine->m_desktop_height = 1080;
     m->m_side_stripes = 0;
@@ -107,6 +108,7 @@ TEST_F(OptionsTest, TheCheckboxesChangeNothingUntilTheOverlayCloses) {
     CloseWith(KOV::KEY_ESCAPE);
     EXPECT_EQ(m->m_profile->m_full_screen, 1);
     EXPECT_EQ(m->m_profile->m_custom_cursor, 1);
+    EXPECT_FALSE(m_platform.m_system_cursor_shown) << "the game's own cursor is drawn alone";
     EXPECT_EQ(KOV::g_window->m_full_screen, 1);
     EXPECT_EQ(::g_render->m_full_screen, 1);
     EXPECT_EQ(m->m_side_stripes, 1) << "a 16:9 desktop gets stripes left and right";

@@ -24,6 +24,8 @@ public:
     void SleepMs(u32 ms) override;
     /// Records the box instead of showing it.
     void ShowMessage(const std::string& caption, const std::string& text) override;
+    /// Records whether the system cursor is shown.
+    void ShowSystemCursor(bool show) override { m_system_cursor_shown = show; }
     /// The factories' objects, or null when a test set none; the caller owns them.
     KC_WINDOW_BACKEND* CreateWindowBackend() override;
     KC_RENDER_DEVICE* CreateRenderDevice(KC_WINDOW_BACKEND* window) override;
@@ -35,6 +37,7 @@ public:
     u32 m_now = 0;
     u32 m_ms_per_read = 0;
     bool m_sleep_advances = true;
+    bool m_system_cursor_shown = true;
     std::vector<u32> m_sleeps;
     std::vector<MESSAGE> m_messages;
     std::function<KC_WINDOW_BACKEND*()> m_make_window;
