@@ -93,7 +93,8 @@ double LitShare(const std::vector<KOV::u32>& pixels) {
 double ChangedShare(const std::vector<KOV::u32>& a, const std::vector<KOV::u32>& b) {
     if (a.size() != b.size() || a.empty()) return 0.0;
     std::size_t changed = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) changed += (a[i] & 0x00FFFFFFu) != (b[i] & 0x00FFFFFFu) ? 1u : 0u;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        changed += (a[i] & 0x00FFFFFFu) != (b[i] & 0x00FFFFFFu) ? 1u : 0u;
     return static_cast<double>(changed) / static_cast<double>(a.size());
 }
 
@@ -144,7 +145,8 @@ TEST(StartupTest, TheGameLoadsBehindTheLoadingScreenShowsTheTitleAndEndsWhenTheW
     const std::vector<KOV::u32>& title = s_run.frames.back().pixels;
     EXPECT_GT(LitShare(last_loading), 0.9) << "the loading screen is black";
     EXPECT_GT(LitShare(title), 0.9) << "the title screen is black";
-    EXPECT_GT(ChangedShare(last_loading, title), 0.5) << "the title screen shows the loading screen's picture";
+    EXPECT_GT(ChangedShare(last_loading, title), 0.5)
+        << "the title screen shows the loading screen's picture";
     EXPECT_TRUE(std::filesystem::is_regular_file(app_data / "Korvane" / "Mahjong" / "player.xml"));
     EXPECT_EQ(errors.find(GetArchivePassword()), std::string::npos) << "the archive password reached stderr";
     std::filesystem::remove_all(app_data);

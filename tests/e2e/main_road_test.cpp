@@ -1,0 +1,300 @@
+// The main road of a new player, played on the real program in-process: SDL window and OpenGL under
+// Xvfb, the generated data set, input as SDL events in window pixels. Name entry, the intro comic,
+// the packs, the levels, the goal panel's Play, the first level won by clicking free pairs, and the
+// level-complete panel; the players file afterwards holds the won level.
+#include "entry.h"
+
+#include "core/board.h"
+#include "core/chip.h"
+#include "shell/game_manager.h"
+#include "shell/message_box.h"
+#include "shell/pack_entry.h"
+
+#include <kov/button.h>
+#include <kov/callback.h>
+#include <kov/engine.h>
+#include <kov/render.h>
+#include <kov/window.h>
+#include <kov_platform/gl_device.h>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+// One pointer gesture spread over frames, so that buttons see hover, press and release in turn.
+struct GESTURE {
+    int x = 0, y = 0;  // window pixels
+    int step = 0;      // 0 idle
+    bool key = false;  // the Enter key in place of the left button
+};
+
+struct ROAD {
+    KOV::KC_CALLBACK* game_draw = nullptr;
+    int frames = 0;
+    int wait = 0;  // frames to let animations run before the next action
+    GESTURE click;
+    std::set<GAME_SCREEN> seen;
+    bool typed_name = false;
+    int pairs_clicked = 0;
+    CHIP* second = nullptr;  // the other tile of the pair whose first tile was clicked
+    double play_lit = 0, complete_lit = 0;
+    bool closed = false;
+};
+ROAD s_road;
+
+constexpr int kFrameLimit = 3000;
+constexpr int kSettleFrames = 20;
+
+void Push(const SDL_Event& event) {
+    SDL_Event copy = event;
+    SDL_PushEvent(&copy);
+}
+
+// Window pixels of a logical point: the window's own mapping, inverted from two probes.
+void ToWindow(float lx, float ly, int& wx, int& wy) {
+    constexpr int kProbe = 1000;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ::g_window->MapMouse(0, 0, x0, y0);
+    ::g_window->MapMouse(kProbe, kProbe, x1, y1);
+    wx = x1 == x0
+             ? static_cast<int>(lx)
+             : static_cast<int>((lx - static_cast<float>(x0)) * kProbe / static_cast<float>(x1 - x0) + 0.5f);
+    wy = y1 == y0
+             ? static_cast<int>(ly)
+             : static_cast<int>((ly - static_cast<float>(y0)) * kProbe / static_cast<float>(y1 - y0) + 0.5f);
+}
+
+void StartClick(float lx, float ly) {
+    ToWindow(lx, ly, s_road.click.x, s_road.click.y);
+    s_road.click.step = 1;
+    s_road.click.key = false;
+}
+
+void PressEnter() {
+    s_road.click.step = 3;
+    s_road.click.key = true;
+}
+
+// Move, wait, press, wait, release: one step every other frame.
+void AdvanceClick() {
+    GESTURE& g = s_road.click;
+    SDL_Event event{};
+    switch (g.step) {
+        case 1:
+            event.type = SDL_MOUSEMOTION;
+            event.motion.x = g.x;
+            event.motion.y = g.y;
+            Push(event);
+            break;
+        case 3:
+        case 5:
+            if (g.key) {
+                event.type = g.step == 3 ? SDL_KEYDOWN : SDL_KEYUP;
+                event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+                Push(event);
+                break;
+            }
+            event.type = g.step == 3 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.x = g.x;
+            event.button.y = g.y;
+            Push(event);
+            break;
+        default:
+            break;
+    }
+    g.step = g.step >= 6 ? 0 : g.step + 1;
+}
+
+void ClickButton(const KOV::KC_BUTTON* button) {
+    if (button == nullptr) return;
+    const KOV::KC_POINT at = button->GetPosition();
+    StartClick(at.x, at.y);
+}
+
+void TypeName(const char* name) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    std::snprintf(event.text.text, sizeof event.text.text, "%s", name);
+    Push(event);
+}
+
+void ClickChip(const CHIP& chip) {
+    StartClick(chip.m_x + static_cast<float>(chip.m_layer * g_layer_offset_x),
+               chip.m_y - static_cast<float>(chip.m_layer * g_layer_offset_y));
+}
+
+// The first tile of a free pair that matches, where the player sees it; the second one next time.
+bool ClickFreePair(MAHJONG_BOARD& board) {
+    for (CHIP* chip : board.m_chips)
+        if (chip == s_road.second && chip->IsFreeAndPresent()) {
+            ClickChip(*chip);
+            s_road.second = nullptr;
+            return true;
+        }
+    s_road.second = nullptr;
+    std::vector<CHIP*> free;
+    for (CHIP* chip : board.m_chips)
+        if (chip->IsFreeAndPresent()) free.push_back(chip);
+    for (std::size_t i = 0; i < free.size(); ++i)
+        for (std::size_t j = i + 1; j < free.size(); ++j) {
+            if (!free[i]->Matches(*free[j])) continue;
+            s_road.second = free[j];
+            ClickChip(*free[i]);
+            s_road.pairs_clicked += 1;
+            return true;
+        }
+    return false;
+}
+
+double LitShare() {
+    auto* gl = dynamic_cast<KOV::KC_GL_DEVICE*>(::g_render->GetDevice());
+    if (gl == nullptr) return 0;
+    const std::vector<KOV::u32> pixels = gl->ReadPixels(0, 0, 1024, 768);
+    std::size_t lit = 0;
+    for (KOV::u32 pixel : pixels) lit += (pixel & 0x00FFFFFFu) != 0 ? 1u : 0u;
+    return pixels.empty() ? 0.0 : static_cast<double>(lit) / static_cast<double>(pixels.size());
+}
+
+void Close() {
+    SDL_Event close{};
+    close.type = SDL_QUIT;
+    Push(close);
+    s_road.closed = true;
+}
+
+// What a player does on each screen, once the screen has settled.
+void Act(MAHJONG_GAME_MANAGER& game) {
+    BASE_MESSAGE_BOX* box = game.m_message_box;
+    if (box != nullptr && box->IsShown()) {
+        PressEnter();  // every question on this road is answered yes
+        return;
+    }
+    switch (game.m_screen) {
+        case SCREEN_TITLE:
+            if (game.m_player_box != nullptr && game.m_player_box->m_is_question != 0) {
+                if (!s_road.typed_name) {
+                    TypeName("Ann");
+                    s_road.typed_name = true;
+                    return;
+                }
+                PressEnter();
+                return;
+            }
+            ClickButton(game.m_play_button);
+            return;
+        case SCREEN_PLAYERS:
+            if (game.m_player_box != nullptr && game.m_player_box->m_is_question != 0) {
+                PressEnter();
+                return;
+            }
+            ClickButton(game.m_players_ok_button);
+            return;
+        case SCREEN_INTRO_COMIC:
+            ClickButton(game.m_comic_next_button);
+            return;
+        case SCREEN_PACKS:
+            if (!game.m_packs.empty()) ClickButton(game.m_packs.front()->m_button);
+            return;
+        case SCREEN_LEVELS:
+            ClickButton(game.m_level_buttons[0]);
+            return;
+        case SCREEN_GOAL_PANEL:
+            ClickButton(game.m_panel_ok);
+            return;
+        case SCREEN_PLAY:
+            if (game.m_is_tutorial_on != 0 && game.m_tutorial_skip != nullptr) {
+                ClickButton(game.m_tutorial_skip);
+                return;
+            }
+            if (game.m_board != nullptr) {
+                s_road.play_lit = LitShare();
+                ClickFreePair(*game.m_board);
+            }
+            return;
+        case SCREEN_LEVEL_COMPLETE:
+            s_road.complete_lit = LitShare();
+            Close();
+            return;
+        default:
+            return;
+    }
+}
+
+KOV::i32 DrawAndPlay(uintptr_t) {
+    KOV::i32 result = 0;
+    KOV::FireSlot(s_road.game_draw, &result);
+    ::g_render->Flush();
+    if (g_is_game_loaded == 0 || s_road.closed) return result;
+    MAHJONG_GAME_MANAGER& game = GetGameManager();
+    s_road.seen.insert(game.m_screen);
+    if (++s_road.frames > kFrameLimit) {
+        Close();
+        return result;
+    }
+    if (s_road.click.step != 0) {
+        AdvanceClick();
+        return result;
+    }
+    if (++s_road.wait < kSettleFrames) return result;
+    s_road.wait = 0;
+    Act(game);
+    return result;
+}
+
+KOV::i32 WrapTheDraw(uintptr_t) {
+    s_road.game_draw = KOV::g_on_draw;
+    KOV::g_on_draw = KOV::NewCallback(&DrawAndPlay);
+    return 0;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+// Disabled until the data set holds title_screen_logo.xml: without it the title screen's Play and
+// Players buttons both stand at the top-left corner, so one click presses both and the road ends
+// in the players panel. Run it with --gtest_also_run_disabled_tests once the layout is there.
+TEST(MainRoadTest, DISABLED_ANewPlayerNamesThemselfAndWinsTheFirstLevelByClickingItsPairs) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    }
+    const std::filesystem::path app_data = std::filesystem::temp_directory_path() / "kov_main_road_test_data";
+    std::filesystem::remove_all(app_data);
+    ::setenv("XDG_DATA_HOME", app_data.c_str(), 1);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::path(KOV_TEST_BINARY_DIR) / "app");  // holds Resources
+
+    KOV::InstallGameSlots();
+    KOV::g_on_loop_start = KOV::NewCallback(&WrapTheDraw);
+    const int result = KOV::RunProgram();
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(result, -100500);
+    EXPECT_LT(s_road.frames, kFrameLimit)
+        << "the road stopped on screen " << static_cast<int>(GetGameManager().m_screen);
+    for (GAME_SCREEN screen :
+         {SCREEN_TITLE, SCREEN_PACKS, SCREEN_LEVELS, SCREEN_GOAL_PANEL, SCREEN_PLAY, SCREEN_LEVEL_COMPLETE})
+        EXPECT_TRUE(s_road.seen.count(screen) != 0)
+            << "screen " << static_cast<int>(screen) << " never shown";
+    EXPECT_GT(s_road.pairs_clicked, 0);
+    EXPECT_GT(s_road.play_lit, 0.5) << "the level's room and board are not drawn";
+    EXPECT_GT(s_road.complete_lit, 0.5) << "the level-complete panel shows a black screen";
+    const std::string players = ReadFile(app_data / "Korvane" / "Mahjong" / "player.xml");
+    EXPECT_NE(players.find("Ann"), std::string::npos) << players;
+    std::filesystem::remove_all(app_data);
+}
