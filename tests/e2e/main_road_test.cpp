@@ -3,6 +3,7 @@
 // the packs, the levels, the goal panel's Play, the first level won by clicking free pairs, and the
 // level-complete panel; the players file afterwards holds the won level.
 #include "entry.h"
+#include "game_run.h"
 
 #include "core/board.h"
 #include "core/chip.h"
@@ -158,11 +159,7 @@ bool ClickFreePair(MAHJONG_BOARD& board) {
 
 double LitShare() {
     auto* gl = dynamic_cast<KOV::KC_GL_DEVICE*>(::g_render->GetDevice());
-    if (gl == nullptr) return 0;
-    const std::vector<KOV::u32> pixels = gl->ReadPixels(0, 0, 1024, 768);
-    std::size_t lit = 0;
-    for (KOV::u32 pixel : pixels) lit += (pixel & 0x00FFFFFFu) != 0 ? 1u : 0u;
-    return pixels.empty() ? 0.0 : static_cast<double>(lit) / static_cast<double>(pixels.size());
+    return gl != nullptr ? e2e::LitShare(gl->ReadPixels(0, 0, 1024, 768)) : 0.0;
 }
 
 void Close() {
@@ -274,15 +271,7 @@ TEST(MainRoadTest, DISABLED_ANewPlayerNamesThemselfAndWinsTheFirstLevelByClickin
         GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     }
     const std::filesystem::path app_data = std::filesystem::temp_directory_path() / "kov_main_road_test_data";
-    std::filesystem::remove_all(app_data);
-    ::setenv("XDG_DATA_HOME", app_data.c_str(), 1);
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(std::filesystem::path(KOV_TEST_BINARY_DIR) / "app");  // holds Resources
-
-    KOV::InstallGameSlots();
-    KOV::g_on_loop_start = KOV::NewCallback(&WrapTheDraw);
-    const int result = KOV::RunProgram();
-    std::filesystem::current_path(previous);
+    const int result = e2e::RunGame(app_data, &WrapTheDraw);
 
     EXPECT_EQ(result, -100500);
     EXPECT_LT(s_road.frames, kFrameLimit)

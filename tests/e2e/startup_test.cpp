@@ -2,6 +2,7 @@
 // own main function through the entry slots. It loads behind the loading screen, shows the title
 // screen, and ends with the program's exit code when the window is closed.
 #include "entry.h"
+#include "game_run.h"
 
 #include "core/archive_password.h"
 #include "shell/game_manager.h"
@@ -81,14 +82,6 @@ std::size_t EngineGrey(const std::vector<KOV::u32>& pixels) {
     return grey;
 }
 
-// The share of pixels that are not the black clear colour: a screen whose picture is missing, or
-// covered by an opaque mask, shows as black.
-double LitShare(const std::vector<KOV::u32>& pixels) {
-    std::size_t lit = 0;
-    for (KOV::u32 pixel : pixels) lit += (pixel & 0x00FFFFFFu) != 0 ? 1u : 0u;
-    return pixels.empty() ? 0.0 : static_cast<double>(lit) / static_cast<double>(pixels.size());
-}
-
 // The share of pixels that differ between two frames of the same size.
 double ChangedShare(const std::vector<KOV::u32>& a, const std::vector<KOV::u32>& b) {
     if (a.size() != b.size() || a.empty()) return 0.0;
@@ -105,17 +98,8 @@ TEST(StartupTest, TheGameLoadsBehindTheLoadingScreenShowsTheTitleAndEndsWhenTheW
         GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     }
     const std::filesystem::path app_data = std::filesystem::temp_directory_path() / "kov_startup_test_data";
-    std::filesystem::remove_all(app_data);
-    ::setenv("XDG_DATA_HOME", app_data.c_str(), 1);
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(std::filesystem::path(KOV_TEST_BINARY_DIR) / "app");  // holds Resources
-
-    KOV::InstallGameSlots();
-    KOV::g_on_loop_start = KOV::NewCallback(&WrapTheDraw);
-    testing::internal::CaptureStderr();
-    const int result = KOV::RunProgram();
-    const std::string errors = testing::internal::GetCapturedStderr();
-    std::filesystem::current_path(previous);
+    std::string errors;
+    const int result = e2e::RunGame(app_data, &WrapTheDraw, &errors);
 
     EXPECT_EQ(result, -100500);
     EXPECT_EQ(s_run.title_frames, kTitleFramesBeforeClose);
@@ -143,8 +127,8 @@ TEST(StartupTest, TheGameLoadsBehindTheLoadingScreenShowsTheTitleAndEndsWhenTheW
     ASSERT_LT(loading, s_run.frames.size());
     const std::vector<KOV::u32>& last_loading = s_run.frames[loading - 1].pixels;
     const std::vector<KOV::u32>& title = s_run.frames.back().pixels;
-    EXPECT_GT(LitShare(last_loading), 0.9) << "the loading screen is black";
-    EXPECT_GT(LitShare(title), 0.9) << "the title screen is black";
+    EXPECT_GT(e2e::LitShare(last_loading), 0.9) << "the loading screen is black";
+    EXPECT_GT(e2e::LitShare(title), 0.9) << "the title screen is black";
     EXPECT_GT(ChangedShare(last_loading, title), 0.5)
         << "the title screen shows the loading screen's picture";
     EXPECT_TRUE(std::filesystem::is_regular_file(app_data / "Korvane" / "Mahjong" / "player.xml"));
