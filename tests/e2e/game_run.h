@@ -5,6 +5,7 @@
 
 #include <kov/callback.h>
 #include <kov/types.h>
+#include <kov_platform/gl_device.h>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,15 @@ inline int RunGame(const std::filesystem::path& app_data, KOV::i32 (*on_loop_sta
     if (errors != nullptr) *errors = testing::internal::GetCapturedStderr();
     std::filesystem::current_path(previous);
     return result;
+}
+
+// A 1024 x 768 block from the middle of the drawable: on a full-screen desktop the logical screen
+// is letterboxed into the middle, so the block lies inside the game's picture at any window size.
+inline std::vector<KOV::u32> ReadMiddle(KOV::KC_GL_DEVICE& gl) {
+    KOV::i32 width = 0, height = 0;
+    gl.GetDrawableSize(width, height);
+    return gl.ReadPixels(width > 1024 ? (width - 1024) / 2 : 0, height > 768 ? (height - 768) / 2 : 0, 1024,
+                         768);
 }
 
 // The share of pixels that are not the black clear colour: a screen whose picture is missing, or

@@ -159,7 +159,7 @@ bool ClickFreePair(MAHJONG_BOARD& board) {
 
 double LitShare() {
     auto* gl = dynamic_cast<KOV::KC_GL_DEVICE*>(::g_render->GetDevice());
-    return gl != nullptr ? e2e::LitShare(gl->ReadPixels(0, 0, 1024, 768)) : 0.0;
+    return gl != nullptr ? e2e::LitShare(e2e::ReadMiddle(*gl)) : 0.0;
 }
 
 void Close() {
