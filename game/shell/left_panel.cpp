@@ -293,6 +293,8 @@ void MAHJONG_GAME_MANAGER::OnLeftPanelBack() {
 }
 
 i32 MAHJONG_GAME_MANAGER::UpdateLeftPanel() {
+    // The screen before it may have changed this update (to the title, whose plate now owns m_slide).
+    if (m_screen != SCREEN_PACKS && m_screen != SCREEN_LEVELS && m_screen != SCREEN_TROPHIES) return 0;
     if (m_message_box != nullptr && m_message_box->IsShown()) return 0;
     if (m_is_rank_flash) {
         m_rank_flash_time += GetFrameStep();
