@@ -16,7 +16,7 @@ namespace datagen {
 
 namespace {
 
-struct FontSpec {
+struct FontStyle {
     const char* xml_name;
     const char* png_name;
     const char* font_file;
@@ -42,11 +42,11 @@ std::set<char32_t> Coverage(const std::string& strings_source) {
     return chars;
 }
 
-void MakeFont(Bundle& bundle, const FontSpec& spec, const std::set<char32_t>& chars) {
-    const Font font(FontPath(spec.font_file));
-    const int pad = static_cast<int>(std::ceil(spec.outline)) + (spec.shadow ? 1 : 0);
-    const int ascent = static_cast<int>(std::ceil(font.Ascender(spec.size)));
-    const int line = ascent - static_cast<int>(std::floor(font.Descender(spec.size))) + 2 * pad;
+void MakeFont(Bundle& bundle, const FontStyle& style, const std::set<char32_t>& chars) {
+    const Font font(FontPath(style.font_file));
+    const int pad = static_cast<int>(std::ceil(style.outline)) + (style.shadow ? 1 : 0);
+    const int ascent = static_cast<int>(std::ceil(font.Ascender(style.size)));
+    const int line = ascent - static_cast<int>(std::floor(font.Descender(style.size))) + 2 * pad;
     struct Placed {
         char32_t code;
         Font::Glyph g;
@@ -55,10 +55,10 @@ void MakeFont(Bundle& bundle, const FontSpec& spec, const std::set<char32_t>& ch
     std::vector<Placed> glyphs;
     for (char32_t c : chars) {
         if (c != U' ' && c != 0xA0 && !font.Has(c))
-            throw std::runtime_error(std::string(spec.font_file) + " lacks character " + std::to_string(c));
-        Font::Glyph g = font.Render(c == 0xA0 ? U' ' : c, spec.size);
+            throw std::runtime_error(std::string(style.font_file) + " lacks character " + std::to_string(c));
+        Font::Glyph g = font.Render(c == 0xA0 ? U' ' : c, style.size);
         const int advance = static_cast<int>(std::lround(g.advance));
-        glyphs.push_back({c, std::move(g), std::max(1, advance - spec.spacing)});
+        glyphs.push_back({c, std::move(g), std::max(1, advance - style.spacing)});
     }
     // Shelf packing into a page 512 wide, with one pixel between glyphs.
     const int page_w = 512;
@@ -75,7 +75,7 @@ void MakeFont(Bundle& bundle, const FontSpec& spec, const std::set<char32_t>& ch
     int page_h = 64;
     while (page_h < y + line + 1) page_h *= 2;
     Canvas page(page_w, page_h);
-    const int origin = -spec.spacing / 2;  // pen origin inside each box
+    const int origin = -style.spacing / 2;  // pen origin inside each box
     for (const auto& p : glyphs) {
         Canvas cell(p.box_w, line);
         const int ox = origin + p.g.left, oy = pad + ascent - p.g.top;
@@ -83,19 +83,19 @@ void MakeFont(Bundle& bundle, const FontSpec& spec, const std::set<char32_t>& ch
             if (gx < 0 || gy < 0 || gx >= p.g.width || gy >= p.g.height) return 0.0f;
             return static_cast<float>(p.g.coverage[static_cast<size_t>(gy * p.g.width + gx)]) / 255.0f;
         };
-        const int reach = static_cast<int>(std::ceil(spec.outline));
+        const int reach = static_cast<int>(std::ceil(style.outline));
         for (int cy = 0; cy < line; ++cy) {
             for (int cx = 0; cx < p.box_w; ++cx) {
                 const int gx = cx - ox, gy = cy - oy;
                 float dark = 0;
-                if (spec.outline > 0) {
+                if (style.outline > 0) {
                     for (int dy = -reach; dy <= reach; ++dy)
                         for (int dx = -reach; dx <= reach; ++dx)
                             if (std::hypot(static_cast<float>(dx), static_cast<float>(dy)) <=
-                                spec.outline + 0.5f)
+                                style.outline + 0.5f)
                                 dark = std::max(dark, coverage(gx + dx, gy + dy));
                 }
-                if (spec.shadow) dark = std::max(dark, 0.45f * coverage(gx - 1, gy - 1));
+                if (style.shadow) dark = std::max(dark, 0.45f * coverage(gx - 1, gy - 1));
                 cell.Blend(cx, cy, Hex(0x1A1008), dark);
                 cell.Blend(cx, cy, Hex(0xFFFFFF), coverage(gx, gy));
             }
@@ -105,8 +105,8 @@ void MakeFont(Bundle& bundle, const FontSpec& spec, const std::set<char32_t>& ch
     pugi::xml_document doc;
     auto root = doc.append_child("font");
     auto info = root.append_child("info");
-    info.append_attribute("face") = spec.font_file;
-    info.append_attribute("size") = static_cast<int>(spec.size);
+    info.append_attribute("face") = style.font_file;
+    info.append_attribute("size") = static_cast<int>(style.size);
     auto common = root.append_child("common");
     common.append_attribute("lineHeight") = line;
     common.append_attribute("base") = pad + ascent;
@@ -115,7 +115,7 @@ void MakeFont(Bundle& bundle, const FontSpec& spec, const std::set<char32_t>& ch
     common.append_attribute("pages") = 1;
     auto page_el = root.append_child("pages").append_child("page");
     page_el.append_attribute("id") = 0;
-    page_el.append_attribute("file") = spec.png_name;
+    page_el.append_attribute("file") = style.png_name;
     auto list = root.append_child("chars");
     list.append_attribute("count") = static_cast<unsigned>(glyphs.size());
     for (const auto& p : glyphs) {
@@ -127,13 +127,13 @@ void MakeFont(Bundle& bundle, const FontSpec& spec, const std::set<char32_t>& ch
         c.append_attribute("height") = line;
         c.append_attribute("xoffset") = 0;
         c.append_attribute("yoffset") = 0;
-        c.append_attribute("xadvance") = p.box_w + spec.spacing;
+        c.append_attribute("xadvance") = p.box_w + style.spacing;
         c.append_attribute("page") = 0;
     }
     std::ostringstream out;
     doc.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
-    bundle.AddText(kFontsMount, true, spec.xml_name, out.str());
-    bundle.Add(kFontsMount, true, spec.png_name, page.Png());
+    bundle.AddText(kFontsMount, true, style.xml_name, out.str());
+    bundle.Add(kFontsMount, true, style.png_name, page.Png());
 }
 
 }  // namespace
@@ -142,13 +142,13 @@ void AddFonts(Bundle& bundle, const std::string& strings_source) {
     const auto chars = Coverage(strings_source);
     // Letter spacings: the default font's comes from its text key (-4), the title font's is -5,
     // the points popups' -10, the loading screen's 0.
-    const FontSpec specs[] = {
+    const FontStyle styles[] = {
         {"font_default.xml", "font_default.png", "DejaVuSans-Bold.ttf", 19, -4, 0, true},
         {"font_title.xml", "font_title.png", "DejaVuSerif-Bold.ttf", 30, -5, 2, false},
         {"font_loading.xml", "font_loading.png", "DejaVuSans-Bold.ttf", 36, 0, 2, false},
         {"default.fnt", "default.png", "DejaVuSans-Bold.ttf", 24, -10, 2, false},
     };
-    for (const auto& s : specs) MakeFont(bundle, s, chars);
+    for (const auto& s : styles) MakeFont(bundle, s, chars);
 }
 
 }  // namespace datagen
