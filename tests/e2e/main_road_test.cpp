@@ -21,6 +21,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,7 +45,7 @@ struct ROAD {
     int wait = 0;  // frames to let animations run before the next action
     GESTURE click;
     std::set<GAME_SCREEN> seen;
-    bool typed_name = false;
+    std::size_t typed = 0;  // letters of the name typed so far, one per update as a person types
     int pairs_clicked = 0;
     CHIP* second = nullptr;  // the other tile of the pair whose first tile was clicked
     double play_lit = 0, complete_lit = 0;
@@ -122,6 +123,8 @@ void ClickButton(const KOV::KC_BUTTON* button) {
     StartClick(at.x, at.y);
 }
 
+constexpr const char* kName = "ann";  // typed without Shift, as the input state shapes letters
+
 void TypeName(const char* name) {
     SDL_Event event{};
     event.type = SDL_TEXTINPUT;
@@ -179,9 +182,9 @@ void Act(MAHJONG_GAME_MANAGER& game) {
     switch (game.m_screen) {
         case SCREEN_TITLE:
             if (game.m_player_box != nullptr && game.m_player_box->m_is_question != 0) {
-                if (!s_road.typed_name) {
-                    TypeName("Ann");
-                    s_road.typed_name = true;
+                if (s_road.typed < std::strlen(kName)) {
+                    const char letter[2] = {kName[s_road.typed++], 0};
+                    TypeName(letter);
                     return;
                 }
                 PressEnter();
@@ -263,10 +266,9 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-// Disabled until the data set holds title_screen_logo.xml: without it the title screen's Play and
-// Players buttons both stand at the top-left corner, so one click presses both and the road ends
-// in the players panel. Run it with --gtest_also_run_disabled_tests once the layout is there.
-TEST(MainRoadTest, DISABLED_ANewPlayerNamesThemselfAndWinsTheFirstLevelByClickingItsPairs) {
+// The road a new player takes, driven by real window events: a name typed letter by letter, the
+// intro comic, the packs, the levels, the goal panel's Play and the first level won pair by pair.
+TEST(MainRoadTest, ANewPlayerNamesThemselfAndWinsTheFirstLevelByClickingItsPairs) {
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     }
@@ -284,6 +286,6 @@ TEST(MainRoadTest, DISABLED_ANewPlayerNamesThemselfAndWinsTheFirstLevelByClickin
     EXPECT_GT(s_road.play_lit, 0.5) << "the level's room and board are not drawn";
     EXPECT_GT(s_road.complete_lit, 0.5) << "the level-complete panel shows a black screen";
     const std::string players = ReadFile(app_data / "Korvane" / "Mahjong" / "player.xml");
-    EXPECT_NE(players.find("Ann"), std::string::npos) << players;
+    EXPECT_NE(players.find(std::string("name=\"") + kName + "\""), std::string::npos) << players;
     std::filesystem::remove_all(app_data);
 }
