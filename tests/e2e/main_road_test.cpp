@@ -283,8 +283,10 @@ TEST(MainRoadTest, ANewPlayerNamesThemselfAndWinsTheFirstLevelByClickingItsPairs
         EXPECT_TRUE(s_road.seen.count(screen) != 0)
             << "screen " << static_cast<int>(screen) << " never shown";
     EXPECT_GT(s_road.pairs_clicked, 0);
-    EXPECT_GT(s_road.play_lit, 0.5) << "the level's room and board are not drawn";
-    EXPECT_GT(s_road.complete_lit, 0.5) << "the level-complete panel shows a black screen";
+    // A quarter, as at start-up: where the X server refuses the full-screen mode the window stays at
+    // 1024 x 768 while the picture is laid out for the desktop, and only part of it shows.
+    EXPECT_GT(s_road.play_lit, 0.25) << "the level's room and board are not drawn";
+    EXPECT_GT(s_road.complete_lit, 0.25) << "the level-complete panel shows a black screen";
     const std::string players = ReadFile(app_data / "Korvane" / "Mahjong" / "player.xml");
     EXPECT_NE(players.find(std::string("name=\"") + kName + "\""), std::string::npos) << players;
     std::filesystem::remove_all(app_data);
