@@ -842,6 +842,7 @@ TEST_F(DataSet, ScreenPicturesAreThere) {
                               "Credits_back.png",
                               "Cursor.png",
                               "Exp_back.png",
+                              "flash.png",
                               "Experience_back.png",
                               "Experience_color.png",
                               "FinishPanel_back.png",
@@ -882,7 +883,8 @@ TEST_F(DataSet, ScreenPicturesAreThere) {
                               "Comic1-2.jpg",
                               "Comic_finish.jpg"};
     for (const char* name : pictures) EXPECT_GT(Decode(name, File(name)).w, 0) << name;
-    const char* buttons[] = {"Credits_button.png",
+    const char* buttons[] = {"Back_button.png",
+                             "Credits_button.png",
                              "DeleteButton_smoll.png",
                              "Delete_middle.png",
                              "LeftPoint_smoll.png",

@@ -605,6 +605,20 @@ void AddScreenPictures(Bundle& b) {
     b.Add(btn, true, "nextbtn.png", RoundButton(56, arrow(1), green).Png());
     b.Add(btn, true, "LeftPoint_smoll.png", RoundButton(40, arrow(-1)).Png());
     b.Add(btn, true, "RightPoint_smoll.png", RoundButton(40, arrow(1)).Png());
+    // The left panel's way back: an arrow turning back on itself.
+    auto turn_back = [](Canvas& c, float cx, float cy, float r, Rgba ink) {
+        const float w = r * 0.14f, ax = cx - r * 0.12f;
+        c.Fill(
+            [=](float x, float y) {
+                const float ring = RingSdf(cx + r * 0.05f, cy + r * 0.08f, r * 0.3f, w)(x, y);
+                return std::max(ring, (cx + r * 0.05f) - x);  // the right half of the ring
+            },
+            Solid(ink));
+        c.Line(ax, cy - r * 0.22f, cx + r * 0.05f, cy - r * 0.22f, w * 2, Solid(ink));
+        c.Line(cx + r * 0.05f, cy + r * 0.38f, cx - r * 0.3f, cy + r * 0.38f, w * 2, Solid(ink));
+        c.Fill(PolygonSdf({cx - r * 0.5f, cy - r * 0.22f, ax, cy - r * 0.5f, ax, cy + r * 0.06f}), Solid(ink));
+    };
+    b.Add(btn, true, "Back_button.png", RoundButton(64, turn_back).Png());
     b.Add(btn, true, "PlayButton.png", TextButton(220, 60, "").Png());
     b.Add(btn, true, "PlyersButton.png", TextButton(200, 48, "").Png());
     b.Add(btn, true, "Credits_button.png", TextButton(160, 44, "").Png());
@@ -649,8 +663,8 @@ void AddScreenPictures(Bundle& b) {
     select.RoundRect(0, 0, 380, 44, 12, Solid(Rgba{1.0f, 0.85f, 0.4f, 0.35f}));
     b.Add(surf, true, "ChangePlayerScreenTitle_select.png", select.Png());
     Canvas box(300, 40);
-    box.RoundRect(0, 0, 300, 40, 8, Solid(Hex(0xC9A04A)));
-    box.RoundRect(2, 2, 298, 38, 7, Solid(Hex(0xFFF8E8)));
+    box.RoundRect(0, 0, 300, 40, 8, Solid(Hex(0xC9A04A)));  // a dark well, for the pale typed name
+    box.RoundRect(2, 2, 298, 38, 7, Vertical(2, Hex(0x140604), 38, Hex(0x2E120A)));
     b.Add(surf, true, "textbox.png", box.Png());
     Canvas slider(440, 20);  // left half the empty track, right half the full one
     slider.RoundRect(0, 4, 220, 16, 6, Solid(Hex(0x3A1A10)));
@@ -699,6 +713,15 @@ void AddScreenPictures(Bundle& b) {
     b.Add(surf, true, "pcbtn_flash.png", glow(260, 190, Rgba{1, 1, 1, 0.9f}).Png());
     b.Add(surf, true, "Levels_button_glow.png", glow(200, 160, Rgba{1, 0.85f, 0.4f, 0.9f}).Png());
     b.Add(surf, true, "Lock_flash.png", glow(96, 96, Rgba{1, 0.95f, 0.7f, 1}).Png());
+    // The opening flash of a level button: a white burst the size of the button that grows and fades.
+    Canvas flash = glow(200, 160, Rgba{1, 1, 0.92f, 0.95f});
+    for (int k = 0; k < 12; ++k) {
+        const float a = 2 * kPi * static_cast<float>(k) / 12, len = k % 2 == 0 ? 78.0f : 56.0f;
+        flash.Line(100, 80, 100 + std::cos(a) * len, 80 + std::sin(a) * len * 0.8f, 3,
+                   Solid(Rgba{1, 1, 1, 0.35f}));
+    }
+    flash.Fill(RoundRectSdf(18, 18, 182, 142, 16), Radial(100, 80, 110, Rgba{1, 1, 1, 0.55f}, Rgba{1, 1, 1, 0.05f}));
+    b.Add(surf, true, "flash.png", flash.Png());
     b.Add(surf, true, "Multiplier_green.png", glow(96, 96, Rgba{0.4f, 1.0f, 0.4f, 0.9f}).Png());
     Canvas lock(48, 56);
     lock.Fill(RingSdf(24, 20, 12, 3.5f), Solid(Hex(0xB8B8C0)), 0, 0, 48, 24);
