@@ -11,6 +11,7 @@
 #include <stb_image.h>
 #include <pugixml.hpp>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -509,6 +510,29 @@ TEST_F(DataSet, StringsHoldEveryKeyTheGameLooksUp) {
     for (const char* page : {"01_text01", "01_text02", "01_text03", "02_text01", "02_text02", "02_text03",
                              "03_text01", "03_text02", "03_text03", "03_text04", "04_text01", "04_text02"})
         keys.push_back(std::string("help_txt_part01_page") + page);
+    // Every fixed text of the shell, as the game manager's list of text members names it.
+    const Bytes header = ReadWhole(fs::path(KOV_TEST_SOURCE_DIR) / "game" / "shell" / "game_manager.h");
+    const std::string source(header.begin(), header.end());
+    const auto start = source.find("#define KOV_SHELL_TEXT_KEYS(X)");
+    ASSERT_NE(start, std::string::npos);
+    std::string block;
+    for (size_t at = start; at < source.size();) {
+        const size_t eol = source.find('\n', at);
+        const std::string line = source.substr(at, eol - at);
+        block += line;
+        if (line.empty() || line.back() != '\\' || eol == std::string::npos) break;
+        at = eol + 1;
+    }
+    size_t shell_keys = 0;
+    for (size_t at = block.find("X("); at != std::string::npos; at = block.find("X(", at + 2)) {
+        std::string name;
+        for (size_t i = at + 2; i < block.size() && block[i] != ')'; ++i)
+            if (std::isalnum(static_cast<unsigned char>(block[i])) || block[i] == '_') name += block[i];
+        if (name.empty() || name == "X") continue;
+        keys.push_back(name);
+        ++shell_keys;
+    }
+    EXPECT_GT(shell_keys, 20u) << "the text members were not found in game_manager.h";
     for (const auto& k : keys) {
         const auto it = table.find(k);
         ASSERT_NE(it, table.end()) << k << " is missing";
@@ -830,6 +854,23 @@ TEST_F(DataSet, ButtonStripsHaveFiveDifferentFrames) {
 
 // The shell's screens find their pictures by name; each decodes, and the buttons among them are
 // five-frame strips.
+// A picture shows something and is no flat stand-in: a share of its pixels is visible, and they are
+// not all one colour at full strength (a glow of one colour fading out is fine).
+bool IsBlank(const Picture& p) {
+    size_t lit = 0, solid = 0;
+    std::set<unsigned> colours;
+    for (size_t i = 0; i + 3 < p.rgba.size(); i += 4) {
+        if (p.rgba[i + 3] < 32) continue;
+        ++lit;
+        if (p.rgba[i + 3] > 224) ++solid;
+        if (colours.size() < 2)
+            colours.insert(static_cast<unsigned>(p.rgba[i] >> 4) << 8 | static_cast<unsigned>(p.rgba[i + 1] >> 4) << 4 |
+                           static_cast<unsigned>(p.rgba[i + 2] >> 4));
+    }
+    const bool flat = colours.size() < 2 && solid * 10 >= lit * 9;
+    return p.w == 0 || lit * 100 < static_cast<size_t>(p.w) * static_cast<size_t>(p.h) || flat;
+}
+
 TEST_F(DataSet, ScreenPicturesAreThere) {
     const char* pictures[] = {"1_back.png",
                               "2_back.png",
@@ -882,7 +923,7 @@ TEST_F(DataSet, ScreenPicturesAreThere) {
                               "Comic3.png",
                               "Comic1-2.jpg",
                               "Comic_finish.jpg"};
-    for (const char* name : pictures) EXPECT_GT(Decode(name, File(name)).w, 0) << name;
+    for (const char* name : pictures) EXPECT_FALSE(IsBlank(Decode(name, File(name)))) << name;
     const char* buttons[] = {"Back_button.png",
                              "Credits_button.png",
                              "DeleteButton_smoll.png",
@@ -902,10 +943,67 @@ TEST_F(DataSet, ScreenPicturesAreThere) {
                              "MainMenu_HelpButton.png",
                              "MainMenu_OptionsButton.png",
                              "MainMenu_TrophiesButton.png"};
-    for (const char* name : buttons) EXPECT_EQ(Decode(name, File(name)).w % 5, 0) << name;
+    for (const char* name : buttons) {
+        const Picture p = Decode(name, File(name));
+        EXPECT_EQ(p.w % 5, 0) << name;
+        EXPECT_FALSE(IsBlank(p)) << name;
+    }
     // Two-frame pictures: the rank plate, the stars, the slider track.
     for (const char* name : {"Exp_back.png", "star_active_passive.png", "sound_slider.png"})
         EXPECT_EQ(Decode(name, File(name)).w % 2, 0) << name;
+}
+
+// trophies.xml describes the 26 trophies; each has a picture, a title and a text that says what earns
+// it, in the numbers the trophy checks use.
+TEST_F(DataSet, TrophiesHavePicturesAndTrueTexts) {
+    pugi::xml_document trophies, strings, player;
+    ASSERT_TRUE(Parse("trophies.xml", trophies));
+    ASSERT_TRUE(Parse("strings.xml", strings));
+    ASSERT_TRUE(Parse("default_player.xml", player));
+    const auto table = ReadTable(strings);
+    std::vector<std::string> pack_names, pack_ranks;
+    for (auto p : player.child("packs").children("pack")) {
+        pack_names.push_back(p.attribute("name").value());
+        pack_ranks.push_back(p.attribute("rank").value());
+    }
+    ASSERT_EQ(pack_names.size(), 6u);
+    // What the text of each id must name: the threshold of its condition.
+    std::map<int, std::string> must = {{1, "100,000"}, {2, "500,000"}, {3, "1,000,000"}, {15, "1,000"},
+                                       {16, "5,000"},   {17, "10,000"},  {18, "50"},        {19, "100"},
+                                       {20, "250"},     {21, "x5"},      {22, "x10"},       {23, "x15"},
+                                       {24, "30"},      {25, "60"},      {26, "120"}};
+    for (int i = 0; i < 5; ++i) must[4 + i] = pack_ranks[static_cast<size_t>(i + 1)];
+    for (int i = 0; i < 6; ++i) must[9 + i] = pack_names[static_cast<size_t>(i)];
+    std::set<int> ids;
+    std::set<std::string> pictures, titles;
+    for (auto t = trophies.first_child(); t; t = t.next_sibling()) {
+        if (t.type() != pugi::node_element) continue;
+        EXPECT_STREQ(t.name(), "trophy");
+        const int id = t.attribute("id").as_int();
+        SCOPED_TRACE("trophy " + std::to_string(id));
+        EXPECT_TRUE(ids.insert(id).second) << "id twice";
+        EXPECT_TRUE(t.attribute("gc_id")) << "no service id";
+        const std::string pic = t.attribute("pic").value();
+        EXPECT_TRUE(pictures.insert(pic).second) << pic << " serves two trophies";
+        const Picture p = Decode(pic, File(pic));
+        EXPECT_FALSE(IsBlank(p)) << pic;
+        const auto title = table.find(t.attribute("title").value());
+        const auto text = table.find(t.attribute("text").value());
+        ASSERT_NE(title, table.end()) << t.attribute("title").value();
+        ASSERT_NE(text, table.end()) << t.attribute("text").value();
+        EXPECT_FALSE(title->second.empty());
+        EXPECT_TRUE(titles.insert(title->second).second) << title->second << " names two trophies";
+        if (must.count(id) != 0) {
+            EXPECT_NE(text->second.find(must[id]), std::string::npos) << text->second;
+        }
+    }
+    std::set<int> want;
+    for (int id = 1; id <= 26; ++id) want.insert(id);
+    EXPECT_EQ(ids, want);
+    const Picture concealed = Decode("concealed.png", File("concealed.png"));
+    EXPECT_FALSE(IsBlank(concealed));
+    for (const char* m : {"trophies.png", "shell.png"})
+        EXPECT_TRUE(fs::is_regular_file(std::string(KOV_TEST_BINARY_DIR) + "/datagen/montage/" + m)) << m;
 }
 
 // The levels screen's pictures: one per level in the archive of its pack.

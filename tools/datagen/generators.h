@@ -31,9 +31,14 @@ void AddSoundEffects(Bundle& bundle);
 // One music track (index 0..2) played from its score in data/music.
 void AddMusicTrack(Bundle& bundle, const std::string& data_dir, int index);
 inline constexpr int kMusicTracks = 3;
+// trophies.xml, the trophies' pictures and "concealed.png"; a montage of them with the titles and
+// texts of the strings source.
+void AddTrophies(Bundle& bundle, const std::string& strings_source, const std::string& montage_dir);
 // Plain stand-in pictures of the shell's screens (panels, buttons, title, packs, comics,
 // trophies); a picture of the same name made by any other part takes its place.
 void AddScreenStandIns(Bundle& bundle);
+// A sheet of every picture of the shell's mounts (buttons, surfaces, logos, trophies).
+void WriteShellMontage(const Bundle& bundle, const std::string& montage_dir);
 // A montage of the play screen put together from the finished files.
 void WritePlayMontage(const Bundle& bundle, const std::string& data_dir, const std::string& montage_dir);
 

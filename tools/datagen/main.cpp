@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
                 AddLocalization(b, data);
             },
             [&](Bundle& b) { AddFonts(b, strings); },
+            [&](Bundle& b) { AddTrophies(b, strings, montage); },
             [&](Bundle& b) { AddTileSets(b, montage); },
             [&](Bundle& b) { AddHudPictures(b, montage); },
             [&](Bundle& b) { AddLevelPictures(b, data.string(), montage); },
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
         for (auto& part : parts) bundle.Merge(std::move(part));
         bundle.MergeMissing(std::move(stand_ins));
         WritePlayMontage(bundle, data.string(), montage);
+        WriteShellMontage(bundle, montage);
         bundle.Write(out, password);
     } catch (const std::exception& e) {
         std::cerr << "kov_datagen: " << e.what() << "\n";

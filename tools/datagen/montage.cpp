@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -145,6 +148,42 @@ void WritePlayMontage(const Bundle& bundle, const std::string& data_dir, const s
     screen.TextCentred(font, 18, "12", steps.x + ts.x, steps.y + ts.y, Hex(0xFFF4DC));
     std::filesystem::create_directories(montage_dir);
     WriteFileIfChanged(montage_dir + "/play.png", screen.Png());
+}
+
+// A sheet of every picture of the shell's mounts, each scaled into a cell with its name under it.
+void WriteShellMontage(const Bundle& bundle, const std::string& montage_dir) {
+    std::vector<std::pair<std::string, const Bytes*>> pictures;
+    for (const auto& m : bundle.Mounts()) {
+        if (m.name != kButtonsMount && m.name != kSurfaceMount && m.name != "data/logos" && m.name != "data/trophies")
+            continue;
+        for (const auto& [name, bytes] : m.files) {
+            const std::string ext = name.size() > 4 ? name.substr(name.size() - 4) : "";
+            if (ext == ".png" || ext == ".jpg") pictures.emplace_back(name, &bytes);
+        }
+    }
+    std::sort(pictures.begin(), pictures.end());
+    const int cols = 12, cw = 170, ch = 150, pic_h = 124;
+    const int rows = (static_cast<int>(pictures.size()) + cols - 1) / cols;
+    Canvas sheet(cols * cw, rows * ch, Hex(0x3A4A4E));
+    const Font font(FontPath("DejaVuSans-Bold.ttf"));
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const Canvas pic = Decode(*pictures[i].second);
+        const int x0 = static_cast<int>(i % cols) * cw, y0 = static_cast<int>(i / cols) * ch;
+        const float scale = std::min({1.0f, static_cast<float>(cw - 8) / static_cast<float>(pic.Width()),
+                                      static_cast<float>(pic_h - 4) / static_cast<float>(pic.Height())});
+        const int w = std::max(1, static_cast<int>(static_cast<float>(pic.Width()) * scale));
+        const int h = std::max(1, static_cast<int>(static_cast<float>(pic.Height()) * scale));
+        Canvas small(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                small.At(x, y) = pic.At(std::min(pic.Width() - 1, static_cast<int>(static_cast<float>(x) / scale)),
+                                        std::min(pic.Height() - 1, static_cast<int>(static_cast<float>(y) / scale)));
+        sheet.Blit(small, x0 + (cw - w) / 2, y0 + (pic_h - h) / 2);
+        sheet.TextCentred(font, 10, pictures[i].first, static_cast<float>(x0 + cw / 2),
+                          static_cast<float>(y0 + pic_h + 12), Hex(0xFFF4DC));
+    }
+    std::filesystem::create_directories(montage_dir);
+    WriteFileIfChanged(montage_dir + "/shell.png", sheet.Png());
 }
 
 }  // namespace datagen

@@ -681,7 +681,8 @@ void AddScreenPictures(Bundle& b) {
                         Solid(k == 0 ? Hex(0x5A2A0A) : Hex(0x8A5A1A)));
     b.Add(surf, true, "Exp_back.png", plate.Png());
     Canvas bar(200, 16), fill(200, 16), money_back(200, 40);
-    bar.RoundRect(0, 0, 200, 16, 8, Solid(Hex(0x2A100A)));
+    bar.RoundRect(0, 0, 200, 16, 8, Solid(Hex(0xC9A04A)));
+    bar.RoundRect(1.5f, 1.5f, 198.5f, 14.5f, 6.5f, Vertical(1.5f, Hex(0x12060A), 14.5f, Hex(0x3A1A10)));
     fill.RoundRect(0, 0, 200, 16, 8, Vertical(0, Hex(0x8FE07A), 16, Hex(0x3A9A2A)));
     money_back.RoundRect(0, 0, 200, 40, 20, Solid(Rgba{0.1f, 0.04f, 0.02f, 0.8f}));
     b.Add(surf, true, "Experience_back.png", bar.Png());
@@ -749,7 +750,7 @@ void AddScreenPictures(Bundle& b) {
                                                           Vertical(10, Hex(0xFFF1B8), 30, Hex(0xF2C757)));
                                           }).Png());
     Canvas stripe(1024, 8);
-    stripe.RoundRect(0, 2, 1024, 6, 2, Solid(Hex(0xE9C46A)));
+    stripe.RoundRect(0, 1, 1024, 7, 3, Vertical(1, Hex(0xFFF0B0), 7, Hex(0xA8761E)));
     b.Add(surf, true, "golden_stripe.png", stripe.Png());
     Canvas pattern(64, 64, Rgba{0.3f, 0.1f, 0.06f, 1});
     pattern.Stroke(RoundRectSdf(8, 8, 56, 56, 4), 1.2f, Solid(Rgba{0.55f, 0.3f, 0.12f, 1}));
@@ -760,7 +761,9 @@ void AddScreenPictures(Bundle& b) {
     cursor.Fill(PolygonSdf({4, 6, 4, 21, 9, 17, 14, 26, 15, 25, 11, 16, 17, 16}), Solid(Hex(0xFFE9A8)));
     b.Add(surf, true, "Cursor.png", cursor.Png());
     Canvas pointer(64, 32);  // points right from its top-left pivot; the tutorial turns it
-    pointer.Fill(PolygonSdf({0, 10, 40, 10, 40, 2, 62, 16, 40, 30, 40, 22, 0, 22}), Solid(Hex(0xFFD34A)));
+    pointer.Fill(PolygonSdf({0, 10, 40, 10, 40, 2, 62, 16, 40, 30, 40, 22, 0, 22}), Solid(Hex(0x5A2A0A)));
+    pointer.Fill(PolygonSdf({2, 12, 42, 12, 42, 6.5f, 58, 16, 42, 25.5f, 42, 20, 2, 20}),
+                 Vertical(6, Hex(0xFFF0A0), 26, Hex(0xE8A020)));
     b.Add(surf, true, "arrow_tutorial.png", pointer.Png());
     // Whole screens: the title, the packs and trophies back, the comics.
     const Room title{"title_screen.jpg", Hex(0x7A1E16), Hex(0x2E0A08), Hex(0xF2A03A), 4};
@@ -803,15 +806,11 @@ void AddScreenPictures(Bundle& b) {
     Canvas top(300, 50);
     top.RoundRect(0, 10, 300, 40, 15, Solid(Rgba{0.1f, 0.04f, 0.02f, 0.6f}));
     b.Add(logos, true, "title_top.png", top.Png());
-    // The trophies' shelf, header and the picture of a trophy not yet won.
+    // The trophies' shelf and header (the trophies themselves are drawn with the trophies).
     Canvas shelf(64, 48);
     shelf.RoundRect(0, 12, 64, 40, 4, Vertical(12, Hex(0x8A5A2A), 40, Hex(0x4A2A10)));
     b.Add(trophies, true, "shelf.png", shelf.Png());
     b.Add(trophies, true, "header.png", Panel(600, 64, 20).Png());
-    b.Add(trophies, true, "concealed.png", Icon(96, [](Canvas& c, float m, float r) {
-                                               c.Circle(m, m, r, Solid(Rgba{0.1f, 0.05f, 0.03f, 0.7f}));
-                                               c.TextCentred(Serif(), 48, "?", m, m, Hex(0xE9C46A));
-                                           }).Png());
     (void)none;
 }
 
