@@ -9,6 +9,7 @@
 
 #include "letter_case.h"
 #include "repository_convert.h"
+#include "zip_archive.h"
 
 namespace KOV {
 
@@ -217,6 +218,36 @@ i32 KC_REPOSITORY::LoadSubRepository(const std::string& name, const std::string&
         }
     }
     return KC_RESULT_OK;
+}
+
+KC_MOUNT_STATE KC_REPOSITORY::CheckMount(const std::string& name, const std::string& password) const {
+    const std::string path = m_files->m_resources_path + name;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        std::vector<std::string> names;
+        KC_FILE_SYSTEM::ListDirectory(path, names, KC_LIST_FILES, "*");
+        return names.empty() ? KC_MOUNT_EMPTY : KC_MOUNT_OK;
+    }
+    if (!std::filesystem::exists(path, ec)) return KC_MOUNT_MISSING;
+    if (KC_FILE_SYSTEM::GetArchiveType(path) != KC_ZIP_ARCHIVE) return KC_MOUNT_NOT_ARCHIVE;
+    const KC_ZIP_READER zip(path);
+    if (!zip.IsOpen()) return KC_MOUNT_DAMAGED;
+    std::vector<std::string> names;
+    zip.AppendNames(names);
+    if (names.empty()) return KC_MOUNT_EMPTY;
+    return zip.CheckPassword(password);
+}
+
+const char* DescribeMountState(KC_MOUNT_STATE state) {
+    switch (state) {
+        case KC_MOUNT_OK: return "is in place";
+        case KC_MOUNT_MISSING: return "is missing";
+        case KC_MOUNT_NOT_ARCHIVE: return "is not a zip archive";
+        case KC_MOUNT_EMPTY: return "is empty";
+        case KC_MOUNT_DAMAGED: return "is damaged";
+        case KC_MOUNT_WRONG_PASSWORD: return "cannot be opened: wrong password";
+    }
+    return "cannot be read";
 }
 
 KC_SUB_REPOSITORY* KC_REPOSITORY::FindSubRepository(const std::string& name) const {

@@ -43,6 +43,43 @@ i32 ReadExactly(zip_file_t* file, u8* bytes, zip_uint64_t size) {
     return zip_fread(file, &extra, 1) == 0 ? KC_RESULT_OK : KC_RESULT_FAIL;
 }
 
+bool IsEncrypted(const zip_stat_t& stat) {
+    return (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE;
+}
+
+// The smallest encrypted entry, the cheapest to read whole; false when no entry is encrypted.
+bool FindSmallestEncrypted(zip_t* archive, zip_uint64_t& index) {
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    zip_uint64_t smallest = KC_MAX_ZIP_ENTRY_SIZE + 1;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        const auto at = static_cast<zip_uint64_t>(i);
+        if (zip_stat_index(archive, at, 0, &stat) != 0 || !IsEncrypted(stat)) continue;
+        if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size < smallest) {
+            smallest = stat.size;
+            index = at;
+        }
+    }
+    return smallest <= KC_MAX_ZIP_ENTRY_SIZE;
+}
+
+bool IsPasswordError(int code) {
+    return code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD;
+}
+
+// Reads to the end, so that libzip checks the CRC; a wrong password that slips past the one-byte
+// check of traditional encryption fails here.
+KC_MOUNT_STATE ReadToEnd(zip_file_t* file) {
+    u8 buffer[4096];
+    zip_int64_t got = 0;
+    while ((got = zip_fread(file, buffer, sizeof buffer)) > 0) {
+    }
+    if (got == 0) return KC_MOUNT_OK;
+    const int code = zip_error_code_zip(zip_file_get_error(file));
+    return IsPasswordError(code) || code == ZIP_ER_CRC ? KC_MOUNT_WRONG_PASSWORD : KC_MOUNT_DAMAGED;
+}
+
 }  // namespace
 
 const KC_ZIP_READER* KC_ZIP_CACHE::Open(const std::string& path) {
@@ -83,6 +120,19 @@ void KC_ZIP_READER::AppendNames(std::vector<std::string>& names) const {
             names.emplace_back(name);
         }
     }
+}
+
+KC_MOUNT_STATE KC_ZIP_READER::CheckPassword(const std::string& password) const {
+    if (!m_zip) return KC_MOUNT_DAMAGED;
+    zip_uint64_t index = 0;
+    if (!FindSmallestEncrypted(m_zip, index)) return KC_MOUNT_OK;
+    if (password.empty()) return KC_MOUNT_WRONG_PASSWORD;
+    const ZipFile file(zip_fopen_index_encrypted(m_zip, index, 0, password.c_str()));
+    if (!file) {
+        return IsPasswordError(zip_error_code_zip(zip_get_error(m_zip))) ? KC_MOUNT_WRONG_PASSWORD
+                                                                         : KC_MOUNT_DAMAGED;
+    }
+    return ReadToEnd(file.get());
 }
 
 i32 KC_ZIP_READER::ReadEntry(KC_RESOURCE& resource) const {

@@ -1,6 +1,7 @@
 #pragma once
 // Reading zip archives through libzip: entry names in archive order and whole entries.
 
+#include <kov/repository.h>
 #include <kov/types.h>
 
 #include <map>
@@ -27,6 +28,9 @@ public:
     void AppendNames(std::vector<std::string>& names) const;
     // Reads the entry named exactly resource.m_file_name into the resource: 1, -1 or -109.
     i32 ReadEntry(KC_RESOURCE& resource) const;
+    // Whether `password` opens the archive's encrypted entries: the smallest one is read whole,
+    // CRC included. KC_MOUNT_OK also when nothing is encrypted.
+    KC_MOUNT_STATE CheckPassword(const std::string& password) const;
 
 private:
     zip* m_zip = nullptr;

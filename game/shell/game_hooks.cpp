@@ -8,10 +8,13 @@
 #include "core/music_player.h"
 #include "core/player_profile.h"
 #include "core/sound_bank.h"
+#include "core/xml_ref.h"
 #include "shell/loading_screen.h"
 
 #include <kov/callback.h>
 #include <kov/engine.h>
+#include <kov/localization.h>
+#include <kov/platform.h>
 #include <kov/render.h>
 #include <kov/repository.h>
 #include <kov/services.h>
@@ -36,12 +39,20 @@ constexpr f32 kMaxLoadingStep = 0.13f;
 constexpr i32 kGameExitCode = -100500;
 constexpr i32 kStartFailedExitCode = -1;
 
-// The folders (or archives) of the game's data, mounted with the archive password.
-constexpr const char* kGameFolders[] = {"XML/config", "XML/levels", "data/tiles",   "data/trophies",
-                                        "data/fonts", "data/btns",  "data/surface", "data/particles",
-                                        "data/logos", "data/audio"};
+// The folders (or archives) of the game's data, mounted with the archive password. Without a needed
+// one the game has no menu, no board or nothing to click; the others only lose sounds or pictures.
+struct GAME_FOLDER {
+    const char* name;
+    bool needed;
+};
+constexpr GAME_FOLDER kGameFolders[] = {
+    {"XML/config", true},     {"XML/levels", true},      {"data/tiles", true},  {"data/trophies", false},
+    {"data/fonts", true},     {"data/btns", true},       {"data/surface", true}, {"data/particles", false},
+    {"data/logos", false},    {"data/audio", false},
+};
 
 constexpr const char* kLanguageRoot = "data/localization/";
+constexpr const char* kCaption = "The game cannot start";
 
 // The game reacts to no ad; the delegate only has to exist.
 class MAHJONG_DELEGATES : public KIAdDelegate {};
@@ -59,8 +70,48 @@ void SetVolumes(f32 music, f32 sound) {
     if (g_sound_bank != nullptr) SOUND_BANK::SetVolume(sound);
 }
 
-void FailLanguage(const char* why) {
-    std::fprintf(stderr, "Cannot start: %s.\n", why);
+bool FailLanguage(const std::string& reason, std::string* why) {
+    std::fprintf(stderr, "Cannot start: %s.\n", reason.c_str());
+    if (why != nullptr) *why = reason;
+    return false;
+}
+
+// The English texts stand where the strings table is not loaded or lacks the key.
+std::string Text(const KC_LOCALIZATION_TABLE* table, const char* key, const char* english) {
+    if (table == nullptr) return english;
+    const std::string& text = table->Get(key);
+    return text == "etwas" ? std::string(english) : text;
+}
+
+// A data text names the mount through "%s"; it is never used as a format.
+std::string WithName(std::string text, const std::string& name) {
+    const std::size_t at = text.find("%s");
+    return at == std::string::npos ? text + " " + name : text.replace(at, 2, name);
+}
+
+std::string DescribeFailure(const KC_LOCALIZATION_TABLE* table, const MOUNT_FAILURE& failure) {
+    switch (failure.state) {
+        case KC_MOUNT_MISSING: return WithName(Text(table, "start_dlg_missing", "%s is missing."), failure.name);
+        case KC_MOUNT_WRONG_PASSWORD:
+            return WithName(Text(table, "start_dlg_password", "%s cannot be opened: wrong password."), failure.name);
+        default: return WithName(Text(table, "start_dlg_damaged", "%s is damaged."), failure.name);
+    }
+}
+
+// The box that ends a start: in the player's language when strings.xml can be read. `language` is
+// why the texts could not be mounted, empty when they were.
+void ShowStartFailure(const std::vector<MOUNT_FAILURE>& failures, const std::string& language) {
+    pugi::xml_document* document = language.empty() ? GetXmlByName("strings.xml") : nullptr;
+    KC_LOCALIZATION_TABLE table;
+    if (document != nullptr) table.Load(*document);
+    const KC_LOCALIZATION_TABLE* texts = document != nullptr ? &table : nullptr;
+    std::string lines;
+    if (!language.empty()) lines += "\nThe texts: " + language + ".";
+    for (const MOUNT_FAILURE& failure : failures) lines += "\n" + DescribeFailure(texts, failure);
+    const std::string text = WithName(
+        Text(texts, "start_dlg_data", "The game's data cannot be read:%s\nPlease install the game again."), lines);
+    if (KC_PLATFORM* platform = GetPlatform()) platform->ShowMessage(Text(texts, "start_dlg_caption", kCaption), text);
+    ReleaseXmlReference(document);
 }
 
 // The language names one folder under data/localization/, never a path out of it.
@@ -105,55 +156,68 @@ i32 GameMain(uintptr_t) {
     g_on_key_up = NewCallback(&GameInputEvent);
     g_on_mouse_move = NewCallback(&GameInputEvent);
     g_on_reserved = NewCallback(&ReturnZero);
-    InitEngine("");
+    // A start that failed has said why; running the loop would only show a black window.
+    if (InitEngine("") < 0) return kStartFailedExitCode;
     RunMainLoop();
     return kGameExitCode;
 }
 
-void RegisterGameFolders() {
-    const std::string& password = GetArchivePassword();
-    for (const char* folder : kGameFolders) g_repository->Load(folder, password.c_str());
+KC_MOUNT_STATE MountGameData(const std::string& name, const std::string& password) {
+    g_repository->Load(name.c_str(), password.c_str());
+    const KC_MOUNT_STATE state = g_repository->CheckMount(name, password);
+    if (state != KC_MOUNT_OK) {
+        std::fprintf(stderr, "Cannot read the game's data: %s %s.\n", name.c_str(), DescribeMountState(state));
+    }
+    return state;
 }
 
-bool SelectLanguage() {
+std::vector<MOUNT_FAILURE> RegisterGameFolders() {
+    const std::string& password = GetArchivePassword();
+    std::vector<MOUNT_FAILURE> failures;
+    for (const GAME_FOLDER& folder : kGameFolders) {
+        const KC_MOUNT_STATE state = MountGameData(folder.name, password);
+        if (state != KC_MOUNT_OK && folder.needed) failures.push_back({folder.name, state});
+    }
+    return failures;
+}
+
+bool SelectLanguage(std::string* why) {
     g_repository->Load(kLanguageRoot, "");
     KC_RESOURCE* resource = g_repository->GetResource("game.xml");
     pugi::xml_document* document = resource != nullptr ? resource->GetXml() : nullptr;
-    if (document == nullptr) {
-        FailLanguage("game.xml, which names the language, is missing or is not XML");
-        return false;
-    }
+    if (document == nullptr) return FailLanguage("game.xml, which names the language, is missing or is not XML", why);
     ++resource->m_use_count;
     const pugi::xml_node lang = document->child("lang");
     if (!lang) {
         --resource->m_use_count;
-        FailLanguage("game.xml has no lang element");
-        return false;
+        return FailLanguage("game.xml has no lang element", why);
     }
     const std::string language = lang.attribute("value").as_string();
     if (!IsFolderName(language)) {
-        FailLanguage("the language named by game.xml is not a single folder name");
-        return false;
+        return FailLanguage("the language named by game.xml is not a single folder name", why);
     }
     const std::string path = std::string(kLanguageRoot) + language;
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
-        std::fprintf(stderr, "Cannot start: the language folder %s named by game.xml does not exist.\n",
-                     path.c_str());
-        return false;
+        return FailLanguage("the language folder " + path + " named by game.xml does not exist", why);
     }
-    g_repository->Load(path.c_str(), GetArchivePassword().c_str());
+    const KC_MOUNT_STATE state = MountGameData(path, GetArchivePassword());
+    if (state != KC_MOUNT_OK) return FailLanguage(path + " " + DescribeMountState(state), why);
     return true;
 }
 
 i32 GameInit(uintptr_t) {
     static MAHJONG_DELEGATES delegates;
-    RegisterGameFolders();
+    const std::vector<MOUNT_FAILURE> failures = RegisterGameFolders();
     g_engine->m_update_rate = 120;
     g_engine->m_draw_rate = 60;
     g_repository->Load("", "");
     g_repository->Load("data", "");
-    if (!SelectLanguage()) std::exit(kStartFailedExitCode);
+    std::string language;
+    if (!SelectLanguage(&language) || !failures.empty()) {
+        ShowStartFailure(failures, language);
+        return kStartFailedExitCode;
+    }
     KCAdManager::Instance().m_delegate = &delegates;
     g_sound_bank = new SOUND_BANK(GetMahjongConsts().SOUND != 0);
     if (GetMahjongConsts().MUSIC != 0) g_music_player = new MUSIC_PLAYER();

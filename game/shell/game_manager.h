@@ -10,6 +10,7 @@
 
 #include <kov/fade.h>
 #include <kov/matrix.h>
+#include <kov/repository.h>
 #include <kov/types.h>
 
 #include <array>
@@ -749,10 +750,20 @@ KOV::i32 GameQuit(uintptr_t arg);
 KOV::i32 GameExit(uintptr_t arg);
 /// Makes sure the manager exists; 0.
 KOV::i32 GameInputEvent(uintptr_t arg);
-/// Mounts the game's ten resource folders or archives with the archive password.
-void RegisterGameFolders();
-/// Mounts the language folder named by game.xml; false (with a message on stderr) when it fails.
-bool SelectLanguage();
+/// A mount whose files cannot be read, and why.
+struct MOUNT_FAILURE {
+    std::string name;
+    KOV::KC_MOUNT_STATE state = KOV::KC_MOUNT_OK;
+};
+/// Mounts one folder or archive of the game's data; when its files cannot be read, says on stderr
+/// which and why (never the password) and returns why.
+KOV::KC_MOUNT_STATE MountGameData(const std::string& name, const std::string& password);
+/// Mounts the game's ten resource folders or archives with the archive password; returns those the
+/// game cannot run without that failed.
+std::vector<MOUNT_FAILURE> RegisterGameFolders();
+/// Mounts the language folder named by game.xml; false when it fails, with the reason on stderr
+/// and, in English, in `why` when given.
+bool SelectLanguage(std::string* why = nullptr);
 
 extern LOADING_SCREEN* g_loading_screen;       ///< the loading screen, owned; null after loading
 extern KOV::u8 g_is_game_loaded;               ///< 1 from the update in which loading ended

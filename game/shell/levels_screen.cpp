@@ -79,7 +79,7 @@ void MAHJONG_GAME_MANAGER::LoadLevelBackgrounds() {
     if (m_page_arrow == nullptr) m_page_arrow = new KC_BUTTON(GetTextureByName("RightPoint_smoll.png"), nullptr, HIT_CIRCLE, 0, 0);
     PlaceButton(m_page_arrow, RightArrowPosition(m_font));
     const std::string repository = "data/bgnd/" + std::to_string(m_pack);
-    if (g_repository != nullptr) g_repository->Load(repository.c_str(), GetArchivePassword().c_str());
+    if (g_repository != nullptr) MountGameData(repository, GetArchivePassword());
     for (i32 level = 1; level <= LEVELS_PER_PACK; ++level) {
         KC_TEXTURE* texture = GetTextureByName(repository + " " + std::to_string(level) + ".png");
         KC_SPRITE*& picture = m_level_backgrounds[level - 1];

@@ -87,6 +87,19 @@ public:
     KC_RESOURCE_MAP m_resources;  ///< its entries by file name
 };
 
+/// What a mount finds where it looks; anything but KC_MOUNT_OK means its files cannot be read.
+enum KC_MOUNT_STATE : i32 {
+    KC_MOUNT_OK = 0,
+    KC_MOUNT_MISSING = 1,         ///< nothing at the path
+    KC_MOUNT_NOT_ARCHIVE = 2,     ///< a file that is not a zip archive
+    KC_MOUNT_EMPTY = 3,           ///< a folder without files, or an archive without entries
+    KC_MOUNT_DAMAGED = 4,         ///< an archive that cannot be opened or read
+    KC_MOUNT_WRONG_PASSWORD = 5,  ///< encrypted entries the given password does not open
+};
+
+/// A short English phrase for a mount state, to follow the mount's name ("is missing").
+const char* DescribeMountState(KC_MOUNT_STATE state);
+
 /// The one repository (g_repository). Owns its sub-repositories and all entries.
 class KC_REPOSITORY {
 public:
@@ -103,6 +116,10 @@ public:
     i32 LoadMain();
     /// Mounts one folder or zip archive; 1, -1 or -110.
     i32 LoadSubRepository(const std::string& name, const std::string& password);
+
+    /// Looks at what mounting `name` with `password` reads, without mounting: an archive's smallest
+    /// encrypted entry is read whole, so a wrong password is told from a good one.
+    KC_MOUNT_STATE CheckMount(const std::string& name, const std::string& password) const;
 
     /// The sub-repository with exactly that name, or null.
     KC_SUB_REPOSITORY* FindSubRepository(const std::string& name) const;

@@ -1,6 +1,8 @@
 // The game's hooks over the real data set: start-up, the language choice, loading, focus and quit.
 #include "game/shell/shell_fixture.h"
 
+#include <gmock/gmock.h>
+
 #include "core/archive_password.h"
 #include "core/board.h"
 #include "core/consts.h"
@@ -14,6 +16,7 @@
 #include <kov/sprite.h>
 #include <kov/timer.h>
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -75,7 +78,17 @@ TEST_F(ShellEngineTest, InitMountsTheGameFoldersWithThePasswordAndMakesTheGamesS
 
 namespace {
 
-// Start-up without a usable language ends the process with -1 and says why.
+// The boxes that ended a start (the testing platform also records the box about the missing sound).
+std::vector<std::string> StartFailureBoxes(const KOV::KC_TESTING_PLATFORM& platform) {
+    std::vector<std::string> texts;
+    for (const auto& message : platform.m_messages) {
+        if (message.caption == "The game cannot start") texts.push_back(message.text);
+    }
+    return texts;
+}
+
+// Start-up without a usable language fails (the program then ends non-zero) and says why, on
+// stderr and in a box.
 struct LanguageCase {
     const char* name;
     const char* game_xml;  // null: no game.xml at all
@@ -91,14 +104,21 @@ void PrintTo(const LanguageCase& c, std::ostream* out) {
 
 class LanguageTest : public ShellEngineTest, public testing::WithParamInterface<LanguageCase> {};
 
-TEST_P(LanguageTest, ABadLanguageChoiceEndsStartUpWithMinusOneAndAMessage) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST_P(LanguageTest, ABadLanguageChoiceFailsTheStartWithAMessageAndABox) {
     const LanguageCase& c = GetParam();
     const std::filesystem::path localization = Start() / "Resources" / "data" / "localization";
     std::filesystem::create_directories(localization);
     if (c.game_xml != nullptr) std::ofstream(localization / "game.xml") << c.game_xml;
     if (c.make_folder) std::filesystem::create_directories(localization / "en");
-    EXPECT_EXIT(StartGame(), testing::ExitedWithCode(255), c.message);
+    EnterStart();
+    KOV::g_on_init = KOV::NewCallback(&GameInit);
+    testing::internal::CaptureStderr();
+    EXPECT_LT(KOV::InitEngine(""), 0);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(errors, testing::ContainsRegex(c.message));
+    const std::vector<std::string> boxes = StartFailureBoxes(m_platform);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_THAT(boxes[0], testing::ContainsRegex(c.message));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,8 +130,94 @@ INSTANTIATE_TEST_SUITE_P(
         LanguageCase{"MissingFolder", "<lang value=\"fr\"/>", true, "data/localization/fr.*does not exist"},
         LanguageCase{"NoFolderAtAll", "<lang value=\"en\"/>", false, "data/localization/en.*does not exist"},
         LanguageCase{"PathOutOfTheFolder", "<lang value=\"../../XML\"/>", true, "not a single folder name"},
-        LanguageCase{"EmptyName", "<lang value=\"\"/>", true, "not a single folder name"}),
+        LanguageCase{"EmptyName", "<lang value=\"\"/>", true, "not a single folder name"},
+        LanguageCase{"EmptyFolder", "<lang value=\"en\"/>", true, "data/localization/en is empty"}),
     [](const testing::TestParamInfo<LanguageCase>& param) { return std::string(param.param.name); });
+
+namespace {
+
+// What stands in a game mount's place: nothing, a file that is no archive, an empty folder, or
+// the first half of the real archive.
+enum class MOUNT_DAMAGE { ABSENT, NOT_ARCHIVE, EMPTY_FOLDER, CUT_IN_HALF };
+
+struct MountCase {
+    const char* mount;
+    MOUNT_DAMAGE damage;
+    const char* said;   // why, on stderr
+    const char* boxed;  // why, in the box that ends the start; null when the game goes on without it
+};
+
+void PrintTo(const MountCase& c, std::ostream* out) {
+    *out << c.mount;
+}
+
+// A copy of the data set made of links to the real one, with the mount at `damaged` replaced.
+void LinkDataSetExcept(const std::filesystem::path& from, const std::filesystem::path& to,
+                       const std::filesystem::path& damaged, MOUNT_DAMAGE damage) {
+    std::filesystem::create_directories(to);
+    for (const auto& entry : std::filesystem::directory_iterator(from)) {
+        const std::filesystem::path name = entry.path().filename();
+        const std::filesystem::path relative = std::filesystem::relative(entry.path(), kov_test::GameData());
+        if (relative == damaged) {
+            const std::filesystem::path target = to / name;
+            if (damage == MOUNT_DAMAGE::NOT_ARCHIVE) std::ofstream(target) << "not an archive";
+            if (damage == MOUNT_DAMAGE::EMPTY_FOLDER) std::filesystem::create_directories(target);
+            if (damage == MOUNT_DAMAGE::CUT_IN_HALF) {
+                std::filesystem::copy_file(entry.path(), target);
+                std::filesystem::resize_file(target, std::filesystem::file_size(target) / 2);
+            }
+        } else if (entry.is_directory() && damaged.string().starts_with(relative.string() + "/")) {
+            LinkDataSetExcept(entry.path(), to / name, damaged, damage);
+        } else {
+            std::filesystem::create_symlink(entry.path(), to / name);
+        }
+    }
+}
+
+}  // namespace
+
+class MountTest : public ShellEngineTest, public testing::WithParamInterface<MountCase> {};
+
+TEST_P(MountTest, AMountThatCannotBeReadIsNamedAndOneTheGameNeedsEndsTheStartWithABox) {
+    const MountCase& c = GetParam();
+    LinkDataSetExcept(kov_test::GameData(), Start() / "Resources", c.mount, c.damage);
+    EnterStart();
+    KOV::g_on_init = KOV::NewCallback(&GameInit);
+    testing::internal::CaptureStderr();
+    const KOV::i32 result = KOV::InitEngine("");
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(errors.find(std::string(c.mount) + " " + c.said), std::string::npos) << errors;
+    const std::vector<std::string> boxes = StartFailureBoxes(m_platform);
+    if (c.boxed != nullptr) {
+        EXPECT_LT(result, 0);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find(std::string("cannot be read:\n") + c.mount + " " + c.boxed), std::string::npos)
+            << boxes[0];
+    } else {
+        EXPECT_EQ(result, 1);
+        EXPECT_TRUE(boxes.empty());
+    }
+    EXPECT_EQ(errors.find(GetArchivePassword()), std::string::npos) << "the archive password reached stderr";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MountTest,
+    testing::Values(MountCase{"XML/config", MOUNT_DAMAGE::ABSENT, "is missing", "is missing."},
+                    MountCase{"XML/levels", MOUNT_DAMAGE::CUT_IN_HALF, "is damaged", "is damaged."},
+                    MountCase{"data/tiles", MOUNT_DAMAGE::ABSENT, "is missing", "is missing."},
+                    MountCase{"data/fonts", MOUNT_DAMAGE::EMPTY_FOLDER, "is empty", "is damaged."},
+                    MountCase{"data/btns", MOUNT_DAMAGE::ABSENT, "is missing", "is missing."},
+                    MountCase{"data/surface", MOUNT_DAMAGE::NOT_ARCHIVE, "is not a zip archive", "is damaged."},
+                    MountCase{"data/trophies", MOUNT_DAMAGE::ABSENT, "is missing", nullptr},
+                    MountCase{"data/particles", MOUNT_DAMAGE::NOT_ARCHIVE, "is not a zip archive", nullptr},
+                    MountCase{"data/logos", MOUNT_DAMAGE::CUT_IN_HALF, "is damaged", nullptr},
+                    MountCase{"data/audio", MOUNT_DAMAGE::EMPTY_FOLDER, "is empty", nullptr}),
+    [](const testing::TestParamInfo<MountCase>& param) {
+        std::string name = param.param.mount;
+        std::replace(name.begin(), name.end(), '/', '_');
+        return name;
+    });
 
 TEST_F(ShellEngineTest, LoadingTakesNineUpdatesAndEndsOnTheTitleScreenOnceTheSplashesHaveShown) {
     UseGameData();
