@@ -63,7 +63,7 @@ void MAHJONG_BOARD::RecordStars(i32 stars) {
             ->m_level_results[static_cast<std::size_t>(m_pack - 1)][static_cast<std::size_t>(m_level - 1)];
     if (result >= stars) return;
     const i32 before = result < 0 ? 0 : result;
-    m_profile->m_xp += static_cast<f32>(stars - before);
+    m_profile->AddXp(static_cast<f32>(stars - before));
     result = stars;
 }
 
@@ -75,7 +75,7 @@ void MAHJONG_BOARD::FinishLevel() {
     i32 resting = 0;
     for (const CHIP* chip : m_chips)
         if (chip->m_is_removing == 0) ++resting;
-    const i32 score = m_hud->GetScore() + resting * m_score_end_level;
+    const i32 score = SaturatingAdd(m_hud->GetScore(), static_cast<KOV::i64>(resting) * m_score_end_level);
     m_hud->SetScore(score);
 
     m_elapsed = std::trunc(m_elapsed + 0.5f);
@@ -84,8 +84,7 @@ void MAHJONG_BOARD::FinishLevel() {
     PlaySound(kStarSounds[stars - 1]);
 
     if (m_profile == nullptr) return;
-    m_profile->m_money += score;
-    m_profile->m_totalscore += score;
+    m_profile->AddScore(score);
     RecordStars(stars);
     m_profile->Save();
     m_profile->ReportCompletedLevels();

@@ -38,7 +38,7 @@ bool MAHJONG_BOARD::UseShuffleBonus() {
     const bool used = shuffle != nullptr && shuffle->charge >= shuffle->recover;
     if (used) {
         shuffle->charge = 0;
-        ++m_profile->m_totalbonusused;
+        m_profile->CountBonusUsed();
         m_selected = nullptr;
         m_is_shuffle_pending = 1;
         if (!m_chips.empty()) StartDropOut();

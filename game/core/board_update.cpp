@@ -361,7 +361,7 @@ void MAHJONG_BOARD::TakeMatchingPair(CHIP* selected, CHIP* hovered) {
     m_hovered = nullptr;
     m_selected = nullptr;
     ChargeShuffle();
-    if (m_profile != nullptr) ++m_profile->m_totaltilesremoved;
+    if (m_profile != nullptr) m_profile->CountTileRemoved();
 }
 
 void MAHJONG_BOARD::UpdateProgressBar() {

@@ -6,6 +6,28 @@
 
 #include <algorithm>
 
+i32 SaturatingAdd(i32 value, KOV::i64 amount) {
+    const KOV::i64 sum = static_cast<KOV::i64>(value) + amount;
+    return static_cast<i32>(std::clamp<KOV::i64>(sum, -PROFILE_COUNT_MAX - 1, PROFILE_COUNT_MAX));
+}
+
+void PLAYER_PROFILE::AddScore(KOV::i64 score) {
+    m_money = SaturatingAdd(m_money, score);
+    m_totalscore = SaturatingAdd(m_totalscore, score);
+}
+
+void PLAYER_PROFILE::AddXp(f32 amount) {
+    m_xp = std::clamp(m_xp + amount, 0.0f, PROFILE_XP_MAX);
+}
+
+void PLAYER_PROFILE::CountTileRemoved() {
+    m_totaltilesremoved = SaturatingAdd(m_totaltilesremoved, 1);
+}
+
+void PLAYER_PROFILE::CountBonusUsed() {
+    m_totalbonusused = SaturatingAdd(m_totalbonusused, 1);
+}
+
 PLAYER_PROFILE::PLAYER_PROFILE() {
     Reset(std::wstring());
 }

@@ -38,6 +38,13 @@ inline constexpr i32 LEVELS_PER_PACK = 20;
 inline constexpr i32 RANK_COUNT = 6;
 inline constexpr i32 SLOT_COUNT = 3;
 inline constexpr i32 NO_RESULT = -1;  ///< a level result never finished
+/// The most money, total score and every counter hold: sums stop there instead of wrapping.
+inline constexpr i32 PROFILE_COUNT_MAX = 2147483647;
+/// The most experience a profile holds: the file's "%g" writes every whole number up to it exactly.
+inline constexpr f32 PROFILE_XP_MAX = 999999.0f;
+
+/// `value` + `amount`, stopped at the ends of the i32 range.
+i32 SaturatingAdd(i32 value, KOV::i64 amount);
 
 /// A bonus record: pairs needed to charge it, its charge, improvement and whether it is equipped.
 struct PLAYER_BONUS {
@@ -78,6 +85,14 @@ public:
     /// Writes the profile as its `player` element into the players file at `path` (empty: m_file)
     /// through a temporary file and a rename. False, and a message on stderr, when it failed.
     bool Save(const std::string& path = std::string());
+
+    /// A level's score into money and total score, each stopping at PROFILE_COUNT_MAX.
+    void AddScore(KOV::i64 score);
+    /// Experience grows by `amount`, stopping at PROFILE_XP_MAX.
+    void AddXp(f32 amount);
+    /// One more tile removed / bonus used, for the trophies; the counts stop at their maximum.
+    void CountTileRemoved();
+    void CountBonusUsed();
 
     /// Sets every bonus's pairs-to-charge from its kind and improvement; returns the record count.
     i32 UpdateBonusRecover();

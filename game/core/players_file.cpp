@@ -5,7 +5,11 @@
 
 #include <pugixml.hpp>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -15,10 +19,92 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <map>
 
 namespace fs = std::filesystem;
 
+std::function<void(PLAYERS_FILE_PROBLEM, const std::string& detail)> g_players_file_alert;
+
 namespace {
+
+void Alert(PLAYERS_FILE_PROBLEM problem, const std::string& detail) {
+    if (g_players_file_alert) g_players_file_alert(problem, detail);
+}
+
+// The whole file, opened without waiting (a FIFO would block an open for reading until a writer
+// came) and read only when it is a regular file. False when it is not one or cannot be read.
+bool ReadRegularFile(const std::string& path, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    text.clear();
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Parses without side effects: missing (or not a regular file), read, or damaged.
+PLAYERS_FILE_STATE ParsePlayersFile(const std::string& path, pugi::xml_document& doc, std::string* why) {
+    doc.reset();
+    std::string text;
+    if (path.empty() || !ReadRegularFile(path, text)) return PLAYERS_FILE_MISSING;
+    const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
+    if (parsed) return PLAYERS_FILE_READ;
+    doc.reset();
+    if (why != nullptr) {
+        *why = std::string(parsed.description()) + " at byte " + std::to_string(parsed.offset);
+    }
+    return PLAYERS_FILE_DAMAGED;
+}
+
+// A name cut to the name limit, counted in characters, not bytes.
+bool CutName(pugi::xml_attribute name) {
+    if (!name) return false;
+    const std::wstring wide = pugi::as_wide(name.value());
+    if (wide.size() <= PLAYER_NAME_LIMIT) return false;
+    name = pugi::as_utf8(wide.substr(0, PLAYER_NAME_LIMIT)).c_str();
+    return true;
+}
+
+// Keeps the first PLAYERS_LIMIT players and cuts every name; true when anything changed.
+bool TrimPlayers(pugi::xml_document& doc) {
+    bool changed = CutName(doc.child("lastplayer").attribute("lpname"));
+    std::size_t kept = 0;
+    for (pugi::xml_node player = doc.child("player"); player;) {
+        const pugi::xml_node next = player.next_sibling("player");
+        if (kept < PLAYERS_LIMIT) {
+            ++kept;
+            changed = CutName(player.attribute("name")) || changed;
+        } else {
+            doc.remove_child(player);
+            changed = true;
+        }
+        player = next;
+    }
+    return changed;
+}
+
+std::string AsideName(const std::string& path) {
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::gmtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::string aside = path + ".bad-" + stamp;
+    for (int n = 2; ::access(aside.c_str(), F_OK) == 0; ++n) aside = path + ".bad-" + stamp + "-" + std::to_string(n);
+    return aside;
+}
 
 bool SingleFolderName(const std::string& name) {
     return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
@@ -30,11 +116,6 @@ std::string FolderName(const std::string& value, const char* fallback, const cha
     std::fprintf(stderr, "players file: %s \"%s\" is not a single folder name; using \"%s\"\n", what,
                  value.c_str(), fallback);
     return fallback;
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool Exists(const std::string& path) {
@@ -120,13 +201,7 @@ std::string PlayersFilePath(const char* app_data, const std::string& company, co
 }
 
 std::string MovePlayersFileAside(const std::string& path) {
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    ::gmtime_r(&now, &tm);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    std::string aside = path + ".bad-" + stamp;
-    for (int n = 2; Exists(aside); ++n) aside = path + ".bad-" + stamp + "-" + std::to_string(n);
+    const std::string aside = AsideName(path);
     if (std::rename(path.c_str(), aside.c_str()) != 0) {
         std::fprintf(stderr, "players file %s is damaged and cannot be moved aside: %s\n", path.c_str(),
                      std::strerror(errno));
@@ -136,53 +211,161 @@ std::string MovePlayersFileAside(const std::string& path) {
     return aside;
 }
 
-PLAYERS_FILE_STATE ReadPlayersFile(const std::string& path, pugi::xml_document& doc) {
-    doc.reset();
-    if (path.empty() || !IsRegularFile(path)) return PLAYERS_FILE_MISSING;
-    const pugi::xml_parse_result parsed = doc.load_file(path.c_str());
-    if (parsed) return PLAYERS_FILE_READ;
-    doc.reset();
-    std::fprintf(stderr, "players file %s: %s at byte %td\n", path.c_str(), parsed.description(),
-                 parsed.offset);
-    MovePlayersFileAside(path);
-    return PLAYERS_FILE_DAMAGED;
+PLAYERS_FILE_STATE ReadPlayersFile(const std::string& path, pugi::xml_document& doc, PLAYERS_FILE_NOTES* notes) {
+    std::string why;
+    const PLAYERS_FILE_STATE state = ParsePlayersFile(path, doc, &why);
+    if (state == PLAYERS_FILE_DAMAGED) {
+        std::fprintf(stderr, "players file %s: %s\n", path.c_str(), why.c_str());
+        const std::string aside = MovePlayersFileAside(path);
+        if (notes != nullptr) notes->aside = aside;
+    } else if (state == PLAYERS_FILE_READ) {
+        const bool trimmed = TrimPlayers(doc);
+        if (notes != nullptr) notes->trimmed = trimmed;
+    }
+    return state;
+}
+
+bool LockPlayersFile(const std::string& path) {
+    static std::map<std::string, int> held;  // one lock per file, kept open until the process ends
+    if (path.empty() || held.count(path) != 0) return true;
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    const std::string lock = path + ".lock";
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        // Nothing can be written there either; the saves will say so.
+        std::fprintf(stderr, "players file %s: cannot make the lock %s: %s\n", path.c_str(), lock.c_str(),
+                     std::strerror(errno));
+        return true;
+    }
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        const bool in_use = errno == EWOULDBLOCK;
+        std::fprintf(stderr, "players file %s: %s\n", path.c_str(),
+                     in_use ? "another copy of the game is using it" : std::strerror(errno));
+        ::close(fd);
+        if (!in_use) return true;
+        Alert(PLAYERS_FILE_IN_USE, path);
+        return false;
+    }
+    held[path] = fd;
+    return true;
+}
+
+namespace {
+
+void RemoveStaleTempFilesOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        // Exactly what mkstemp makes of the save's pattern: six characters after the prefix.
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string stale = folder + name;
+        struct stat st {};
+        if (::lstat(stale.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlink(stale.c_str()) == 0) {
+            std::fprintf(stderr, "players file: removed %s, left by a save that was cut short\n", stale.c_str());
+        }
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
+void RemoveStaleTempFiles(const std::string& path) {
+    if (path.empty()) return;
+    RemoveStaleTempFilesOf(path);
+    // A linked players file is saved beside its target.
+    const std::string target = ResolveLinks(path);
+    if (target != path) RemoveStaleTempFilesOf(target);
 }
 
 bool WritePlayersDocument(const pugi::xml_document& doc, const std::string& path) {
     std::string error;
     const std::string backup = path + ".bak";
     if (path.empty() || !WriteFileReplacing(path, Serialize(doc), &backup, error)) {
-        std::fprintf(stderr, "players file %s not saved: %s\n", path.c_str(),
-                     path.empty() ? "no path" : error.c_str());
+        if (path.empty()) error = "no path";
+        std::fprintf(stderr, "players file %s not saved: %s\n", path.c_str(), error.c_str());
+        Alert(PLAYERS_FILE_NOT_SAVED, path + ": " + error);
         return false;
     }
     return true;
 }
 
-bool EnsurePlayersFile(const std::string& path, const pugi::xml_document* template_doc) {
-    if (path.empty()) return false;
+namespace {
+
+// A copy of the file as it is, beside it under a .bad- name, before the game changes it.
+std::string CopyPlayersFileAside(const std::string& path) {
+    std::string text;
+    std::string error;
+    const std::string aside = AsideName(path);
+    if (!ReadRegularFile(path, text) || !WriteFileReplacing(aside, text, nullptr, error)) {
+        std::fprintf(stderr, "players file %s cannot be copied aside: %s\n", path.c_str(), error.c_str());
+        return std::string();
+    }
+    return aside;
+}
+
+// The previous save, when it holds a player: written back in place of a file that was moved aside.
+bool RestoreBackup(const std::string& path) {
+    const std::string backup = path + ".bak";
     pugi::xml_document doc;
-    if (ReadPlayersFile(path, doc) == PLAYERS_FILE_READ) {
-        if (doc.child("player")) return true;
-        // No player in it: nothing to lose, so it is made anew from the template.
-        std::remove(path.c_str());
+    if (ParsePlayersFile(backup, doc, nullptr) != PLAYERS_FILE_READ || !doc.child("player")) return false;
+    TrimPlayers(doc);
+    if (!WritePlayersDocument(doc, path)) return false;
+    std::fprintf(stderr, "players file %s: the previous save was loaded from %s\n", path.c_str(), backup.c_str());
+    return true;
+}
+
+bool NotMade(const std::string& path, const char* why) {
+    std::fprintf(stderr, "players file %s %s\n", path.c_str(), why);
+    Alert(PLAYERS_FILE_NOT_MADE, path + ": " + why);
+    return false;
+}
+
+}  // namespace
+
+bool EnsurePlayersFile(const std::string& path, const pugi::xml_document* template_doc) {
+    if (path.empty()) return NotMade(path, "has no folder to live in");
+    pugi::xml_document doc;
+    PLAYERS_FILE_NOTES notes;
+    const PLAYERS_FILE_STATE state = ReadPlayersFile(path, doc, &notes);
+    if (state == PLAYERS_FILE_READ && doc.child("player")) {
+        if (!notes.trimmed) return true;
+        std::fprintf(stderr, "players file %s holds more players or longer names than the game keeps\n",
+                     path.c_str());
+        const std::string aside = CopyPlayersFileAside(path);
+        if (aside.empty()) return true;  // used as read, never written over without its copy
+        std::fprintf(stderr, "players file %s: kept whole as %s\n", path.c_str(), aside.c_str());
+        WritePlayersDocument(doc, path);
+        return true;
     }
-    if (Exists(path)) {
-        std::fprintf(stderr, "players file %s: something that is not a file is in its place\n", path.c_str());
-        return false;
+    std::string aside = notes.aside;
+    if (state == PLAYERS_FILE_READ) {
+        // It parses but holds no player: damaged all the same, and kept as it is.
+        std::fprintf(stderr, "players file %s holds no player\n", path.c_str());
+        aside = MovePlayersFileAside(path);
     }
-    if (!template_doc) {
-        std::fprintf(stderr, "players file %s cannot be made: default_player.xml is missing\n", path.c_str());
-        return false;
+    if (Exists(path)) return NotMade(path, "cannot be used: something that is not a readable players file is in its place");
+    if (!aside.empty() && RestoreBackup(path)) {
+        Alert(PLAYERS_FILE_FROM_BACKUP, aside);
+        return true;
     }
+    if (!template_doc) return NotMade(path, "cannot be made: default_player.xml is missing");
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    return WritePlayersDocument(*template_doc, path);
+    if (!WritePlayersDocument(*template_doc, path)) return false;
+    if (!aside.empty()) Alert(PLAYERS_FILE_SET_ASIDE, aside);
+    return true;
 }
 
 std::wstring LastPlayerName(const std::string& path) {
     pugi::xml_document doc;
-    if (path.empty() || !IsRegularFile(path) || !doc.load_file(path.c_str())) return std::wstring();
+    if (ReadPlayersFile(path, doc) != PLAYERS_FILE_READ) return std::wstring();
     return pugi::as_wide(doc.child("lastplayer").attribute("lpname").value());
 }
 
@@ -238,7 +421,7 @@ void PLAYER_PROFILE::ReadPlayer(const pugi::xml_node& player) {
     m_tileset = player.attribute("tileset") ? player.attribute("tileset").value() : "2";
     m_count_change_title = ReadInt(player, "count_change_title");
     m_money = ReadWhole(player, "money");
-    m_xp = std::max(0.0f, ReadFloat(player, "XP"));
+    m_xp = std::clamp(ReadFloat(player, "XP"), 0.0f, PROFILE_XP_MAX);
     m_rank = std::clamp(ReadInt(player, "rank"), 0, RANK_COUNT - 1);
     m_ability_slots = std::clamp(ReadInt(player, "ability_slots"), 0, SLOT_COUNT);
     m_bonus_slots = std::clamp(ReadInt(player, "bonus_slots"), 0, SLOT_COUNT);
@@ -379,12 +562,13 @@ bool PLAYER_PROFILE::Save(const std::string& path) {
         return false;
     }
     pugi::xml_document doc;
-    if (IsRegularFile(target)) {
-        // A file that does not parse is never written over from what little could be read of it.
-        if (!doc.load_file(target.c_str())) {
-            std::fprintf(stderr, "players file %s does not parse; not saved over it\n", target.c_str());
-            return false;
-        }
+    std::string why;
+    // A file that does not parse is never written over from what little could be read of it.
+    if (ParsePlayersFile(target, doc, &why) == PLAYERS_FILE_DAMAGED) {
+        std::fprintf(stderr, "players file %s does not parse (%s); not saved over it\n", target.c_str(),
+                     why.c_str());
+        Alert(PLAYERS_FILE_NOT_SAVED, target + ": " + why);
+        return false;
     }
     const std::string name = Utf8(m_name);
     // Every element of this name goes: the one appended below is the player's only element.

@@ -4,6 +4,8 @@
 
 #include <pugixml.hpp>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 /// Folder names used when the constants give none or one that is not a single folder name.
@@ -15,20 +17,56 @@ inline constexpr const char* DEFAULT_DOCUMENTS_FOLDER = "Mahjong";
 /// is no application-data folder.
 std::string PlayersFilePath(const char* app_data, const std::string& company, const std::string& documents);
 
+/// The most players the file holds side by side; readers ignore any beyond.
+inline constexpr std::size_t PLAYERS_LIMIT = 5;
+/// The longest player name, typed or read from the file (longer names are cut).
+inline constexpr std::size_t PLAYER_NAME_LIMIT = 20;
+
 /// What reading the players file found.
 enum PLAYERS_FILE_STATE { PLAYERS_FILE_MISSING, PLAYERS_FILE_READ, PLAYERS_FILE_DAMAGED };
 
-/// Parses the players file into `doc`. A file that exists but does not parse is moved aside to
-/// player.xml.bad-TIMESTAMP (never deleted) and reported on stderr; `doc` is then empty.
-PLAYERS_FILE_STATE ReadPlayersFile(const std::string& path, pugi::xml_document& doc);
+/// A fault of the players file that the player has to know about.
+enum PLAYERS_FILE_PROBLEM {
+    PLAYERS_FILE_IN_USE,       ///< another running copy holds the file; detail: the file
+    PLAYERS_FILE_SET_ASIDE,    ///< unreadable, kept aside and made anew; detail: the copy kept
+    PLAYERS_FILE_FROM_BACKUP,  ///< unreadable, the previous save was loaded; detail: the copy kept
+    PLAYERS_FILE_NOT_SAVED,    ///< a save failed, the old file stays; detail: file and reason
+    PLAYERS_FILE_NOT_MADE,     ///< no players file can be kept; detail: file and reason
+};
+
+/// Told of every such fault after it went to stderr (the shell shows it in a box); may be empty.
+extern std::function<void(PLAYERS_FILE_PROBLEM, const std::string& detail)> g_players_file_alert;
+
+/// What a read changed or found besides the document.
+struct PLAYERS_FILE_NOTES {
+    std::string aside;     ///< where a damaged file was moved; empty when none was
+    bool trimmed = false;  ///< players beyond the limit were dropped or names were cut
+};
+
+/// Parses the players file into `doc`. Anything but a regular file (a folder, a FIFO) reads as
+/// missing and is never opened for long. A file that does not parse is moved aside to
+/// player.xml.bad-TIMESTAMP (never deleted) and reported; `doc` is then empty. Players beyond
+/// PLAYERS_LIMIT are left out of `doc` and names are cut to PLAYER_NAME_LIMIT characters.
+PLAYERS_FILE_STATE ReadPlayersFile(const std::string& path, pugi::xml_document& doc,
+                                   PLAYERS_FILE_NOTES* notes = nullptr);
+
+/// Takes the players file's advisory lock (path + ".lock"), held until the process ends and given
+/// back by the kernel when it dies. False when another process holds it.
+bool LockPlayersFile(const std::string& path);
+
+/// Removes temporary files that a save killed before its rename left beside the players file.
+/// Only the lock's holder may call it: another copy's save could be under way.
+void RemoveStaleTempFiles(const std::string& path);
 
 /// Renames a damaged players file to path + ".bad-" + a timestamp; returns the new name (empty
 /// when the rename failed, which is reported too).
 std::string MovePlayersFileAside(const std::string& path);
 
-/// Makes sure a players file with players exists: a damaged one is moved aside, one without any
-/// player element is replaced, and a missing one is written from the template (folders made).
-/// False, with a message, when no file could be made.
+/// Makes sure a players file with players exists: a damaged one, or one without any player
+/// element, is moved aside and replaced by a good player.xml.bak when there is one, else by the
+/// template, as a missing one is (folders made). A file holding more players or longer names than
+/// the game keeps is copied aside before it is trimmed. False, with a message, when no file could
+/// be made.
 bool EnsurePlayersFile(const std::string& path, const pugi::xml_document* template_doc);
 
 /// Writes the whole document to `path` (tab indented, XML declaration) through a temporary file

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -59,8 +61,29 @@ bool KeepBackup(const std::string& path, const std::string& backup) {
 
 }  // namespace
 
-bool WriteFileReplacing(const std::string& path, const std::string& content, const std::string* backup_path,
+std::string ResolveLinks(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
+        if (n < 0) return current;  // not a link (or nothing there): this is the file
+        target[n] = '\0';
+        const std::string next(target);
+        current = next.front() == '/' ? next : FolderOf(current) + "/" + next;
+    }
+    return current;
+}
+
+bool WriteFileReplacing(const std::string& given_path, const std::string& content, const std::string* backup_path,
                         std::string& error) {
+    // Beyond a file-size limit a write must fail and be reported, not end the game.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const std::string path = ResolveLinks(given_path);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = "something that is not a file is in its place";
+        return false;
+    }
     std::string temp = path + ".tmp-XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {

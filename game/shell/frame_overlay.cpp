@@ -78,7 +78,7 @@ bool NextTrack(MAHJONG_GAME_MANAGER&) {
 bool AddScore(MAHJONG_GAME_MANAGER& manager) {
     if (!MayChangeProgress(manager)) return false;
     if (manager.m_profile == nullptr) return true;
-    manager.m_profile->m_totalscore += 100000;
+    manager.m_profile->m_totalscore = SaturatingAdd(manager.m_profile->m_totalscore, 100000);
     SaveProfile(manager);
     return true;
 }
@@ -123,7 +123,7 @@ bool OpenLevels(MAHJONG_GAME_MANAGER& manager) {
 bool AddExperience(MAHJONG_GAME_MANAGER& manager) {
     if (!MayChangeProgress(manager)) return false;
     if (manager.m_profile == nullptr) return true;
-    manager.m_profile->m_xp += 5.0f;
+    manager.m_profile->AddXp(5.0f);
     manager.UpdateRank(true);
     manager.m_check_rank_trophies = true;
     SaveProfile(manager);

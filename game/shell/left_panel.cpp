@@ -4,6 +4,7 @@
 
 #include "core/consts.h"
 #include "core/player_profile.h"
+#include "core/players_file.h"
 #include "shell/menu_helpers.h"
 #include "shell/message_box.h"
 #include "shell/pack_entry.h"
@@ -126,7 +127,7 @@ void MAHJONG_GAME_MANAGER::UpdateRank(bool open_and_flash) {
 
     const f32 xp = m_profile != nullptr ? m_profile->m_xp : 0.0f;
     pugi::xml_document players;
-    players.load_file(m_players_file.c_str());
+    ReadPlayersFile(m_players_file, players);  // never waits on a FIFO or a folder
     pugi::xml_node rank = FirstElement(players.child("ranks"));
     m_next_rank_xp = 0;
     for (pugi::xml_node next = NextElement(rank); next; next = NextElement(rank)) {
@@ -197,8 +198,10 @@ void MAHJONG_GAME_MANAGER::StepCountUp() {
             m_count_up_step = 0.4f * static_cast<f32>(m_count_up_money - m_profile->m_money);
         }
         // A step below one would add nothing and the count-up would never end.
-        const i32 money = static_cast<i32>(static_cast<f32>(m_profile->m_money) + m_count_up_step);
-        m_profile->m_money = std::max(money, m_profile->m_money + 1);
+        // Counted in doubles and stopped at the maximum, so money near it cannot wrap.
+        const double money = std::min(static_cast<double>(m_profile->m_money) + static_cast<double>(m_count_up_step),
+                                      static_cast<double>(PROFILE_COUNT_MAX));
+        m_profile->m_money = std::max(static_cast<i32>(money), m_profile->m_money + 1);
         PlayEffect("money.ogg");
     }
     if (m_profile->m_xp < static_cast<f32>(m_count_up_xp)) m_profile->m_xp += 1.0f;

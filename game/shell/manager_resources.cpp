@@ -10,6 +10,7 @@
 #include <kov/engine.h>
 #include <kov/font.h>
 #include <kov/localization.h>
+#include <kov/platform.h>
 #include <kov/repository.h>
 #include <kov/sprite.h>
 
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace KOV;
 
@@ -64,9 +66,67 @@ KC_FONT* NewFont(const KC_LOCALIZATION_TABLE& strings, const char* glyph_key, co
     return font;
 }
 
+// A second copy on the same players file ends with this status, before it has read anything.
+constexpr int kPlayersFileInUseExit = 3;
+
+// The box text of each players-file fault: its key in the strings table and the English text
+// used when the table lacks it; "%s" takes the fault's file.
+struct PLAYERS_FILE_TEXT {
+    const char* key;
+    const char* fallback;
+};
+
+PLAYERS_FILE_TEXT TextOf(PLAYERS_FILE_PROBLEM problem) {
+    switch (problem) {
+        case PLAYERS_FILE_IN_USE:
+            return {"players_dlg_in_use", "Another copy of the game is using the players file:\n%s\nThis copy ends now."};
+        case PLAYERS_FILE_SET_ASIDE:
+            return {"players_dlg_set_aside", "The players file could not be read. It is kept as\n%s\nand a new one was made."};
+        case PLAYERS_FILE_FROM_BACKUP:
+            return {"players_dlg_from_backup",
+                    "The players file could not be read. It is kept as\n%s\nand the previous save was loaded."};
+        case PLAYERS_FILE_NOT_SAVED:
+            return {"players_dlg_not_saved", "Your progress could not be saved:\n%s"};
+        case PLAYERS_FILE_NOT_MADE:
+            break;
+    }
+    return {"players_dlg_not_made", "Progress cannot be kept:\n%s"};
+}
+
+// The localized text with the detail in place of its "%s" (printed literally, never a format).
+std::string PlayersFileMessage(const KC_LOCALIZATION_TABLE* strings, PLAYERS_FILE_PROBLEM problem,
+                               const std::string& detail) {
+    const PLAYERS_FILE_TEXT text = TextOf(problem);
+    std::string message = strings != nullptr ? strings->Get(text.key) : std::string("etwas");
+    if (message == "etwas") message = text.fallback;
+    const size_t at = message.find("%s");
+    if (at != std::string::npos) message.replace(at, 2, detail);
+    return message;
+}
+
+// Shown in a box as well as on stderr; a failing save is boxed once a run, not at every save.
+void ShowPlayersFileProblem(PLAYERS_FILE_PROBLEM problem, const std::string& detail) {
+    static bool save_failure_shown = false;
+    if (problem == PLAYERS_FILE_NOT_SAVED) {
+        if (save_failure_shown) return;
+        save_failure_shown = true;
+    }
+    const KC_LOCALIZATION_TABLE* strings = g_strings;
+    std::string caption = strings != nullptr ? strings->Get("players_dlg_caption") : std::string("etwas");
+    if (caption == "etwas") caption = "Players file";
+    if (KC_PLATFORM* platform = GetPlatform()) platform->ShowMessage(caption, PlayersFileMessage(strings, problem, detail));
+}
+
 }  // namespace
 
 void MAHJONG_GAME_MANAGER::EnsurePlayersFile() {
+    g_players_file_alert = &ShowPlayersFileProblem;
+    if (!LockPlayersFile(m_players_file)) {
+        // Its saves would write this copy's progress over the other copy's: it ends untouched.
+        std::fflush(nullptr);
+        std::_Exit(kPlayersFileInUseExit);
+    }
+    RemoveStaleTempFiles(m_players_file);
     pugi::xml_document* player_template = GetXmlByName("default_player.xml");
     ::EnsurePlayersFile(m_players_file, player_template);
     ReleaseXmlReference(player_template);

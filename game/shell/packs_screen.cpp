@@ -4,6 +4,7 @@
 
 #include "core/consts.h"
 #include "core/player_profile.h"
+#include "core/players_file.h"
 #include "shell/menu_helpers.h"
 #include "shell/message_box.h"
 #include "shell/pack_entry.h"
@@ -74,7 +75,7 @@ void MAHJONG_GAME_MANAGER::CreatePacks() {
     if (m_pack_flash == nullptr) m_pack_flash = NewSprite("pcbtn_flash.png");
 
     pugi::xml_document players;
-    players.load_file(m_players_file.c_str());
+    ReadPlayersFile(m_players_file, players);  // never waits on a FIFO or a folder
     const pugi::xml_node packs = players.child("packs");
     const pugi::xml_node ranks = players.child("ranks");
 

@@ -23,7 +23,7 @@ using namespace KOV;
 
 namespace {
 
-constexpr size_t kMaxPlayers = 5;
+constexpr size_t kMaxPlayers = PLAYERS_LIMIT;
 constexpr f32 kPanelAboveCentre = 18.0f;
 constexpr f32 kFirstRowAboveCentre = 146.0f;
 constexpr f32 kBoxAboveCentre = 16.0f;
@@ -118,12 +118,18 @@ void MAHJONG_GAME_MANAGER::CreatePlayers() {
     m_player_box = new SELECT_PLAYER_MSG_BOX(m_font);
     m_player_box->m_refused_text = LocalText(m_strings, kRefusedKey, kRefusedFallback);
 
+    // The reader keeps at most the five players the panel has rows for, with names it can show.
     pugi::xml_document players;
     ReadPlayersFile(m_players_file, players);
     const std::wstring last = pugi::as_wide(players.child("lastplayer").attribute("lpname").value());
-    for (pugi::xml_node player = players.child("player"); player; player = player.next_sibling("player")) {
-        AddPlayerRow(pugi::as_wide(player.attribute("name").value()));
-        if (m_player_entries.back().m_name == last) SelectPlayerRow(m_player_entries.size() - 1);
+    for (pugi::xml_node player = players.child("player"); player && m_player_entries.size() < kMaxPlayers;
+         player = player.next_sibling("player")) {
+        m_player_entries.push_back(
+            {pugi::as_wide(player.attribute("name").value()), NewCircleButton("DeleteButton_smoll.png")});
+    }
+    LayOutPlayerRows();  // once, for all rows
+    for (size_t row = 0; row < m_player_entries.size(); ++row) {
+        if (m_player_entries[row].m_name == last) SelectPlayerRow(row);
     }
     PlaceAddPlayerButton();
     if (m_players_ok_button == nullptr) m_players_ok_button = NewCircleButton("Ok_middle.png");

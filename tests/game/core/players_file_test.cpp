@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,6 +45,7 @@ protected:
     }
     void TearDown() override {
         g_save_before_rename = nullptr;
+        g_players_file_alert = nullptr;
         fs::remove_all(m_dir);
     }
 
@@ -205,19 +210,245 @@ TEST_F(PlayersFileTest, DamagedFileIsMovedAsideReportedAndNeverWrittenOver) {
     EXPECT_NE(ReadText(m_path).find("<ranks>"), std::string::npos);
 }
 
-TEST_F(PlayersFileTest, FileWithoutPlayersIsMadeAnewFromTheTemplate) {
+// A file that cannot serve as the players file is never removed: it is kept aside, a good
+// previous save takes its place (and stays as it was), else the template does.
+TEST_F(PlayersFileTest, UnusableFileIsKeptAsideAndTheGoodBackupOrTheTemplateTakesItsPlace) {
     pugi::xml_document tmpl;
     ASSERT_TRUE(tmpl.load_string((std::string(kTemplate) + "<player name=\"Tess\"/>").c_str()));
-    WriteText(m_path, "<lastplayer lpname=\"x\"/><packs/><ranks/>");
-    EXPECT_TRUE(EnsurePlayersFile(m_path, &tmpl));
-    EXPECT_NE(ReadText(m_path).find("Tess"), std::string::npos);
+    std::string nested;
+    for (int i = 0; i < 100000; ++i) nested += "<a>";
+    for (int i = 0; i < 100000; ++i) nested += "</a>";
+    const std::string good_backup = "<lastplayer lpname=\"Bea\"/><player name=\"Bea\" money=\"77\"/>";
+    const struct {
+        const char* name;
+        std::string before;
+        const char* backup;  // null: none
+        const wchar_t* player;
+        PLAYERS_FILE_PROBLEM told;
+    } cases[] = {
+        {"no player element", "<lastplayer lpname=\"x\"/><packs/><ranks/>", nullptr, L"Tess", PLAYERS_FILE_SET_ASIDE},
+        {"players wrapped in another root", "<root><player name=\"Ann\" money=\"5\"/></root>", nullptr, L"Tess",
+         PLAYERS_FILE_SET_ASIDE},
+        {"nested 100000 deep", nested, nullptr, L"Tess", PLAYERS_FILE_SET_ASIDE},
+        {"does not parse, good backup", "<player name=\"Bea\" money=\"9", good_backup.c_str(), L"Bea",
+         PLAYERS_FILE_FROM_BACKUP},
+        {"no player, good backup", "<packs/>", good_backup.c_str(), L"Bea", PLAYERS_FILE_FROM_BACKUP},
+        {"does not parse, backup damaged too", "<player", "<player name=", L"Tess", PLAYERS_FILE_SET_ASIDE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir);
+        WriteText(m_path, c.before);
+        if (c.backup != nullptr) WriteText(m_path + ".bak", c.backup);
+        std::vector<PLAYERS_FILE_PROBLEM> told;
+        g_players_file_alert = [&told](PLAYERS_FILE_PROBLEM problem, const std::string&) { told.push_back(problem); };
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(EnsurePlayersFile(m_path, &tmpl));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("kept as"), std::string::npos);
+        g_players_file_alert = nullptr;
+        EXPECT_EQ(told, std::vector<PLAYERS_FILE_PROBLEM>{c.told});
+        const std::vector<fs::path> aside = Aside();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadText(aside[0]), c.before);
+        PLAYER_PROFILE p(m_path, L"");
+        EXPECT_EQ(p.m_name, c.player);
+        if (c.backup == nullptr) continue;
+        EXPECT_EQ(ReadText(m_path + ".bak"), c.backup);  // never replaced by the template
+        ASSERT_TRUE(p.Save());
+        if (c.told == PLAYERS_FILE_FROM_BACKUP) {
+            EXPECT_EQ(PLAYER_PROFILE(m_path + ".bak", L"").m_money, 77);
+        }
+    }
+    // A file with players is used as it is, again and again.
     PLAYER_PROFILE p;
     p.Reset(L"Uma");
     ASSERT_TRUE(p.Save(m_path));
     const std::string with_players = ReadText(m_path);
     EXPECT_TRUE(EnsurePlayersFile(m_path, &tmpl));
     EXPECT_EQ(ReadText(m_path), with_players);
-    EXPECT_TRUE(Aside().empty());
+}
+
+TEST_F(PlayersFileTest, OnlyOurOwnStaleTemporaryFilesAreRemoved) {
+    const fs::path folder = fs::path(m_path).parent_path();
+    const char* stale[] = {"player.xml.tmp-AbC123", "player.xml.tmp-zzzzzz"};
+    const char* kept[] = {"player.xml.tmp-toolong1", "player.xml.tmp-", "other.xml.tmp-ABCDEF", "player.xml.bak"};
+    for (const char* name : stale) WriteText(folder / name, "<player");
+    for (const char* name : kept) WriteText(folder / name, "<player");
+    testing::internal::CaptureStderr();
+    RemoveStaleTempFiles(m_path);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cut short"), std::string::npos);
+    for (const char* name : stale) EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const char* name : kept) EXPECT_TRUE(fs::exists(folder / name)) << name;
+}
+
+TEST_F(PlayersFileTest, ALinkedPlayersFileIsWrittenThroughToItsTarget) {
+    const fs::path target = m_dir / "elsewhere" / "progress.xml";
+    WriteText(target, "<lastplayer lpname=\"Ida\"/><player name=\"Ida\" money=\"3\"/>");
+    fs::create_directories(fs::path(m_path).parent_path());
+    fs::create_symlink(target, m_path);
+    PLAYER_PROFILE p(m_path, L"");
+    ASSERT_EQ(p.m_name, L"Ida");
+    p.m_money = 40;
+    ASSERT_TRUE(p.Save());
+    p.m_money = 41;
+    ASSERT_TRUE(p.Save());
+    EXPECT_TRUE(fs::is_symlink(m_path));
+    EXPECT_EQ(PLAYER_PROFILE(target.string(), L"Ida").m_money, 41);
+    EXPECT_FALSE(fs::is_symlink(m_path + ".bak"));
+    EXPECT_EQ(PLAYER_PROFILE(m_path + ".bak", L"Ida").m_money, 40);
+    for (const auto& e : fs::directory_iterator(target.parent_path())) {
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    }
+}
+
+// Runs `body` in a child process and returns its wait status.
+template <typename BODY>
+int InChild(BODY body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(body());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST_F(PlayersFileTest, AFileSizeLimitMakesTheSaveFailAndKeepsTheOldFile) {
+    PLAYER_PROFILE p = FullProfile();
+    fs::create_directories(fs::path(m_path).parent_path());
+    ASSERT_TRUE(p.Save(m_path));
+    const std::string before = ReadText(m_path);
+    const int status = InChild([&] {
+        std::signal(SIGXFSZ, SIG_DFL);  // as a process starts
+        const rlimit limit{256, 256};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        p.m_money = 5;
+        testing::internal::CaptureStderr();
+        const bool saved = p.Save();
+        const bool told = testing::internal::GetCapturedStderr().find("not saved") != std::string::npos;
+        return !saved && told ? 0 : 1;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadText(m_path), before);
+}
+
+TEST_F(PlayersFileTest, ASecondCopyCannotTakeTheLockUntilTheFirstDies) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t first = ::fork();
+    if (first == 0) {
+        const char ok = LockPlayersFile(m_path) ? 'y' : 'n';
+        (void)!::write(ready[1], &ok, 1);
+        ::pause();  // holds the lock until killed
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    EXPECT_EQ(ok, 'y');
+    std::vector<PLAYERS_FILE_PROBLEM> told;
+    g_players_file_alert = [&told](PLAYERS_FILE_PROBLEM problem, const std::string&) { told.push_back(problem); };
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LockPlayersFile(m_path));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("another copy"), std::string::npos);
+    EXPECT_EQ(told, std::vector<PLAYERS_FILE_PROBLEM>{PLAYERS_FILE_IN_USE});
+    ::kill(first, SIGKILL);  // a copy that dies gives the lock back
+    ::waitpid(first, nullptr, 0);
+    EXPECT_TRUE(LockPlayersFile(m_path));
+    EXPECT_TRUE(LockPlayersFile(m_path));  // the holder may ask again
+    g_players_file_alert = nullptr;
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST_F(PlayersFileTest, AFifoOrAFolderInItsPlaceIsNeverWaitedOnNorReplaced) {
+    pugi::xml_document tmpl;
+    ASSERT_TRUE(tmpl.load_string(kTemplate));
+    for (bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "fifo" : "folder");
+        fs::remove_all(m_dir);
+        fs::create_directories(fs::path(m_path).parent_path());
+        if (fifo) {
+            ASSERT_EQ(::mkfifo(m_path.c_str(), 0644), 0);
+        } else {
+            fs::create_directories(m_path);
+        }
+        pugi::xml_document doc;
+        EXPECT_EQ(ReadPlayersFile(m_path, doc), PLAYERS_FILE_MISSING);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(EnsurePlayersFile(m_path, &tmpl));
+        PLAYER_PROFILE p(m_path, L"");
+        EXPECT_EQ(p.m_name, L"");
+        p.Reset(L"Jo");
+        EXPECT_FALSE(p.Save(m_path));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("not a file"), std::string::npos);
+        EXPECT_EQ(fs::is_fifo(m_path), fifo);
+        EXPECT_EQ(fs::is_directory(m_path), !fifo);
+    }
+}
+
+TEST_F(PlayersFileTest, PlayersBeyondTheLimitAndLongNamesAreLeftOutButKeptInACopy) {
+    const std::wstring long_name(1000000, L'\u00e9');
+    std::string text = "<lastplayer lpname=\"" + pugi::as_utf8(long_name) + "\"/>";
+    text += "<player name=\"" + pugi::as_utf8(long_name) + "\" money=\"12\"/>";
+    for (int i = 0; i < 200000; ++i) text += "<player name=\"p" + std::to_string(i) + "\"/>";
+    WriteText(m_path, text);
+    pugi::xml_document doc;
+    ASSERT_EQ(ReadPlayersFile(m_path, doc), PLAYERS_FILE_READ);
+    std::vector<std::string> names;
+    for (pugi::xml_node n = doc.child("player"); n; n = n.next_sibling("player")) names.push_back(n.attribute("name").value());
+    const std::string cut = pugi::as_utf8(long_name.substr(0, PLAYER_NAME_LIMIT));
+    EXPECT_EQ(names, (std::vector<std::string>{cut, "p0", "p1", "p2", "p3"}));
+    PLAYER_PROFILE p(m_path, L"");
+    EXPECT_EQ(p.m_name, long_name.substr(0, PLAYER_NAME_LIMIT));
+    EXPECT_EQ(p.m_money, 12);
+
+    pugi::xml_document tmpl;
+    ASSERT_TRUE(tmpl.load_string(kTemplate));
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(EnsurePlayersFile(m_path, &tmpl));
+    testing::internal::GetCapturedStderr();
+    const std::vector<fs::path> aside = Aside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadText(aside[0]), text);  // every player of the file is still there
+    EXPECT_LT(ReadText(m_path).size(), 1000u);
+    EXPECT_EQ(PLAYER_PROFILE(m_path, L"").m_name, p.m_name);
+}
+
+TEST_F(PlayersFileTest, SumsStopAtTheirMaximumAndReadBackTheSame) {
+    PLAYER_PROFILE p;
+    p.Reset(L"Max");
+    p.m_money = PROFILE_COUNT_MAX - 8;
+    p.m_totalscore = PROFILE_COUNT_MAX - 1;
+    p.AddScore(17);
+    EXPECT_EQ(p.m_money, PROFILE_COUNT_MAX);
+    EXPECT_EQ(p.m_totalscore, PROFILE_COUNT_MAX);
+    p.AddScore(PROFILE_COUNT_MAX);
+    EXPECT_EQ(p.m_money, PROFILE_COUNT_MAX);
+    p.m_xp = PROFILE_XP_MAX - 1.0f;
+    p.AddXp(3.0f);
+    EXPECT_EQ(p.m_xp, PROFILE_XP_MAX);
+    p.m_totaltilesremoved = PROFILE_COUNT_MAX;
+    p.m_totalbonusused = PROFILE_COUNT_MAX;
+    p.CountTileRemoved();
+    p.CountBonusUsed();
+    EXPECT_EQ(p.m_totaltilesremoved, PROFILE_COUNT_MAX);
+    EXPECT_EQ(p.m_totalbonusused, PROFILE_COUNT_MAX);
+    fs::create_directories(fs::path(m_path).parent_path());
+    ASSERT_TRUE(p.Save(m_path));
+    const PLAYER_PROFILE back(m_path, L"Max");
+    EXPECT_EQ(back.m_money, PROFILE_COUNT_MAX);
+    EXPECT_EQ(back.m_totalscore, PROFILE_COUNT_MAX);
+    EXPECT_EQ(back.m_xp, PROFILE_XP_MAX);
+    EXPECT_EQ(back.m_totaltilesremoved, PROFILE_COUNT_MAX);
+    EXPECT_EQ(back.m_totalbonusused, PROFILE_COUNT_MAX);
+    // Values beyond the maximum in the file are read as the maximum.
+    WriteText(m_path, "<player name=\"Big\" money=\"9e99\" totalscore=\"4294967296\" XP=\"1e30\" "
+                      "totaltilesremoved=\"99999999999\" totalbonusused=\"3000000000\"/>");
+    const PLAYER_PROFILE big(m_path, L"Big");
+    EXPECT_EQ(big.m_money, PROFILE_COUNT_MAX);
+    EXPECT_EQ(big.m_totalscore, PROFILE_COUNT_MAX);
+    EXPECT_EQ(big.m_xp, PROFILE_XP_MAX);
+    EXPECT_EQ(big.m_totaltilesremoved, PROFILE_COUNT_MAX);
+    EXPECT_EQ(big.m_totalbonusused, PROFILE_COUNT_MAX);
 }
 
 TEST_F(PlayersFileTest, SaveKeepsOneElementPerNameAndMovesItLast) {

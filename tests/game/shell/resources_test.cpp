@@ -9,6 +9,8 @@
 #include <kov/font.h>
 #include <kov/sprite.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -51,33 +53,75 @@ TEST_F(ShellEngineTest, ThePlayersFileIsMadeFromTheTemplateUnlessItHoldsAPlayerA
     const struct {
         const char* name;
         const char* before;  // null: no file
+        const char* backup;  // player.xml.bak; null: none
         bool rewritten;      // from the template
-        int aside;           // damaged copies kept beside it
+        int aside;           // unusable copies kept beside it
         const wchar_t* player;
+        const char* box;     // what the player is shown; null: nothing
     } cases[] = {
-        {"no file: folders and file made", nullptr, true, 0, L""},
-        {"no player element", "<lastplayer lpname=\"x\"/><packs/><ranks><rank title=\"Marker\"/></ranks>",
-         true, 0, L""},
-        {"a player is kept", kAnnsFile, false, 0, L"Ann"},
-        {"damaged: kept aside", "<player name=\"Ann\" money=\"6", true, 1, L""},
+        {"no file: folders and file made", nullptr, nullptr, true, 0, L"", nullptr},
+        {"no player element: kept aside",
+         "<lastplayer lpname=\"x\"/><packs/><ranks><rank title=\"Marker\"/></ranks>", nullptr, true, 1, L"",
+         "and a new one was made"},
+        {"a player is kept", kAnnsFile, nullptr, false, 0, L"Ann", nullptr},
+        {"damaged: kept aside", "<player name=\"Ann\" money=\"6", nullptr, true, 1, L"", "and a new one was made"},
+        {"damaged, good backup: the backup is loaded", "<player name=\"Ann\" money=\"6", kAnnsFile, false, 1,
+         L"Ann", "the previous save was loaded"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(m_app_data);
         if (c.before != nullptr) WriteAll(PlayersFile(), c.before);
+        if (c.backup != nullptr) WriteAll(PlayersFile().string() + ".bak", c.backup);
+        m_platform.m_messages.clear();
         manager.EnsurePlayersFile();
         const std::string after = ReadAll(PlayersFile());
         if (c.rewritten) {
             EXPECT_NE(after.find("\n\t<pack id=\"1\" name=\"Flourishing Lotus\""), std::string::npos)
                 << after;
             EXPECT_EQ(after.find("Marker"), std::string::npos);
-        } else {
+        } else if (c.backup == nullptr) {
             EXPECT_EQ(after, c.before);
+        } else {
+            EXPECT_EQ(ReadAll(PlayersFile().string() + ".bak"), c.backup);
         }
         EXPECT_EQ(CountAsideCopies(PlayersFile()), c.aside);
         EXPECT_EQ(manager.m_pack, 1);
         ASSERT_NE(manager.m_profile, nullptr);
         EXPECT_EQ(manager.m_profile->m_name, c.player);
+        if (c.box == nullptr) {
+            EXPECT_TRUE(m_platform.m_messages.empty());
+        } else {
+            ASSERT_EQ(m_platform.m_messages.size(), 1u);
+            EXPECT_NE(m_platform.m_messages[0].text.find(c.box), std::string::npos) << m_platform.m_messages[0].text;
+            EXPECT_NE(m_platform.m_messages[0].text.find("player.xml.bad-"), std::string::npos);
+        }
+    }
+}
+
+// Nothing of a players file is ever waited on: a FIFO or a folder in its place gives the template's
+// packs and ranks nowhere, the player is told once, and the packs screen and the left panel still build.
+TEST_F(ShellEngineTest, AFifoOrAFolderNamedPlayerXmlNeverBlocksTheScreensThatReadIt) {
+    UseGameData();
+    StartGame();
+    MAHJONG_GAME_MANAGER& manager = GetGameManager();
+    for (bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "fifo" : "folder");
+        std::filesystem::remove_all(m_app_data);
+        std::filesystem::create_directories(PlayersFile().parent_path());
+        if (fifo) {
+            ASSERT_EQ(::mkfifo(PlayersFile().c_str(), 0644), 0);
+        } else {
+            std::filesystem::create_directories(PlayersFile());
+        }
+        m_platform.m_messages.clear();
+        manager.EnsurePlayersFile();
+        ASSERT_EQ(m_platform.m_messages.size(), 1u);
+        EXPECT_NE(m_platform.m_messages[0].text.find("Progress cannot be kept"), std::string::npos);
+        manager.CreatePacks();  // reads packs and ranks, and the rank walk reads the file again
+        manager.UpdateRank(true);
+        EXPECT_EQ(manager.m_packs.size(), 6u);
+        EXPECT_EQ(std::filesystem::is_fifo(PlayersFile()), fifo);
     }
 }
 
