@@ -150,6 +150,7 @@ public:
     DEAL_OUTCOME m_deal_outcome = DEAL_NOT_DEALT;  ///< how the last deal went
     i32 m_deal_undone = 0;        ///< pairs the last deal's search took back
     bool m_deal_fell_back = false;  ///< the last deal paired a chip that was still covered
+    bool m_deal_out_of_time = false;  ///< the last deal ran out of time and paired the rest in list order
     /// Off only to compare with (or diagnose) the plain greedy passes the game first shipped with.
     bool m_deal_search = true;
     bool m_deal_quiet = false;  ///< the outcome is not logged (tools that deal many times)

@@ -1,9 +1,12 @@
 #include "core/deal.h"
 #include "core/board.h"
 
+#include <kov/platform.h>
 #include <kov/random.h>
+#include <kov/timer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -27,6 +30,26 @@ const char* DealOutcomeName(DEAL_OUTCOME outcome) {
 }
 
 namespace {
+
+// The engine's clock when a platform is installed (tests set it by hand), else the system's.
+KOV::u32 DealClockMs() {
+    if (KOV::GetPlatform() != nullptr) return KOV::NowMs();
+    using namespace std::chrono;
+    return static_cast<KOV::u32>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+KOV::u32 s_deal_start_ms = 0;
+bool s_deal_out_of_time = false;
+
+void StartDealClock() {
+    s_deal_out_of_time = false;
+    s_deal_start_ms = DealClockMs();
+}
+
+bool OutOfTime() {
+    if (!s_deal_out_of_time && DealClockMs() - s_deal_start_ms > DEAL_TIME_BUDGET_MS) s_deal_out_of_time = true;
+    return s_deal_out_of_time;
+}
 
 i32 RandomBelow(i32 n) {
     // Tests and tools without InitEngine still get the one sequence from state 0.
@@ -172,6 +195,7 @@ CHIP* NearestFree(const std::vector<CHIP*>& working, const CHIP* x, const CHIP* 
 
 bool MAHJONG_BOARD::DealSpecials(std::vector<CHIP*>& working, std::vector<CHIP*>& dealt, i32& pairs) {
     for (i32 turn = 0; turn < 2500; ++turn) {
+        if (OutOfTime()) return true;  // the rest, specials with them, are paired in list order
         CHIP* x = nullptr;
         for (CHIP* chip : working) {
             if (chip->m_is_special && chip->m_is_free) {
@@ -190,7 +214,7 @@ bool MAHJONG_BOARD::DealSpecials(std::vector<CHIP*>& working, std::vector<CHIP*>
         if (!x) return true;
         const i32 turn_distance = g_tiles_distance;
         const CHIP* previous = nullptr;
-        for (i32 attempt = 0; !x->m_is_free && attempt <= 2500; ++attempt) {
+        for (i32 attempt = 0; !x->m_is_free && attempt <= 2500 && !OutOfTime(); ++attempt) {
             CHIP* n = NearestFree(working, x, previous);
             if (!n) return false;
             for (CHIP* z : working) {
@@ -312,7 +336,10 @@ private:
                     if (!FartherThan(cj, ci, phase.distance) || !CanPair(ci, cj)) continue;
                     const u64 pair = static_cast<u64>(alive[i]) << 32 | static_cast<u32>(alive[j]);
                     if (!tried.insert(pair).second) continue;
-                    if (--m_budget < 0) return false;
+                    if (--m_budget < 0 || OutOfTime()) {
+                        m_budget = -1;
+                        return false;
+                    }
                     std::vector<i32> child = alive;
                     child.erase(child.begin() + static_cast<std::ptrdiff_t>(j));
                     child.erase(child.begin() + static_cast<std::ptrdiff_t>(i));
@@ -347,6 +374,7 @@ bool MAHJONG_BOARD::DealRestLiteral(std::vector<CHIP*>& working, std::vector<CHI
     i32 passes = 0;
     bool relaxed = false;
     for (;;) {
+        if (OutOfTime()) break;
         if (++passes > limit) {
             if (relaxed || g_tiles_distance == 0) break;
             relaxed = true;
@@ -354,7 +382,7 @@ bool MAHJONG_BOARD::DealRestLiteral(std::vector<CHIP*>& working, std::vector<CHI
             passes = 0;
         }
         i32 seen = 0;
-        for (size_t i = 0; i < working.size(); ++i) {
+        for (size_t i = 0; i < working.size() && !OutOfTime(); ++i) {
             if (!working[i]->m_is_free) continue;
             ++seen;
             for (size_t j = i; j < working.size(); ++j) {
@@ -374,6 +402,29 @@ bool MAHJONG_BOARD::DealRestLiteral(std::vector<CHIP*>& working, std::vector<CHI
             if (working.size() > 1) fell_back = true;
         }
         if (working.size() <= 1) break;
+    }
+    if (OutOfTime() && working.size() > 1) {
+        m_deal_out_of_time = true;
+        fell_back = true;
+        // Whatever covers them: each chip with the first later one it can pair with, and no free
+        // test, so this ends at once however the chips lie.
+        std::vector<CHIP*> left;
+        while (working.size() > 1) {
+            CHIP* a = working.front();
+            auto partner = std::find_if(working.begin() + 1, working.end(), [&](CHIP* b) { return DealPair(a, b) == 0; });
+            if (partner == working.end()) {
+                left.push_back(a);
+                working.erase(working.begin());
+                continue;
+            }
+            CHIP* b = *partner;
+            dealt.push_back(a);
+            dealt.push_back(b);
+            m_deal_order.emplace_back(a, b);
+            working.erase(partner);
+            working.erase(working.begin());
+        }
+        working.insert(working.begin(), left.begin(), left.end());
     }
     return fell_back;
 }
@@ -406,6 +457,8 @@ DEAL_OUTCOME MAHJONG_BOARD::ShuffleChips(bool forced) {
     m_deal_order.clear();
     m_deal_fell_back = false;
     m_deal_undone = 0;
+    m_deal_out_of_time = false;
+    StartDealClock();
     DEAL_OUTCOME outcome = DEAL_CLEAN;
     if (!forced && !ChooseSpecialChips()) {
         outcome = DEAL_NOT_DEALT;

@@ -27,3 +27,7 @@ const char* DealOutcomeName(DEAL_OUTCOME outcome);
 /// How many pairs the rest phase's search may place and take back before it gives way to the
 /// plain greedy passes.
 inline constexpr i32 DEAL_SEARCH_BUDGET = 20000;
+
+/// Milliseconds of the engine's clock a deal may take; after them the search gives way at once
+/// and the chips left are paired in list order, so no level holds the window for long.
+inline constexpr KOV::u32 DEAL_TIME_BUDGET_MS = 40;

@@ -2,6 +2,7 @@
 #include "core/deal_check.h"
 
 #include <kov/random.h>
+#include <kov_testing/testing_platform.h>
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -104,7 +105,33 @@ protected:
     void TearDown() override { KOV::g_random = nullptr; }
 
     KOV::KC_RANDOM m_random;
+    // The deal's clock stands still unless a test moves it, so no deal here runs out of time.
+    KOV::KC_TESTING_PLATFORM m_platform;
+    KOV::KC_SCOPED_PLATFORM m_scoped{&m_platform};
 };
+
+// A level of the most tiles, all on one spot: the search has nothing to find and the passes pair
+// nothing free. Once the clock says the time is up the rest is paired in list order, so the deal
+// ends and every tile gets a face, in matching pairs.
+TEST_F(DealTest, ALevelOfTheMostTilesOnOneSpotDealsEveryTileOnceItsTimeIsUp) {
+    m_platform.m_ms_per_read = DEAL_TIME_BUDGET_MS;  // each look at the clock moves it a whole budget
+    auto board = Board(LevelXml(std::vector<TILE>(1024, TILE{10, 10, 0})));
+    EXPECT_EQ(board->ShuffleChips(false), DEAL_FELL_BACK);
+    EXPECT_TRUE(board->m_deal_out_of_time);
+    ASSERT_EQ(board->m_chips.size(), 1024u);
+    EXPECT_EQ(board->m_deal_order.size(), 512u);
+    for (const auto& [a, b] : board->m_deal_order) {
+        // Faces of one pair (Matches itself refuses two chips on one spot).
+        EXPECT_TRUE(a->m_face == b->m_face || (a->IsFlower() && b->IsFlower()) || (a->IsSeason() && b->IsSeason()));
+        EXPECT_GE(a->m_face, 0);
+        EXPECT_LT(a->m_face, FACE_COUNT);
+    }
+    // The next deal has its own time: with the clock still, it is never cut short.
+    m_platform.m_ms_per_read = 0;
+    auto small = Board(LevelXml(Pyramid(8, 6, 3)));
+    EXPECT_EQ(small->ShuffleChips(false), DEAL_CLEAN);
+    EXPECT_FALSE(small->m_deal_out_of_time);
+}
 
 TEST_F(DealTest, EveryDealClearsInItsOwnOrder) {
     for (const LAYOUT& layout : Layouts()) {
