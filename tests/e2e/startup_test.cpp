@@ -125,13 +125,15 @@ TEST(StartupTest, TheGameLoadsBehindTheLoadingScreenShowsTheTitleAndEndsWhenTheW
     // Both screens show their full-screen pictures: the loading screen's background, then the
     // title screen's own picture in its place.
     ASSERT_LT(loading, s_run.frames.size());
-    const std::vector<KOV::u32>& last_loading = s_run.frames[loading - 1].pixels;
+    // The first loading frame: it comes before any change of the window's mode, which the splashes
+    // outlast.
+    const std::vector<KOV::u32>& first_loading = s_run.frames.front().pixels;
     const std::vector<KOV::u32>& title = s_run.frames.back().pixels;
-    EXPECT_GT(e2e::LitShare(last_loading), 0.9) << "the loading screen is black";
+    EXPECT_GT(e2e::LitShare(first_loading), 0.9) << "the loading screen is black";
     // A quarter, not all: where the X server refuses the full-screen mode the window stays at
     // 1024 x 768 while the picture is laid out for the desktop, and only part of it shows.
     EXPECT_GT(e2e::LitShare(title), 0.25) << "the title screen is black";
-    EXPECT_GT(ChangedShare(last_loading, title), 0.5)
+    EXPECT_GT(ChangedShare(first_loading, title), 0.5)
         << "the title screen shows the loading screen's picture";
     EXPECT_TRUE(std::filesystem::is_regular_file(app_data / "Korvane" / "Mahjong" / "player.xml"));
     EXPECT_EQ(errors.find(GetArchivePassword()), std::string::npos) << "the archive password reached stderr";

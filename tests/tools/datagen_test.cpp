@@ -45,7 +45,7 @@ const MountSpec kMounts[] = {
     {"data/fonts", true},     {"data/btns", true},          {"data/surface", true},
     {"data/particles", true}, {"data/audio", true},         {"data/logos", true},
     {"data/trophies", true},  {"data/localization", false}, {"data/localization/en", true},
-    {"data/editor", false},
+    {"data/editor", false},   {"data/splash", false},
 };
 
 struct Entry {
@@ -1004,6 +1004,27 @@ TEST_F(DataSet, TrophiesHavePicturesAndTrueTexts) {
     EXPECT_FALSE(IsBlank(concealed));
     for (const char* m : {"trophies.png", "shell.png"})
         EXPECT_TRUE(fs::is_regular_file(std::string(KOV_TEST_BINARY_DIR) + "/datagen/montage/" + m)) << m;
+}
+
+// The loading screen shows its splashes in turn: each is a whole-screen picture in a plain file below
+// the start folder, as the loading screen reads it.
+TEST_F(DataSet, LoadingScreenHasSplashesThatShow) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(Parse("loading_screen.xml", doc));
+    const auto root = doc.first_child();
+    EXPECT_GT(root.attribute("time_per_splash").as_float(), 0.0f);
+    int count = 0;
+    for (auto s : root.child("splashes").children()) {
+        const fs::path file = fs::path(KOV_TEST_BINARY_DIR) / "app" / s.attribute("param").value();
+        SCOPED_TRACE(file.string());
+        ASSERT_TRUE(fs::is_regular_file(file));
+        const Picture p = Decode(file.string(), ReadWhole(file));
+        EXPECT_EQ(p.w, 1024);
+        EXPECT_EQ(p.h, 768);
+        EXPECT_FALSE(IsBlank(p));
+        ++count;
+    }
+    EXPECT_GE(count, 1) << "no splash";
 }
 
 // The levels screen's pictures: one per level in the archive of its pack.

@@ -814,6 +814,50 @@ void AddScreenPictures(Bundle& b) {
     (void)none;
 }
 
+// A tile standing upright, for the splashes: ivory face on a green back, a red dot and a bamboo stroke.
+void SplashTile(Canvas& c, float cx, float cy, float s, float angle) {
+    const float ca = std::cos(angle), sa = std::sin(angle);
+    auto at = [&](float x, float y) { return std::vector<float>{cx + x * ca - y * sa, cy + x * sa + y * ca}; };
+    auto quad = [&](float x0, float y0, float x1, float y1) {
+        std::vector<float> pts;
+        for (const auto& p : {at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1)}) pts.insert(pts.end(), p.begin(), p.end());
+        return pts;
+    };
+    c.Fill(PolygonSdf(quad(-30 * s + 6, -40 * s + 6, 30 * s + 6, 40 * s + 6)), Solid(Rgba{0, 0, 0, 0.4f}));
+    c.Fill(PolygonSdf(quad(-30 * s, -40 * s, 30 * s, 40 * s)), Solid(Hex(0x2E6A3A)));
+    c.Fill(PolygonSdf(quad(-27 * s, -37 * s, 27 * s, 33 * s)), Vertical(cy - 40 * s, Hex(0xFFFBEE), cy + 40 * s, Hex(0xE2D4B4)));
+    const auto dot = at(0, -12 * s);
+    c.Circle(dot[0], dot[1], 11 * s, Solid(Hex(0xC8442C)));
+    c.Fill(RingSdf(dot[0], dot[1], 15 * s, 1.6f * s), Solid(Hex(0x2E6A3A)));
+    const auto a = at(-12 * s, 20 * s), b = at(12 * s, 20 * s);
+    c.Line(a[0], a[1], b[0], b[1], 3 * s, Solid(Hex(0x2E6A3A)));
+}
+
+// The splashes shown while the game loads: the maker's emblem, then the game's title art. They are
+// read from plain files, not from an archive.
+void AddSplashes(Bundle& b) {
+    const std::string m = "data/splash";
+    Canvas studio(1024, 768);
+    studio.Fill([](float, float) { return -1.0f; }, Radial(512, 330, 700, Hex(0x4A1A10), Hex(0x120504)));
+    studio.Fill(RingSdf(512, 300, 120, 7), Vertical(180, Hex(0xFFF0B0), 420, Hex(0xA8761E)));
+    studio.Fill(RingSdf(512, 300, 104, 1.5f), Solid(Rgba{0.95f, 0.8f, 0.45f, 0.7f}));
+    SplashTile(studio, 512, 300, 1.35f, 0);
+    studio.TextCentred(Serif(), 66, "KORVANE", 514, 504, Hex(0x1A0806));
+    studio.TextCentred(Serif(), 66, "KORVANE", 512, 500, Hex(0xFFD878));
+    studio.TextCentred(Bold(), 22, "G  A  M  E  S", 512, 556, Hex(0xFFF4DC));
+    b.Add(m, false, "studio.jpg", studio.Jpg(90));
+    const Room room{"", Hex(0x1E3C6E), Hex(0x0A1630), Hex(0x6FB8FF), 5};
+    Canvas title = DrawRoom(room, 17);
+    const float angles[] = {-0.5f, -0.25f, 0, 0.25f, 0.5f};
+    for (int k = 0; k < 5; ++k)
+        SplashTile(title, 512 + (static_cast<float>(k) - 2) * 70, 560 + std::abs(static_cast<float>(k) - 2) * 16, 1.1f,
+                   angles[k]);
+    title.TextCentred(Serif(), 132, "Mahjong", 518, 336, Hex(0x2A0804));
+    title.TextCentred(Serif(), 132, "Mahjong", 512, 330, Hex(0xFFD878));
+    title.TextCentred(Bold(), 26, "KORVANE", 512, 214, Hex(0xFFF4DC));
+    b.Add(m, false, "title.jpg", title.Jpg(90));
+}
+
 }  // namespace
 
 void AddHudPictures(Bundle& bundle, const std::string& montage_dir) {
@@ -831,6 +875,7 @@ void AddRoom(Bundle& bundle, int index) {
 
 void AddScreenStandIns(Bundle& bundle) {
     AddScreenPictures(bundle);
+    AddSplashes(bundle);
 }
 
 void AddLevelPictures(Bundle& bundle, const std::string& data_dir, const std::string& montage_dir) {
