@@ -1,0 +1,173 @@
+// The players file as the real program meets it: a second copy of the game on the same file is
+// refused while the first plays on, and a FIFO where player.xml should be never stops the start.
+#include "entry.h"
+
+#include "core/player_profile.h"
+#include "shell/game_manager.h"
+
+#include <kov/callback.h>
+#include <kov/engine.h>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SECOND_COPY {
+    int status = -1;
+    std::string errors;
+};
+
+// Starts build/app/mahjong as a player would, on the players file under `app_data`, and waits for
+// it to end; one still running after a minute has hung and is killed.
+SECOND_COPY RunSecondCopy(const fs::path& app_data, const fs::path& errors_file) {
+    SECOND_COPY run;
+    std::vector<std::string> env{"XDG_DATA_HOME=" + app_data.string(), "KOV_MESSAGE_BOX=stderr"};
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = (fs::path(KOV_TEST_BINARY_DIR) / "app" / "mahjong").string();
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = 0;
+    const fs::path previous = fs::current_path();  // the first copy works inside Resources
+    fs::current_path(fs::path(KOV_TEST_BINARY_DIR) / "app");
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    fs::current_path(previous);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return run;
+    for (int waited = 0; waited < 600 && ::waitpid(pid, &run.status, WNOHANG) == 0; ++waited) ::usleep(100000);
+    if (::waitpid(pid, &run.status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &run.status, 0);
+        ADD_FAILURE() << "the second copy did not end";
+    }
+    std::ifstream in(errors_file);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.errors = text.str();
+    return run;
+}
+
+struct RUN {
+    KOV::KC_CALLBACK* game_draw = nullptr;
+    bool start_second_copy = false;
+    SECOND_COPY second;
+    bool second_ran = false;
+    int title_frames_after_second = 0;
+    fs::path app_data;
+    fs::path errors_file;
+};
+RUN s_run;
+
+constexpr int kTitleFramesBeforeClose = 3;
+
+// The game's draw; on the title screen the second copy runs to its end, then the first one shows
+// a few more frames and its window is closed.
+KOV::i32 DrawAndWatch(uintptr_t) {
+    KOV::i32 result = 0;
+    KOV::FireSlot(s_run.game_draw, &result);
+    if (g_is_game_loaded == 0 || GetGameManager().m_screen != SCREEN_TITLE) return result;
+    if (s_run.start_second_copy && !s_run.second_ran) {
+        s_run.second = RunSecondCopy(s_run.app_data, s_run.errors_file);
+        s_run.second_ran = true;
+        return result;
+    }
+    if (++s_run.title_frames_after_second == kTitleFramesBeforeClose) {
+        SDL_Event close{};
+        close.type = SDL_QUIT;
+        SDL_PushEvent(&close);
+    }
+    return result;
+}
+
+KOV::i32 WrapTheDraw(uintptr_t) {
+    s_run.game_draw = KOV::g_on_draw;
+    KOV::g_on_draw = KOV::NewCallback(&DrawAndWatch);
+    return 0;
+}
+
+class PlayersFileRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+        std::string pattern = (fs::temp_directory_path() / "kov-players-run-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+        s_run = RUN{};
+        s_run.app_data = m_folder / "appdata";
+        s_run.errors_file = m_folder / "second-stderr.txt";
+        fs::create_directories(PlayersFile().parent_path());
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!m_folder.empty()) fs::remove_all(m_folder, ignored);
+    }
+
+    fs::path PlayersFile() const { return s_run.app_data / "Korvane" / "Mahjong" / "player.xml"; }
+
+    // The real program in-process over the build's data, its stderr kept in `errors`.
+    int RunFirstCopy(std::string& errors) {
+        ::setenv("XDG_DATA_HOME", s_run.app_data.c_str(), 1);
+        const fs::path previous = fs::current_path();
+        fs::current_path(fs::path(KOV_TEST_BINARY_DIR) / "app");
+        KOV::InstallGameSlots();
+        KOV::g_on_loop_start = KOV::NewCallback(&WrapTheDraw);
+        testing::internal::CaptureStderr();
+        const int result = KOV::RunProgram();
+        errors = testing::internal::GetCapturedStderr();
+        fs::current_path(previous);
+        return result;
+    }
+
+    fs::path m_folder;
+};
+
+}  // namespace
+
+TEST_F(PlayersFileRun, ASecondCopyOnThePlayersFileSaysSoAndEndsNonZeroWhileTheFirstPlaysOn) {
+    std::ofstream(PlayersFile()) << "<?xml version=\"1.0\"?>\n<lastplayer lpname=\"Ada\"/>\n<packs/>\n<ranks/>\n"
+                                    "<player name=\"Ada\" money=\"640\"/>\n";
+    s_run.start_second_copy = true;
+    std::string errors;
+    RunFirstCopy(errors);
+    ASSERT_TRUE(s_run.second_ran) << errors;
+    ASSERT_TRUE(WIFEXITED(s_run.second.status)) << s_run.second.errors;
+    EXPECT_NE(WEXITSTATUS(s_run.second.status), 0);
+    EXPECT_NE(s_run.second.errors.find("Another copy of the game is using the players file"), std::string::npos)
+        << s_run.second.errors;
+    EXPECT_EQ(s_run.title_frames_after_second, kTitleFramesBeforeClose);  // the first went on
+    ASSERT_NE(GetGameManager().m_profile, nullptr);
+    EXPECT_EQ(GetGameManager().m_profile->m_name, L"Ada");
+    EXPECT_EQ(GetGameManager().m_profile->m_money, 640);
+}
+
+TEST_F(PlayersFileRun, AFifoNamedPlayerXmlNeitherStopsTheStartNorIsReplaced) {
+    ASSERT_EQ(::mkfifo(PlayersFile().c_str(), 0644), 0);
+    std::string errors;
+    RunFirstCopy(errors);
+    EXPECT_EQ(s_run.title_frames_after_second, kTitleFramesBeforeClose) << errors;
+    EXPECT_NE(errors.find("Progress cannot be kept"), std::string::npos) << errors;  // the box, on stderr here
+    EXPECT_TRUE(fs::is_fifo(PlayersFile()));
+}
