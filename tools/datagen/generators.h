@@ -31,6 +31,8 @@ void AddSoundEffects(Bundle& bundle);
 // One music track (index 0..2) played from its score in data/music.
 void AddMusicTrack(Bundle& bundle, const std::string& data_dir, int index);
 inline constexpr int kMusicTracks = 3;
+// The intro comic's three panels and second page, and the final comic's picture; a montage of the pages.
+void AddComics(Bundle& bundle, const std::string& montage_dir);
 // trophies.xml, the trophies' pictures and "concealed.png"; a montage of them with the titles and
 // texts of the strings source.
 void AddTrophies(Bundle& bundle, const std::string& strings_source, const std::string& montage_dir);

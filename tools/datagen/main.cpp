@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
             },
             [&](Bundle& b) { AddFonts(b, strings); },
             [&](Bundle& b) { AddTrophies(b, strings, montage); },
+            [&](Bundle& b) { AddComics(b, montage); },
             [&](Bundle& b) { AddTileSets(b, montage); },
             [&](Bundle& b) { AddHudPictures(b, montage); },
             [&](Bundle& b) { AddLevelPictures(b, data.string(), montage); },

@@ -765,23 +765,11 @@ void AddScreenPictures(Bundle& b) {
     pointer.Fill(PolygonSdf({2, 12, 42, 12, 42, 6.5f, 58, 16, 42, 25.5f, 42, 20, 2, 20}),
                  Vertical(6, Hex(0xFFF0A0), 26, Hex(0xE8A020)));
     b.Add(surf, true, "arrow_tutorial.png", pointer.Png());
-    // Whole screens: the title, the packs and trophies back, the comics.
+    // Whole screens: the title, the packs and trophies back (the comics are drawn with the comics).
     const Room title{"title_screen.jpg", Hex(0x7A1E16), Hex(0x2E0A08), Hex(0xF2A03A), 4};
     b.Add(surf, true, "title_screen.jpg", DrawRoom(title, 3).Jpg(88));
     const Room back{"screen_back.jpg", Hex(0x2C5E66), Hex(0x17343A), Hex(0xF29BB5), 2};
     b.Add(surf, true, "screen_back.jpg", DrawRoom(back, 5).Jpg(88));
-    b.Add(surf, true, "Comic1-2.jpg",
-          DrawRoom({"", Hex(0xE3B27A), Hex(0x7A4E2C), Hex(0x222222), 1}, 7).Jpg(88));
-    b.Add(surf, true, "Comic_finish.jpg",
-          DrawRoom({"", Hex(0x1E3C6E), Hex(0x0A1630), Hex(0x6FB8FF), 5}, 8).Jpg(88));
-    for (int k = 1; k <= 3; ++k) {
-        Canvas panel = Panel(400, 300, 16);
-        std::mt19937 rng(static_cast<unsigned>(20 + k));
-        Canvas scene = DrawRoom({"", Hex(0xE7C6CF), Hex(0x8A5A6A), Hex(0xFFFFFF), k % 6}, 30 + k)
-                           .Crop(300, 200, 380, 280);
-        panel.Blit(scene, 10, 10);
-        b.Add(surf, true, "Comic" + std::to_string(k) + ".png", panel.Png());
-    }
     // The packs' pictures: each pack's room in small, inside its button.
     const Rgba pack_colours[][2] = {{Hex(0x2C5E66), Hex(0x17343A)}, {Hex(0xE3B27A), Hex(0x7A4E2C)},
                                     {Hex(0x5E8A4A), Hex(0x20361A)}, {Hex(0x7A1E16), Hex(0x2E0A08)},
