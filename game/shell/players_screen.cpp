@@ -410,7 +410,7 @@ void MAHJONG_GAME_MANAGER::DrawPlayers() {
     const MAHJONG_CONSTS& consts = GetMahjongConsts();
     if (m_dark_layer != nullptr) m_dark_layer->Draw();
     m_players_panel->Draw();
-    m_player_highlight->Draw();
+    if (SelectedPlayerRow() >= 0) m_player_highlight->Draw();  // no row matched the last player yet
     SetFontLook(m_font, ALIGN_TOP_LEFT, consts.color_black_txt);
     for (const PLAYER_ENTRY& entry : m_player_entries) {
         const KC_POINT at = entry.m_delete_button->GetPosition();

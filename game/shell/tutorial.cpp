@@ -358,6 +358,12 @@ void MAHJONG_GAME_MANAGER::AdvanceTutorialOnPair() {
 
 void MAHJONG_GAME_MANAGER::UpdateTutorial(bool pair_removed) {
     if (m_is_tutorial_on == 0) return;
+    // A level left before the last step takes its tip, arrows and skip button with it; the
+    // profile keeps the tutorial for the next time the first level is played.
+    if (m_tutorial_step >= 1 && m_board == nullptr) {
+        m_is_tutorial_on = 0;
+        return;
+    }
     const i32 w = ScreenWidth();
     const f32 h = static_cast<f32>(ScreenHeight());
     StepTutorialSlide();

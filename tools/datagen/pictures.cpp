@@ -760,10 +760,14 @@ void AddScreenPictures(Bundle& b) {
     cursor.Fill(PolygonSdf({2, 2, 2, 26, 9, 20, 14, 30, 18, 28, 13, 18, 22, 18}), Solid(Hex(0x2A100A)));
     cursor.Fill(PolygonSdf({4, 6, 4, 21, 9, 17, 14, 26, 15, 25, 11, 16, 17, 16}), Solid(Hex(0xFFE9A8)));
     b.Add(surf, true, "Cursor.png", cursor.Png());
-    Canvas pointer(64, 32);  // points right from its top-left pivot; the tutorial turns it
-    pointer.Fill(PolygonSdf({0, 10, 40, 10, 40, 2, 62, 16, 40, 30, 40, 22, 0, 22}), Solid(Hex(0x5A2A0A)));
-    pointer.Fill(PolygonSdf({2, 12, 42, 12, 42, 6.5f, 58, 16, 42, 25.5f, 42, 20, 2, 20}),
-                 Vertical(6, Hex(0xFFF0A0), 26, Hex(0xE8A020)));
+    // Its tip is the top-left pivot, where the tutorial's point is; it points up and left from
+    // there, and the tutorial turns it about the tip.
+    Canvas pointer(48, 48);
+    pointer.Fill(PolygonSdf({1, 1, 7.4f, 22.9f, 11.6f, 18.7f, 38.5f, 45.5f, 45.5f, 38.5f, 18.7f, 11.6f, 22.9f, 7.4f}),
+                 Solid(Hex(0x5A2A0A)));
+    pointer.Fill(PolygonSdf({3.1f, 3.1f, 9.1f, 21.2f, 13.0f, 17.3f, 38.5f, 42.7f, 42.7f, 38.5f, 17.3f, 13.0f, 21.2f,
+                             9.1f}),
+                 Vertical(2, Hex(0xFFF0A0), 46, Hex(0xE8A020)));
     b.Add(surf, true, "arrow_tutorial.png", pointer.Png());
     // Whole screens: the title, the packs and trophies back (the comics are drawn with the comics).
     const Room title{"title_screen.jpg", Hex(0x7A1E16), Hex(0x2E0A08), Hex(0xF2A03A), 4};
