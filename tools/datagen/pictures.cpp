@@ -650,7 +650,7 @@ void AddScreenPictures(Bundle& b) {
     // Panels and backs.
     b.Add(surf, true, "Message_back.png", Panel(520, 260, 24).Png());
     b.Add(surf, true, "OptionsPanel_back.png", Panel(540, 480, 26).Png());
-    b.Add(surf, true, "Credits_back.png", Panel(560, 640, 26).Png());
+    b.Add(surf, true, "Credits_back.png", Panel(760, 700, 26).Png());  // the help pages need the width
     b.Add(surf, true, "FinishPanel_back.png", Panel(540, 420, 26).Png());
     b.Add(surf, true, "ChangePlayerScreenTitle_back.png", Panel(460, 520, 24).Png());
     b.Add(surf, true, "TitleScreenButtun_back.png", Panel(320, 260, 24).Png());
@@ -799,8 +799,10 @@ void AddScreenPictures(Bundle& b) {
     top.RoundRect(0, 10, 300, 40, 15, Solid(Rgba{0.1f, 0.04f, 0.02f, 0.6f}));
     b.Add(logos, true, "title_top.png", top.Png());
     // The trophies' shelf and header (the trophies themselves are drawn with the trophies).
-    Canvas shelf(64, 48);
-    shelf.RoundRect(0, 12, 64, 40, 4, Vertical(12, Hex(0x8A5A2A), 40, Hex(0x4A2A10)));
+    // As long as the screen beside the left panel is wide on both pages: the game stretches it
+    // about the middle of this size.
+    Canvas shelf(1600, 48);
+    shelf.RoundRect(0, 12, 1600, 40, 4, Vertical(12, Hex(0x8A5A2A), 40, Hex(0x4A2A10)));
     b.Add(trophies, true, "shelf.png", shelf.Png());
     b.Add(trophies, true, "header.png", Panel(600, 64, 20).Png());
     (void)none;
