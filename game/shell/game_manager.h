@@ -290,7 +290,7 @@ public:
     void OpenPlayersPanel();
     /// Whether the players file holds a player of exactly that name.
     bool IsPlayerNameTaken(const std::wstring& name) const;
-    /// Checks a typed name; false (sound and notice on the box) when it is refused or taken.
+    /// Checks a typed name; false (sound and notice on the box) when a player has it already.
     bool AcceptTypedName(const std::wstring& name);
 
     /// One row of the panel; owns its delete button.

@@ -13,6 +13,8 @@
 #include <kov/repository.h>
 #include <kov/sprite.h>
 
+#include <cwchar>
+
 using namespace KOV;
 
 namespace {
@@ -214,6 +216,14 @@ void MAHJONG_GAME_MANAGER::SELECT_PLAYER_MSG_BOX::SetPosition(f32 x, f32 y) {
 
 void MAHJONG_GAME_MANAGER::SELECT_PLAYER_MSG_BOX::UpdateTextBox() {
     if (m_name_box == nullptr) return;
+    // The text box leaves a refused character out; the notice tells the player why nothing came.
+    const wchar_t typed = g_input != nullptr ? g_input->m_chars[0] : L'\0';
+    if (typed != L'\0' && std::wcschr(kRefusedCharacters, typed) != nullptr) {
+        m_is_name_refused = 1;
+        m_is_name_taken = 0;
+    } else if (typed >= L' ') {
+        m_is_name_refused = 0;
+    }
     m_name_box->DispatchTick();
     m_name_box->DispatchInput();
     m_name_box->DispatchEvent2();
@@ -231,14 +241,6 @@ void MAHJONG_GAME_MANAGER::SELECT_PLAYER_MSG_BOX::ClearName() {
 void MAHJONG_GAME_MANAGER::SELECT_PLAYER_MSG_BOX::FocusName() {
     m_name_box->SetFocusTree(true);
     m_name_box->m_enabled = 1;
-}
-
-bool MAHJONG_GAME_MANAGER::SELECT_PLAYER_MSG_BOX::IsNameAcceptable(const std::wstring& name) {
-    if (name.empty() || name.size() > kMaxNameLength) return false;
-    for (wchar_t c : name) {
-        if (c < 32 || c == 127) return false;
-    }
-    return name.find_first_of(kRefusedCharacters) == std::wstring::npos;
 }
 
 bool MAHJONG_GAME_MANAGER::SELECT_PLAYER_MSG_BOX::Draw(KC_FONT* font, std::wstring second_text) {

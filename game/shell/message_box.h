@@ -3,6 +3,8 @@
 
 #include "shell/game_manager.h"
 
+#include "core/players_file.h"
+
 #include <kov/fade.h>
 #include <kov/types.h>
 
@@ -69,9 +71,9 @@ private:
 /// entry with a one-line text box. Owns the text box; borrows the font.
 class MAHJONG_GAME_MANAGER::SELECT_PLAYER_MSG_BOX : public BASE_MESSAGE_BOX {
 public:
-    /// The longest name a player can type.
-    static constexpr KOV::u32 kMaxNameLength = 20;
-    /// The characters a name may not hold (besides control characters).
+    /// The longest name a player can type; the players file and the rows hold names this long.
+    static constexpr KOV::u32 kMaxNameLength = static_cast<KOV::u32>(PLAYER_NAME_LIMIT);
+    /// The characters a name may not hold (besides control characters): the text box refuses them.
     static const wchar_t kRefusedCharacters[];
 
     /// Both flags clear; the text box over textbox.png types with `font` (may be null).
@@ -80,10 +82,11 @@ public:
 
     /// Places the panel, the text box and the two buttons.
     void SetPosition(KOV::f32 x, KOV::f32 y) override;
-    /// Passes the text box its events for this update.
+    /// Passes the text box its events for this update; a refused character typed now raises the
+    /// refusal notice, any other character clears it.
     void UpdateTextBox();
-    /// Draws the box; in name entry the text box, the prompt above it and, when the name was
-    /// refused, `second_text` (or the refusal notice) under it. False when hidden.
+    /// Draws the box; in name entry the text box, the prompt above it and, when the name is taken,
+    /// `second_text` under it (or the refusal notice after a refused character). False when hidden.
     bool Draw(KOV::KC_FONT* font, std::wstring second_text);
     /// The name typed so far.
     std::wstring TypedName() const;
@@ -91,13 +94,10 @@ public:
     void ClearName();
     /// Gives the text box the focus and enables it.
     void FocusName();
-    /// Whether a name may become a player's: not empty, not too long, no control or refused
-    /// character.
-    static bool IsNameAcceptable(const std::wstring& name);
 
     KOV::u8 m_is_name_entry = 0;    ///< the box asks for a name
     KOV::u8 m_is_name_taken = 0;    ///< the typed name belongs to a player: Draw shows its second text
-    KOV::u8 m_is_name_refused = 0;  ///< the typed name cannot be used: Draw shows m_refused_text
-    std::wstring m_refused_text;    ///< the notice of a refused name
+    KOV::u8 m_is_name_refused = 0;  ///< a refused character was typed: Draw shows m_refused_text
+    std::wstring m_refused_text;    ///< the notice of a refused character (profiles_dlg_refused)
     KOV::KC_GUI_LINEBOX* m_name_box = nullptr;
 };

@@ -37,7 +37,6 @@ constexpr f32 kAddButtonLeft = 201.0f;
 constexpr f32 kHeadingRight = 20.0f;
 constexpr f32 kHeadingAbove = 10.0f;
 constexpr const char* kRefusedKey = "profiles_dlg_refused";
-constexpr const wchar_t* kRefusedFallback = L"That name cannot be used.";
 
 f32 HalfWidth() {
     return static_cast<f32>(LogicalScreenWidth() / 2);
@@ -116,7 +115,7 @@ void MAHJONG_GAME_MANAGER::CreatePlayers() {
     m_player_highlight = new KC_SPRITE(GetTextureByName("ChangePlayerScreenTitle_select.png"));
     m_player_highlight->SetPosition(0.0f, 0.0f);
     m_player_box = new SELECT_PLAYER_MSG_BOX(m_font);
-    m_player_box->m_refused_text = LocalText(m_strings, kRefusedKey, kRefusedFallback);
+    m_player_box->m_refused_text = LocalText(m_strings, kRefusedKey, L"");
 
     // The reader keeps at most the five players the panel has rows for, with names it can show.
     pugi::xml_document players;
@@ -299,9 +298,10 @@ bool MAHJONG_GAME_MANAGER::IsPlayerNameTaken(const std::wstring& name) const {
 
 bool MAHJONG_GAME_MANAGER::AcceptTypedName(const std::wstring& name) {
     SELECT_PLAYER_MSG_BOX& box = *m_player_box;
-    box.m_is_name_refused = SELECT_PLAYER_MSG_BOX::IsNameAcceptable(name) ? 0 : 1;
-    box.m_is_name_taken = box.m_is_name_refused == 0 && IsPlayerNameTaken(name) ? 1 : 0;
-    if (box.m_is_name_refused == 0 && box.m_is_name_taken == 0) return true;
+    // The text box is the one check of the characters; only a taken name is refused here.
+    box.m_is_name_refused = 0;
+    box.m_is_name_taken = IsPlayerNameTaken(name) ? 1 : 0;
+    if (box.m_is_name_taken == 0) return true;
     SOUND_BANK::Play("error.ogg");
     box.FocusName();
     return false;

@@ -177,11 +177,6 @@ TEST_F(MessageBoxTest, TheNameBoxTakesNeitherRefusedCharactersNorMoreThanTheLong
     box.ClearName();
     type(std::wstring(40, L'i'));
     EXPECT_EQ(box.TypedName().size(), MAHJONG_GAME_MANAGER::SELECT_PLAYER_MSG_BOX::kMaxNameLength);
-    using BOX = MAHJONG_GAME_MANAGER::SELECT_PLAYER_MSG_BOX;
-    EXPECT_TRUE(BOX::IsNameAcceptable(L"Eva-1"));
-    for (const std::wstring& bad : {std::wstring(), std::wstring(21, L'a'), std::wstring(L"a%s"),
-                                    std::wstring(L"a\nb"), std::wstring(L"<b>")})
-        EXPECT_FALSE(BOX::IsNameAcceptable(bad)) << pugi::as_utf8(bad);
 }
 
 }  // namespace

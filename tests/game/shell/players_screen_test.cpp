@@ -124,7 +124,7 @@ TEST_F(PlayersScreenTest, FivePlayersAtMostTheAddButtonComesBackBelowTheFourthRo
     EXPECT_EQ(FileNames(), (NAMES{"Bob", "Cid", "Dan", "Eve"}));
 }
 
-TEST_F(PlayersScreenTest, ATakenOrRefusedNameMakesNoPlayerAndLeavesTheOthersAsTheyWere) {
+TEST_F(PlayersScreenTest, ATakenNameOrARefusedCharacterMakesNoPlayerAndLeavesTheOthersAsTheyWere) {
     WritePlayers({"Ann", "Bob"}, "Ann");
     const std::string before = PlayersText();
     OpenPanel();
@@ -132,13 +132,16 @@ TEST_F(PlayersScreenTest, ATakenOrRefusedNameMakesNoPlayerAndLeavesTheOthersAsTh
     EXPECT_TRUE(Box().IsShown());
     EXPECT_EQ(Box().m_is_name_taken, 1);
     EXPECT_EQ(PlayersText(), before);
-    // A name that reached the text box some other way than typing is checked as well.
+    // A character a name may not hold is left out as it is typed, and the notice says why.
     Box().ClearName();
-    Box().m_name_box->m_text = L"A%sB";
-    Release(KOV::KEY_RETURN);
-    EXPECT_TRUE(Box().IsShown());
+    Type(L"A@");
+    EXPECT_EQ(Box().TypedName(), L"A");
     EXPECT_EQ(Box().m_is_name_refused, 1);
     EXPECT_EQ(Box().m_is_name_taken, 0);
+    EXPECT_EQ(Box().m_refused_text, L"A name cannot hold that character.");
+    Type(L"b");
+    EXPECT_EQ(Box().TypedName(), L"Ab");
+    EXPECT_EQ(Box().m_is_name_refused, 0);
     EXPECT_EQ(PlayersText(), before);
     EXPECT_EQ(Rows(), (ROWS{L"Ann", L"Bob"}));
     Release(KOV::KEY_ESCAPE);
