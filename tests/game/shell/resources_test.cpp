@@ -4,6 +4,7 @@
 
 #include "core/board.h"
 #include "core/player_profile.h"
+#include "core/save_file.h"
 
 #include <kov/file_system.h>
 #include <kov/font.h>
@@ -123,6 +124,31 @@ TEST_F(ShellEngineTest, AFifoOrAFolderNamedPlayerXmlNeverBlocksTheScreensThatRea
         EXPECT_EQ(manager.m_packs.size(), 6u);
         EXPECT_EQ(std::filesystem::is_fifo(PlayersFile()), fifo);
     }
+}
+
+// A save that fails is shown once a run in a box, in the player's language, and the file stays.
+TEST_F(ShellEngineTest, AFailedSaveIsShownInABoxOnceAndTheOldFileStays) {
+    UseGameData();
+    StartGame();
+    MAHJONG_GAME_MANAGER& manager = GetGameManager();
+    std::filesystem::remove_all(m_app_data);
+    WriteAll(PlayersFile(), kAnnsFile);
+    manager.EnsurePlayersFile();
+    m_platform.m_messages.clear();
+    g_save_before_rename = [] { return false; };  // as a full disk or a killed save would
+    testing::internal::CaptureStderr();
+    manager.m_profile->m_money = 1;
+    EXPECT_FALSE(manager.m_profile->Save());
+    EXPECT_FALSE(manager.m_profile->Save());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    g_save_before_rename = nullptr;
+    EXPECT_NE(errors.find("not saved"), std::string::npos);
+    ASSERT_EQ(m_platform.m_messages.size(), 1u);
+    EXPECT_EQ(m_platform.m_messages[0].caption, "Players file");
+    EXPECT_NE(m_platform.m_messages[0].text.find("Your progress could not be saved:\n" + PlayersFile().string()),
+              std::string::npos)
+        << m_platform.m_messages[0].text;
+    EXPECT_EQ(ReadAll(PlayersFile()), kAnnsFile);
 }
 
 TEST_F(ShellEngineTest, WithoutAnApplicationDataFolderThePlayersFileStaysUnderTheStartFolder) {
