@@ -193,6 +193,22 @@ TEST_F(LevelEnd, FinishSavesTheRewardsToThePlayersFile) {
     EXPECT_EQ(saved.m_xp, 1.0f);
 }
 
+// Money and total score at their maximum stay there, in the profile and in the file.
+TEST_F(LevelEnd, RewardsBeyondTheMaximumStopThereAndAreSavedSo) {
+    Start(SpreadTiles({1, 1, 2, 2}));
+    ASSERT_FALSE(HasFatalFailure());
+    m_board->m_hud->SetScore(2147483000);
+    m_profile.m_money = 2147483647;
+    m_profile.m_totalscore = 2147483000;
+    m_board->FinishLevel();
+    EXPECT_EQ(m_board->m_hud->GetScore(), 2147483200);
+    EXPECT_EQ(m_profile.m_money, PROFILE_COUNT_MAX);
+    EXPECT_EQ(m_profile.m_totalscore, PROFILE_COUNT_MAX);
+    const PLAYER_PROFILE saved(m_profile.m_file, L"Tester");
+    EXPECT_EQ(saved.m_money, PROFILE_COUNT_MAX);
+    EXPECT_EQ(saved.m_totalscore, PROFILE_COUNT_MAX);
+}
+
 TEST_F(LevelEnd, ALevelOutsideTheCampaignFinishesWithoutAResult) {
     m_settings.level_name = "mylevel.xml";  // no pack in the name: pack 0
     Start(SpreadTiles({1, 1}));
