@@ -76,6 +76,23 @@ TEST_F(PlayersScreenTest, ListsTheFileInOrderAndEscapeKeepsTheCurrentPlayerWitho
     EXPECT_EQ(FileLastPlayer(), "Bob");
 }
 
+// A file of 200,000 players, the first with a name of a million letters: five rows, laid out once,
+// names as long as a typed one, and the whole file kept aside before the game trims it.
+TEST_F(PlayersScreenTest, AHugeFileGivesFiveRowsWithNamesCutToTheTypedLimit) {
+    std::vector<std::string> names{std::string(1000000, 'x')};
+    for (int i = 0; i < 200000; ++i) names.push_back("p" + std::to_string(i));
+    WritePlayers(names, "p2");
+    OpenPanel();
+    EXPECT_EQ(Rows(), (ROWS{std::wstring(20, L'x'), L"p0", L"p1", L"p2", L"p3"}));
+    EXPECT_EQ(SelectedRow(), 3);
+    EXPECT_EQ(Manager().m_add_player_button, nullptr);
+    EXPECT_EQ(Manager().m_profile->m_name, L"p2");
+    size_t aside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(PlayersPath()).parent_path()))
+        aside += e.path().filename().string().rfind("player.xml.bad-", 0) == 0 ? 1u : 0u;
+    EXPECT_EQ(aside, 1u);
+}
+
 TEST_F(PlayersScreenTest, ARowChosenWithOkBecomesTheCurrentPlayerAndTheLastPlayerOfTheFile) {
     WritePlayers({"Ann", "Bob", "Cid"}, "Bob");
     OpenPanel();
