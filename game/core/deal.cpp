@@ -47,7 +47,8 @@ void StartDealClock() {
 }
 
 bool OutOfTime() {
-    if (!s_deal_out_of_time && DealClockMs() - s_deal_start_ms > DEAL_TIME_BUDGET_MS) s_deal_out_of_time = true;
+    if (!s_deal_out_of_time && DealClockMs() - s_deal_start_ms > DEAL_TIME_BUDGET_MS)
+        s_deal_out_of_time = true;
     return s_deal_out_of_time;
 }
 
@@ -411,7 +412,8 @@ bool MAHJONG_BOARD::DealRestLiteral(std::vector<CHIP*>& working, std::vector<CHI
         std::vector<CHIP*> left;
         while (working.size() > 1) {
             CHIP* a = working.front();
-            auto partner = std::find_if(working.begin() + 1, working.end(), [&](CHIP* b) { return DealPair(a, b) == 0; });
+            auto partner = std::find_if(working.begin() + 1, working.end(),
+                                        [&](CHIP* b) { return DealPair(a, b) == 0; });
             if (partner == working.end()) {
                 left.push_back(a);
                 working.erase(working.begin());

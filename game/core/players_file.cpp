@@ -102,7 +102,8 @@ std::string AsideName(const std::string& path) {
     ::gmtime_r(&now, &tm);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
     std::string aside = path + ".bad-" + stamp;
-    for (int n = 2; ::access(aside.c_str(), F_OK) == 0; ++n) aside = path + ".bad-" + stamp + "-" + std::to_string(n);
+    for (int n = 2; ::access(aside.c_str(), F_OK) == 0; ++n)
+        aside = path + ".bad-" + stamp + "-" + std::to_string(n);
     return aside;
 }
 
@@ -211,7 +212,8 @@ std::string MovePlayersFileAside(const std::string& path) {
     return aside;
 }
 
-PLAYERS_FILE_STATE ReadPlayersFile(const std::string& path, pugi::xml_document& doc, PLAYERS_FILE_NOTES* notes) {
+PLAYERS_FILE_STATE ReadPlayersFile(const std::string& path, pugi::xml_document& doc,
+                                   PLAYERS_FILE_NOTES* notes) {
     std::string why;
     const PLAYERS_FILE_STATE state = ParsePlayersFile(path, doc, &why);
     if (state == PLAYERS_FILE_DAMAGED) {
@@ -268,7 +270,8 @@ void RemoveStaleTempFilesOf(const std::string& path) {
         struct stat st {};
         if (::lstat(stale.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         if (::unlink(stale.c_str()) == 0) {
-            std::fprintf(stderr, "players file: removed %s, left by a save that was cut short\n", stale.c_str());
+            std::fprintf(stderr, "players file: removed %s, left by a save that was cut short\n",
+                         stale.c_str());
         }
     }
     ::closedir(dir);
@@ -317,7 +320,8 @@ bool RestoreBackup(const std::string& path) {
     if (ParsePlayersFile(backup, doc, nullptr) != PLAYERS_FILE_READ || !doc.child("player")) return false;
     TrimPlayers(doc);
     if (!WritePlayersDocument(doc, path)) return false;
-    std::fprintf(stderr, "players file %s: the previous save was loaded from %s\n", path.c_str(), backup.c_str());
+    std::fprintf(stderr, "players file %s: the previous save was loaded from %s\n", path.c_str(),
+                 backup.c_str());
     return true;
 }
 
@@ -350,7 +354,8 @@ bool EnsurePlayersFile(const std::string& path, const pugi::xml_document* templa
         std::fprintf(stderr, "players file %s holds no player\n", path.c_str());
         aside = MovePlayersFileAside(path);
     }
-    if (Exists(path)) return NotMade(path, "cannot be used: something that is not a readable players file is in its place");
+    if (Exists(path))
+        return NotMade(path, "cannot be used: something that is not a readable players file is in its place");
     if (!aside.empty() && RestoreBackup(path)) {
         Alert(PLAYERS_FILE_FROM_BACKUP, aside);
         return true;

@@ -74,8 +74,8 @@ std::string ResolveLinks(const std::string& path) {
     return current;
 }
 
-bool WriteFileReplacing(const std::string& given_path, const std::string& content, const std::string* backup_path,
-                        std::string& error) {
+bool WriteFileReplacing(const std::string& given_path, const std::string& content,
+                        const std::string* backup_path, std::string& error) {
     // Beyond a file-size limit a write must fail and be reported, not end the game.
     std::signal(SIGXFSZ, SIG_IGN);
     const std::string path = ResolveLinks(given_path);

@@ -79,12 +79,15 @@ struct PLAYERS_FILE_TEXT {
 PLAYERS_FILE_TEXT TextOf(PLAYERS_FILE_PROBLEM problem) {
     switch (problem) {
         case PLAYERS_FILE_IN_USE:
-            return {"players_dlg_in_use", "Another copy of the game is using the players file:\n%s\nThis copy ends now."};
+            return {"players_dlg_in_use",
+                    "Another copy of the game is using the players file:\n%s\nThis copy ends now."};
         case PLAYERS_FILE_SET_ASIDE:
-            return {"players_dlg_set_aside", "The players file could not be read. It is kept as\n%s\nand a new one was made."};
+            return {"players_dlg_set_aside",
+                    "The players file could not be read. It is kept as\n%s\nand a new one was made."};
         case PLAYERS_FILE_FROM_BACKUP:
-            return {"players_dlg_from_backup",
-                    "The players file could not be read. It is kept as\n%s\nand the previous save was loaded."};
+            return {
+                "players_dlg_from_backup",
+                "The players file could not be read. It is kept as\n%s\nand the previous save was loaded."};
         case PLAYERS_FILE_NOT_SAVED:
             return {"players_dlg_not_saved", "Your progress could not be saved:\n%s"};
         case PLAYERS_FILE_NOT_MADE:
@@ -114,7 +117,8 @@ void ShowPlayersFileProblem(PLAYERS_FILE_PROBLEM problem, const std::string& det
     const KC_LOCALIZATION_TABLE* strings = g_strings;
     std::string caption = strings != nullptr ? strings->Get("players_dlg_caption") : std::string("etwas");
     if (caption == "etwas") caption = "Players file";
-    if (KC_PLATFORM* platform = GetPlatform()) platform->ShowMessage(caption, PlayersFileMessage(strings, problem, detail));
+    if (KC_PLATFORM* platform = GetPlatform())
+        platform->ShowMessage(caption, PlayersFileMessage(strings, problem, detail));
 }
 
 }  // namespace

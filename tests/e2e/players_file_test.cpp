@@ -48,8 +48,8 @@ SECOND_COPY RunSecondCopy(const fs::path& app_data, const fs::path& errors_file)
     char* argv[] = {program.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors_file.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
     const fs::path previous = fs::current_path();  // the first copy works inside Resources
     fs::current_path(fs::path(KOV_TEST_BINARY_DIR) / "app");
@@ -57,7 +57,8 @@ SECOND_COPY RunSecondCopy(const fs::path& app_data, const fs::path& errors_file)
     fs::current_path(previous);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return run;
-    for (int waited = 0; waited < 600 && ::waitpid(pid, &run.status, WNOHANG) == 0; ++waited) ::usleep(100000);
+    for (int waited = 0; waited < 600 && ::waitpid(pid, &run.status, WNOHANG) == 0; ++waited)
+        ::usleep(100000);
     if (::waitpid(pid, &run.status, WNOHANG) == 0) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &run.status, 0);
@@ -147,15 +148,17 @@ protected:
 }  // namespace
 
 TEST_F(PlayersFileRun, ASecondCopyOnThePlayersFileSaysSoAndEndsNonZeroWhileTheFirstPlaysOn) {
-    std::ofstream(PlayersFile()) << "<?xml version=\"1.0\"?>\n<lastplayer lpname=\"Ada\"/>\n<packs/>\n<ranks/>\n"
-                                    "<player name=\"Ada\" money=\"640\"/>\n";
+    std::ofstream(PlayersFile())
+        << "<?xml version=\"1.0\"?>\n<lastplayer lpname=\"Ada\"/>\n<packs/>\n<ranks/>\n"
+           "<player name=\"Ada\" money=\"640\"/>\n";
     s_run.start_second_copy = true;
     std::string errors;
     RunFirstCopy(errors);
     ASSERT_TRUE(s_run.second_ran) << errors;
     ASSERT_TRUE(WIFEXITED(s_run.second.status)) << s_run.second.errors;
     EXPECT_NE(WEXITSTATUS(s_run.second.status), 0);
-    EXPECT_NE(s_run.second.errors.find("Another copy of the game is using the players file"), std::string::npos)
+    EXPECT_NE(s_run.second.errors.find("Another copy of the game is using the players file"),
+              std::string::npos)
         << s_run.second.errors;
     EXPECT_EQ(s_run.title_frames_after_second, kTitleFramesBeforeClose);  // the first went on
     ASSERT_NE(GetGameManager().m_profile, nullptr);
@@ -168,6 +171,7 @@ TEST_F(PlayersFileRun, AFifoNamedPlayerXmlNeitherStopsTheStartNorIsReplaced) {
     std::string errors;
     RunFirstCopy(errors);
     EXPECT_EQ(s_run.title_frames_after_second, kTitleFramesBeforeClose) << errors;
-    EXPECT_NE(errors.find("Progress cannot be kept"), std::string::npos) << errors;  // the box, on stderr here
+    EXPECT_NE(errors.find("Progress cannot be kept"), std::string::npos)
+        << errors;  // the box, on stderr here
     EXPECT_TRUE(fs::is_fifo(PlayersFile()));
 }

@@ -122,7 +122,8 @@ TEST_F(DealTest, ALevelOfTheMostTilesOnOneSpotDealsEveryTileOnceItsTimeIsUp) {
     EXPECT_EQ(board->m_deal_order.size(), 512u);
     for (const auto& [a, b] : board->m_deal_order) {
         // Faces of one pair (Matches itself refuses two chips on one spot).
-        EXPECT_TRUE(a->m_face == b->m_face || (a->IsFlower() && b->IsFlower()) || (a->IsSeason() && b->IsSeason()));
+        EXPECT_TRUE(a->m_face == b->m_face || (a->IsFlower() && b->IsFlower()) ||
+                    (a->IsSeason() && b->IsSeason()));
         EXPECT_GE(a->m_face, 0);
         EXPECT_LT(a->m_face, FACE_COUNT);
     }

@@ -226,9 +226,10 @@ TEST_F(PlayersFileTest, UnusableFileIsKeptAsideAndTheGoodBackupOrTheTemplateTake
         const wchar_t* player;
         PLAYERS_FILE_PROBLEM told;
     } cases[] = {
-        {"no player element", "<lastplayer lpname=\"x\"/><packs/><ranks/>", nullptr, L"Tess", PLAYERS_FILE_SET_ASIDE},
-        {"players wrapped in another root", "<root><player name=\"Ann\" money=\"5\"/></root>", nullptr, L"Tess",
+        {"no player element", "<lastplayer lpname=\"x\"/><packs/><ranks/>", nullptr, L"Tess",
          PLAYERS_FILE_SET_ASIDE},
+        {"players wrapped in another root", "<root><player name=\"Ann\" money=\"5\"/></root>", nullptr,
+         L"Tess", PLAYERS_FILE_SET_ASIDE},
         {"nested 100000 deep", nested, nullptr, L"Tess", PLAYERS_FILE_SET_ASIDE},
         {"does not parse, good backup", "<player name=\"Bea\" money=\"9", good_backup.c_str(), L"Bea",
          PLAYERS_FILE_FROM_BACKUP},
@@ -241,7 +242,9 @@ TEST_F(PlayersFileTest, UnusableFileIsKeptAsideAndTheGoodBackupOrTheTemplateTake
         WriteText(m_path, c.before);
         if (c.backup != nullptr) WriteText(m_path + ".bak", c.backup);
         std::vector<PLAYERS_FILE_PROBLEM> told;
-        g_players_file_alert = [&told](PLAYERS_FILE_PROBLEM problem, const std::string&) { told.push_back(problem); };
+        g_players_file_alert = [&told](PLAYERS_FILE_PROBLEM problem, const std::string&) {
+            told.push_back(problem);
+        };
         testing::internal::CaptureStderr();
         EXPECT_TRUE(EnsurePlayersFile(m_path, &tmpl));
         EXPECT_NE(testing::internal::GetCapturedStderr().find("kept as"), std::string::npos);
@@ -271,7 +274,8 @@ TEST_F(PlayersFileTest, UnusableFileIsKeptAsideAndTheGoodBackupOrTheTemplateTake
 TEST_F(PlayersFileTest, OnlyOurOwnStaleTemporaryFilesAreRemoved) {
     const fs::path folder = fs::path(m_path).parent_path();
     const char* stale[] = {"player.xml.tmp-AbC123", "player.xml.tmp-zzzzzz"};
-    const char* kept[] = {"player.xml.tmp-toolong1", "player.xml.tmp-", "other.xml.tmp-ABCDEF", "player.xml.bak"};
+    const char* kept[] = {"player.xml.tmp-toolong1", "player.xml.tmp-", "other.xml.tmp-ABCDEF",
+                          "player.xml.bak"};
     for (const char* name : stale) WriteText(folder / name, "<player");
     for (const char* name : kept) WriteText(folder / name, "<player");
     testing::internal::CaptureStderr();
@@ -345,7 +349,9 @@ TEST_F(PlayersFileTest, ASecondCopyCannotTakeTheLockUntilTheFirstDies) {
     ASSERT_EQ(::read(ready[0], &ok, 1), 1);
     EXPECT_EQ(ok, 'y');
     std::vector<PLAYERS_FILE_PROBLEM> told;
-    g_players_file_alert = [&told](PLAYERS_FILE_PROBLEM problem, const std::string&) { told.push_back(problem); };
+    g_players_file_alert = [&told](PLAYERS_FILE_PROBLEM problem, const std::string&) {
+        told.push_back(problem);
+    };
     testing::internal::CaptureStderr();
     EXPECT_FALSE(LockPlayersFile(m_path));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("another copy"), std::string::npos);
@@ -394,7 +400,8 @@ TEST_F(PlayersFileTest, PlayersBeyondTheLimitAndLongNamesAreLeftOutButKeptInACop
     pugi::xml_document doc;
     ASSERT_EQ(ReadPlayersFile(m_path, doc), PLAYERS_FILE_READ);
     std::vector<std::string> names;
-    for (pugi::xml_node n = doc.child("player"); n; n = n.next_sibling("player")) names.push_back(n.attribute("name").value());
+    for (pugi::xml_node n = doc.child("player"); n; n = n.next_sibling("player"))
+        names.push_back(n.attribute("name").value());
     const std::string cut = pugi::as_utf8(long_name.substr(0, PLAYER_NAME_LIMIT));
     EXPECT_EQ(names, (std::vector<std::string>{cut, "p0", "p1", "p2", "p3"}));
     PLAYER_PROFILE p(m_path, L"");
@@ -441,8 +448,9 @@ TEST_F(PlayersFileTest, SumsStopAtTheirMaximumAndReadBackTheSame) {
     EXPECT_EQ(back.m_totaltilesremoved, PROFILE_COUNT_MAX);
     EXPECT_EQ(back.m_totalbonusused, PROFILE_COUNT_MAX);
     // Values beyond the maximum in the file are read as the maximum.
-    WriteText(m_path, "<player name=\"Big\" money=\"9e99\" totalscore=\"4294967296\" XP=\"1e30\" "
-                      "totaltilesremoved=\"99999999999\" totalbonusused=\"3000000000\"/>");
+    WriteText(m_path,
+              "<player name=\"Big\" money=\"9e99\" totalscore=\"4294967296\" XP=\"1e30\" "
+              "totaltilesremoved=\"99999999999\" totalbonusused=\"3000000000\"/>");
     const PLAYER_PROFILE big(m_path, L"Big");
     EXPECT_EQ(big.m_money, PROFILE_COUNT_MAX);
     EXPECT_EQ(big.m_totalscore, PROFILE_COUNT_MAX);

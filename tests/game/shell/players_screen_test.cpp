@@ -88,7 +88,8 @@ TEST_F(PlayersScreenTest, AHugeFileGivesFiveRowsWithNamesCutToTheTypedLimit) {
     EXPECT_EQ(Manager().m_add_player_button, nullptr);
     EXPECT_EQ(Manager().m_profile->m_name, L"p2");
     size_t aside = 0;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(PlayersPath()).parent_path()))
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::filesystem::path(PlayersPath()).parent_path()))
         aside += e.path().filename().string().rfind("player.xml.bad-", 0) == 0 ? 1u : 0u;
     EXPECT_EQ(aside, 1u);
 }

@@ -58,14 +58,15 @@ TEST_F(ShellEngineTest, ThePlayersFileIsMadeFromTheTemplateUnlessItHoldsAPlayerA
         bool rewritten;      // from the template
         int aside;           // unusable copies kept beside it
         const wchar_t* player;
-        const char* box;     // what the player is shown; null: nothing
+        const char* box;  // what the player is shown; null: nothing
     } cases[] = {
         {"no file: folders and file made", nullptr, nullptr, true, 0, L"", nullptr},
         {"no player element: kept aside",
          "<lastplayer lpname=\"x\"/><packs/><ranks><rank title=\"Marker\"/></ranks>", nullptr, true, 1, L"",
          "and a new one was made"},
         {"a player is kept", kAnnsFile, nullptr, false, 0, L"Ann", nullptr},
-        {"damaged: kept aside", "<player name=\"Ann\" money=\"6", nullptr, true, 1, L"", "and a new one was made"},
+        {"damaged: kept aside", "<player name=\"Ann\" money=\"6", nullptr, true, 1, L"",
+         "and a new one was made"},
         {"damaged, good backup: the backup is loaded", "<player name=\"Ann\" money=\"6", kAnnsFile, false, 1,
          L"Ann", "the previous save was loaded"},
     };
@@ -94,7 +95,8 @@ TEST_F(ShellEngineTest, ThePlayersFileIsMadeFromTheTemplateUnlessItHoldsAPlayerA
             EXPECT_TRUE(m_platform.m_messages.empty());
         } else {
             ASSERT_EQ(m_platform.m_messages.size(), 1u);
-            EXPECT_NE(m_platform.m_messages[0].text.find(c.box), std::string::npos) << m_platform.m_messages[0].text;
+            EXPECT_NE(m_platform.m_messages[0].text.find(c.box), std::string::npos)
+                << m_platform.m_messages[0].text;
             EXPECT_NE(m_platform.m_messages[0].text.find("player.xml.bad-"), std::string::npos);
         }
     }
@@ -145,8 +147,9 @@ TEST_F(ShellEngineTest, AFailedSaveIsShownInABoxOnceAndTheOldFileStays) {
     EXPECT_NE(errors.find("not saved"), std::string::npos);
     ASSERT_EQ(m_platform.m_messages.size(), 1u);
     EXPECT_EQ(m_platform.m_messages[0].caption, "Players file");
-    EXPECT_NE(m_platform.m_messages[0].text.find("Your progress could not be saved:\n" + PlayersFile().string()),
-              std::string::npos)
+    EXPECT_NE(
+        m_platform.m_messages[0].text.find("Your progress could not be saved:\n" + PlayersFile().string()),
+        std::string::npos)
         << m_platform.m_messages[0].text;
     EXPECT_EQ(ReadAll(PlayersFile()), kAnnsFile);
 }
