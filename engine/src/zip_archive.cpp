@@ -56,6 +56,7 @@ bool FindSmallestEncrypted(zip_t* archive, zip_uint64_t& index) {
         zip_stat_init(&stat);
         const auto at = static_cast<zip_uint64_t>(i);
         if (zip_stat_index(archive, at, 0, &stat) != 0 || !IsEncrypted(stat)) continue;
+        if (zip_encryption_method_supported(stat.encryption_method, 0) == 0) continue;
         if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size < smallest) {
             smallest = stat.size;
             index = at;
@@ -146,6 +147,12 @@ i32 KC_ZIP_READER::ReadEntry(KC_RESOURCE& resource) const {
     if (zip_stat_index(m_zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) return KC_RESULT_FAIL;
     // Nothing a damaged archive claims is trusted, its sizes included.
     if (stat.size > KC_MAX_ZIP_ENTRY_SIZE) return KC_RESULT_FAIL;
+
+    // libzip 1.7 leaks the reader it half built for a method it cannot undo; such an entry cannot
+    // be read anyway, so it is never opened.
+    if (IsEncrypted(stat) && zip_encryption_method_supported(stat.encryption_method, 0) == 0) return KC_RESULT_FAIL;
+    if ((stat.valid & ZIP_STAT_COMP_METHOD) != 0 && zip_compression_method_supported(stat.comp_method, 0) == 0)
+        return KC_RESULT_FAIL;
 
     const ZipFile file = OpenEntry(m_zip, index, resource.m_password);
     if (!file) return KC_RESULT_FAIL;

@@ -16,6 +16,7 @@
 
 namespace pugi {
 class xml_document;
+class xml_node;
 }
 namespace KOV {
 class KC_BASE;
@@ -80,6 +81,10 @@ void SetSpriteVertexColor(CHIP* chip, u32 argb);
 void SetSpriteVertexColor(KOV::KC_FONT* font, u32 argb);
 
 /// The running level. Owns its chips; borrows the profile and the sprites it is given.
+/// The `set` of tiles.xml's `tiles` element named `name`, or the first set when none has that name
+/// (a profile may name a set the file no longer has); a null node when there is no set at all.
+pugi::xml_node FindTileSet(const pugi::xml_node& tiles, const std::string& name);
+
 class MAHJONG_BOARD {
 public:
     /// A bare board: no pictures, no HUD, origin (0, 0), editor mode on. Tools and tests use it;

@@ -2,6 +2,7 @@
 // settings (fx_params.xml), and the start and restart of a level.
 
 #include "core/board.h"
+#include "core/consts.h"
 #include "core/hud.h"
 #include "core/player_profile.h"
 #include "core/xml_ref.h"
@@ -26,12 +27,15 @@ constexpr i32 kCellBonusBody = 43;
 constexpr i32 kCellSpecialBody = 44;
 constexpr i32 kCellShading = 45;
 
+// Scores, multipliers and counts beyond this make no sense and would overflow the sums made of them.
+constexpr i32 kDataIntLimit = 10000;
+
 i32 IntAttr(const pugi::xml_node& node, const char* name) {
-    return static_cast<i32>(std::strtol(node.attribute(name).value(), nullptr, 10));
+    return SaneDataInt(node.attribute(name).value(), -kDataIntLimit, kDataIntLimit);
 }
 
 f32 FloatAttr(const pugi::xml_node& node, const char* name) {
-    return static_cast<f32>(std::strtod(node.attribute(name).value(), nullptr));
+    return SaneDataFloat(node.attribute(name).value());
 }
 
 f32 EffectValue(const pugi::xml_node& root, const char* element, const char* attribute = "val") {
@@ -65,6 +69,12 @@ void DestroySprite(KC_SPRITE*& sprite) {
 }
 
 }  // namespace
+
+pugi::xml_node FindTileSet(const pugi::xml_node& tiles, const std::string& name) {
+    for (const pugi::xml_node set : tiles.children("set"))
+        if (name == set.attribute("name").value()) return set;
+    return tiles.child("set");
+}
 
 MAHJONG_BOARD::MAHJONG_BOARD(const std::string& tile_set, PLAYER_PROFILE* profile, u32 /*unused_a*/,
                              u32 /*unused_b*/, KC_SPRITE* dark_layer) {
@@ -153,12 +163,7 @@ void MAHJONG_BOARD::LoadTileSet(const std::string& tile_set) {
     ApplyTileGeometry(IntAttr(tiles, "sizeX"), IntAttr(tiles, "sizeY"), IntAttr(tiles, "layer_offsetX"),
                       IntAttr(tiles, "layer_offsetY"), IntAttr(layout, "columns"), IntAttr(layout, "rows"));
 
-    std::string picture_name;
-    for (const pugi::xml_node set : tiles.children("set"))
-        if (tile_set == set.attribute("name").value()) {
-            picture_name = set.attribute("pic").value();
-            break;
-        }
+    const std::string picture_name = FindTileSet(tiles, tile_set).attribute("pic").value();
     KC_TEXTURE* picture = GetTextureByName(picture_name);
     m_textures.push_back(picture);
     MakeTileSprites(picture);

@@ -20,12 +20,15 @@ i32 SuitOfFace(TILE_FACE face) {
 }
 
 void ApplyTileGeometry(i32 width, i32 height, i32 layer_offset_x, i32 layer_offset_y, i32 columns, i32 rows) {
-    g_tile_width = width >= 2 ? width : DEFAULT_TILE_WIDTH;
-    g_tile_height = height >= 2 ? height : DEFAULT_TILE_HEIGHT;
-    g_layer_offset_x = layer_offset_x;
-    g_layer_offset_y = layer_offset_y;
-    g_layout_columns = columns;
-    g_layout_rows = rows;
+    // Far beyond any tile set, and small enough that the board's sums of them stay in range.
+    constexpr i32 kLargestTile = 1024;
+    constexpr i32 kLargestLayout = 256;
+    g_tile_width = width >= 2 ? std::min(width, kLargestTile) : DEFAULT_TILE_WIDTH;
+    g_tile_height = height >= 2 ? std::min(height, kLargestTile) : DEFAULT_TILE_HEIGHT;
+    g_layer_offset_x = std::clamp(layer_offset_x, -kLargestTile, kLargestTile);
+    g_layer_offset_y = std::clamp(layer_offset_y, -kLargestTile, kLargestTile);
+    g_layout_columns = std::clamp(columns, 0, kLargestLayout);
+    g_layout_rows = std::clamp(rows, 0, kLargestLayout);
 }
 
 void INT_TWEEN::Start(i32* target, i32 to, f32 duration) {

@@ -7,8 +7,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdlib>
-#include <limits>
 
 namespace {
 
@@ -181,11 +181,14 @@ const CONST_KEY kColorKeys[] = {
     {"color_Trophies_PageNumber", "value", CONST_COLOR, &MAHJONG_CONSTS::color_Trophies_PageNumber},
 };
 
-i32 TextToInteger(const char* text) {
-    const long v = std::strtol(text, nullptr, 10);
-    if (v > std::numeric_limits<i32>::max()) return std::numeric_limits<i32>::max();
-    if (v < std::numeric_limits<i32>::min()) return std::numeric_limits<i32>::min();
-    return static_cast<i32>(v);
+f32 SaneFloat(f32 value) {
+    if (!(value == value)) return 0.0f;  // NaN
+    return std::clamp(value, -DATA_NUMBER_LIMIT, DATA_NUMBER_LIMIT);
+}
+
+void SanePoint(KOV::KC_POINT& point) {
+    point.x = SaneFloat(point.x);
+    point.y = SaneFloat(point.y);
 }
 
 struct ASSIGN {
@@ -193,9 +196,13 @@ struct ASSIGN {
     MAHJONG_CONSTS& c;
     void operator()(std::string MAHJONG_CONSTS::*m) const { c.*m = text; }
     void operator()(u8 MAHJONG_CONSTS::*m) const { c.*m = ConstsFlag(text) ? 1 : 0; }
-    void operator()(f32 MAHJONG_CONSTS::*m) const { c.*m = static_cast<f32>(std::strtod(text, nullptr)); }
-    void operator()(i32 MAHJONG_CONSTS::*m) const { c.*m = TextToInteger(text); }
-    void operator()(KOV::KC_POINT MAHJONG_CONSTS::*m) const { KOV::StringToPoint(text, c.*m); }
+    void operator()(f32 MAHJONG_CONSTS::*m) const { c.*m = SaneDataFloat(text); }
+    // Every integer constant is an anchor of the nine-point grid.
+    void operator()(i32 MAHJONG_CONSTS::*m) const { c.*m = SaneDataInt(text, 0, 8); }
+    void operator()(KOV::KC_POINT MAHJONG_CONSTS::*m) const {
+        KOV::StringToPoint(text, c.*m);
+        SanePoint(c.*m);
+    }
     void operator()(KOV::KC_COLOR MAHJONG_CONSTS::*m) const { c.*m = KOV::KC_COLOR(KOV::HexToUInt(text)); }
 };
 
@@ -206,10 +213,21 @@ void ReadKey(MAHJONG_CONSTS& consts, const pugi::xml_node& parent, const CONST_K
 }
 
 float FxValue(const pugi::xml_node& root, const char* element, const char* attribute) {
-    return static_cast<f32>(std::strtod(root.child(element).attribute(attribute).value(), nullptr));
+    return SaneDataFloat(root.child(element).attribute(attribute).value());
 }
 
 }  // namespace
+
+f32 SaneDataFloat(const char* text) {
+    const double value = std::strtod(text != nullptr ? text : "", nullptr);
+    if (!(value == value)) return 0.0f;  // NaN
+    return static_cast<f32>(std::clamp(value, -static_cast<double>(DATA_NUMBER_LIMIT), static_cast<double>(DATA_NUMBER_LIMIT)));
+}
+
+i32 SaneDataInt(const char* text, i32 low, i32 high) {
+    const long value = std::strtol(text != nullptr ? text : "", nullptr, 10);
+    return static_cast<i32>(std::clamp<long>(value, low, high));
+}
 
 bool ConstsFlag(const char* text) {
     const char c = text ? text[0] : '\0';

@@ -103,12 +103,7 @@ std::string ReadTileSet(const std::string& tileset) {
         return std::string();
     }
     const pugi::xml_node tiles = document->child("tiles");
-    pugi::xml_node set;
-    for (const pugi::xml_node candidate : tiles.children("set"))
-        if (tileset == candidate.attribute("name").value()) {
-            set = candidate;
-            break;
-        }
+    const pugi::xml_node set = FindTileSet(tiles, tileset);
     const pugi::xml_node own = set.child("tiles");
     const pugi::xml_node geometry = own ? own : tiles;
     const pugi::xml_node layout = document->child("layout");

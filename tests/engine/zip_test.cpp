@@ -157,3 +157,57 @@ TEST_F(ZipArchives, AnArchiveChangedOnDiskIsReadAfresh) {
     WriteAll(temp / "game", whole.substr(0, 20));
     EXPECT_EQ(Read("game", "sub/deep.txt", "", -1)->Bytes(), nullptr);
 }
+
+TEST_F(ZipArchives, AnEntryWithAnEncryptionWeCannotUndoFailsWithoutLeaking) {
+    temp.Zip("game", "src", {"pic.png", "board.xml"}, "s3cret", "-0");
+    std::string bytes = ReadAll(temp / "game");
+    // The first central record's flags (offset 8) say "encrypted, strong encryption": a method
+    // libzip cannot undo, and whose half-built reader it used to leak.
+    const std::size_t central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    bytes[central + 8] = '\x41';
+    WriteAll(temp / "strong", bytes);
+    for (const char* password : {"s3cret", ""}) {
+        EXPECT_EQ(Read("strong", "pic.png", password, -1)->Bytes(), nullptr);
+        EXPECT_EQ(Content(Read("strong", "board.xml", password, password[0] != 0 ? 1 : -1)),
+                  password[0] != 0 ? m_text : "");
+    }
+}
+
+TEST_F(ZipArchives, AMountCheckTellsAWrongPasswordFromMissingOrDamagedData) {
+    temp.Zip("locked", "src", {"board.xml", "pic.png"}, "s3cret");
+    temp.Zip("stored", "src", {"pic.png", "board.xml"}, "s3cret", "-0");
+    temp.Zip("plain", "src", {"board.xml"});
+    WriteAll(temp / "cut", ReadAll(temp / "plain").substr(0, 40));
+    temp.Write("text", "just text");
+    std::filesystem::create_directories(temp / "empty");
+    KC_FILE_SYSTEM files = temp.Files();
+    const KOV::KC_REPOSITORY repository(&files);
+    struct Case {
+        const char* mount;
+        const char* password;
+        KOV::KC_MOUNT_STATE state;
+    };
+    const Case cases[] = {
+        {"locked", "s3cret", KOV::KC_MOUNT_OK},
+        {"locked", "wrong", KOV::KC_MOUNT_WRONG_PASSWORD},
+        {"locked", "", KOV::KC_MOUNT_WRONG_PASSWORD},
+        {"plain", "", KOV::KC_MOUNT_OK},
+        {"plain", "s3cret", KOV::KC_MOUNT_OK},
+        {"src", "", KOV::KC_MOUNT_OK},
+        {"absent", "", KOV::KC_MOUNT_MISSING},
+        {"text", "", KOV::KC_MOUNT_NOT_ARCHIVE},
+        {"empty", "", KOV::KC_MOUNT_EMPTY},
+        {"cut", "", KOV::KC_MOUNT_DAMAGED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mount) + " with '" + c.password + "'");
+        EXPECT_EQ(repository.CheckMount(c.mount, c.password), c.state);
+    }
+    // The one-byte check of traditional encryption lets about one wrong password in 256 through;
+    // reading the entry whole catches every one of them.
+    for (int i = 0; i < 1000; ++i) {
+        const std::string wrong = "guess" + std::to_string(i);
+        ASSERT_EQ(repository.CheckMount("stored", wrong), KOV::KC_MOUNT_WRONG_PASSWORD) << wrong;
+    }
+}

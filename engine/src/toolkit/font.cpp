@@ -28,6 +28,14 @@ i32 ReadInt(const pugi::xml_node& node, const char* name) {
     return static_cast<i32>(negative ? -value : value);
 }
 
+// A pen position in whole pixels. A scale from damaged data may make it huge or NaN; the cast
+// of such a float is undefined, so it is held to a range no screen reaches.
+i32 ToPixels(f32 value) {
+    constexpr f32 kLimit = 1 << 24;
+    if (!(value == value)) return 0;
+    return static_cast<i32>(std::clamp(value, -kLimit, kLimit));
+}
+
 f32 Ratio(i32 a, i32 b) {
     return b != 0 ? static_cast<f32>(a) / static_cast<f32>(b) : 0.0f;
 }
@@ -126,7 +134,7 @@ i32 KC_FONT::GetTextWidthW(const wchar_t* text) const {
     for (const wchar_t* p = text; *p != 0 && *p != L'\n'; ++p) {
         const i32 w = GetGlyphWidth(static_cast<i32>(*p));
         if (w <= 0) continue;
-        width = static_cast<i32>(static_cast<f32>(width) + static_cast<f32>(w + m_spacing) * scale);
+        width = ToPixels(static_cast<f32>(width) + static_cast<f32>(w + m_spacing) * scale);
     }
     return width;
 }
@@ -155,7 +163,7 @@ i32 KC_FONT::GetOffsetY(const char* text) const {
     const i32 h = LinesHeight(CountLines(text));
     const i32 a = static_cast<i32>(m_alignment);
     if (a == 1) return h / 2;
-    if (a >= 3 && a <= 5) return -static_cast<i32>(static_cast<f32>(h) / m_vertical_divisor);
+    if (a >= 3 && a <= 5) return -ToPixels(static_cast<f32>(h) / m_vertical_divisor);
     return 0;
 }
 
@@ -165,8 +173,8 @@ i32 KC_FONT::GetOffsetYW(const wchar_t* text) const {
     const i32 a = static_cast<i32>(m_alignment);
     if (a == 1) return h / 2;
     if (a < 3 || a > 5) return 0;
-    if (lines == 1) return -static_cast<i32>(static_cast<f32>(h) / m_vertical_divisor);
-    return static_cast<i32>(static_cast<f32>(h) / (m_vertical_divisor * -0.5f));
+    if (lines == 1) return -ToPixels(static_cast<f32>(h) / m_vertical_divisor);
+    return ToPixels(static_cast<f32>(h) / (m_vertical_divisor * -0.5f));
 }
 
 void KC_FONT::DrawText(i32 x, i32 y, const char* text) {
@@ -202,7 +210,7 @@ void KC_FONT::DrawTextW(i32 x, i32 y, const wchar_t* text) {
             continue;
         }
         const i32 w = DrawGlyph(static_cast<i32>(*p),
-                                static_cast<i32>(static_cast<f32>(x) + pen + static_cast<f32>(ox)),
+                                ToPixels(static_cast<f32>(x) + pen + static_cast<f32>(ox)),
                                 y + oy + line * m_line_height);
         if (w != 0) pen += static_cast<f32>(w + m_spacing) * m_page->m_placement->m_scale_x;
     }

@@ -4,7 +4,10 @@
 #include "board_fixture.h"
 
 #include <kov/button.h>
+#include <kov/repository.h>
 #include <kov/sprite.h>
+
+#include <limits>
 
 using namespace kov_test;
 
@@ -33,10 +36,58 @@ TEST_F(BoardTest, ALaterTileSetKeepsTheFaceCellsAndTheSpritesChipsPointAt) {
     KOV::KC_SPRITE* body = m_board->m_base_normal;
     m_board->Draw(nullptr, nullptr);
     ASSERT_EQ(m_board->m_chips[0]->m_base_sprite, body);
-    m_board->LoadTileSet("no such set");  // the default texture, which is smaller
+    m_board->LoadTileSet("no such set");  // the first set again
     EXPECT_EQ(m_board->m_base_normal, body);
     EXPECT_EQ(m_board->m_face_atlas->m_vertices[2].x, 60.0f);
     EXPECT_EQ(m_board->m_chips[0]->m_face_sprite, m_board->m_face_atlas);
+}
+
+TEST_F(BoardTest, AProfilesUnknownTileSetFallsBackToTheFirstSet) {
+    Make(SpreadTiles({1, 1}));
+    ASSERT_FALSE(HasFatalFailure());
+    KOV::KC_TEXTURE* first = KOV::GetTextureByName("tiles2.png");
+    m_board->LoadTileSet("a set the file does not have");
+    EXPECT_EQ(m_board->m_base_normal->m_texture, first) << "every tile would be blank";
+    EXPECT_EQ(m_board->m_face_atlas->m_texture, first);
+    KOV::ReleaseTexture(first);
+}
+
+// Absurd numbers in tiles.xml, balance.xml and fx_params.xml are held where they are read, so
+// the sums and casts made of them stay in range (the sanitizer build stopped on them).
+TEST_F(BoardTest, AbsurdNumbersInTheBoardsDataAreHeldInRange) {
+    const int huge = std::numeric_limits<int>::max();
+    m_settings.multi_bonus = huge;
+    m_settings.multi_pair = huge;
+    m_settings.multi_incr_ap = huge;
+    m_settings.multi_time_decr = std::numeric_limits<int>::min();
+    m_settings.score_pair = huge;
+    m_settings.score_end_level = huge;
+    m_settings.pts_height = huge;
+    m_settings.flight = std::numeric_limits<float>::quiet_NaN();
+    m_settings.show_layers_delay = 1e30f;
+    Start(SpreadTiles({1, 1}));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(m_board->m_multi_bonus, 100000);
+    EXPECT_EQ(m_board->m_multi_incr_ap, 100000);
+    EXPECT_EQ(m_board->m_multi_time_decr, -10000);
+    EXPECT_EQ(m_board->m_score_pair, 10000);
+    EXPECT_EQ(m_board->m_score_end_level, 10000);
+    EXPECT_EQ(m_board->m_pts_height, 100000);
+    EXPECT_EQ(m_board->m_flight.m_duration, 0.0f);
+    EXPECT_EQ(m_board->m_show_layers_delay, DATA_NUMBER_LIMIT);
+
+    m_temp.Write("tiles.xml",
+                 "<tiles sizeX=\"2147483647\" sizeY=\"-2147483648\" layer_offsetX=\"99999999999\" "
+                 "layer_offsetY=\"-2147483648\"><set name=\"2\" pic=\"tiles2.png\"/></tiles>"
+                 "<layout rows=\"2147483647\" columns=\"-5\"/>");
+    m_repository.Purge();
+    m_board->LoadTileSet("2");
+    EXPECT_EQ(g_tile_width, 1024);
+    EXPECT_EQ(g_tile_height, DEFAULT_TILE_HEIGHT);
+    EXPECT_EQ(g_layer_offset_x, 1024);
+    EXPECT_EQ(g_layer_offset_y, -1024);
+    EXPECT_EQ(g_layout_rows, 256);
+    EXPECT_EQ(g_layout_columns, 0);
 }
 
 TEST_F(BoardTest, BalanceIsReadForThePackInTenthsOfAUnit) {

@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include <unistd.h>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -75,6 +76,54 @@ TEST(Consts, NumbersPointsAndColoursTakeTheirLeadingText) {
     EXPECT_EQ(k.hidden_panel_y, -300);
 }
 
+// Absurd numbers in the game's own data are held where they are read: every float finite and within
+// the data limit, every anchor on the nine-point grid, so no sum or cast made of them overflows.
+TEST(Consts, AbsurdNumbersAreHeldInRangeWhereTheyAreRead) {
+    const char* absurd[] = {"1e30", "-1e30", "nan", "-nan", "inf", "-inf", "2147483647", "-2147483648",
+                            "99999999999999999999", "1e400"};
+    for (const char* text : absurd) {
+        SCOPED_TRACE(text);
+        std::map<std::string, std::string> elements;
+        for (const CONST_KEY& key : ConstsKeys()) {
+            const std::string value = key.kind == CONST_POINT ? std::string(text) + " " + text : text;
+            elements[key.element] += std::string(" ") + key.attribute + "=\"" + value + "\"";
+        }
+        std::string body;
+        for (const auto& [element, attributes] : elements) body += "<" + element + attributes + "/>";
+        const std::string fx = std::string("<effects><remove_chip_bezier_durration val=\"") + text +
+                               "\"/><tilestrail chip_trail_frequency=\"" + text + "\" chip_trail_length=\"" + text +
+                               "\"/><remove_chip_level_complete val=\"" + text + "\"/></effects>";
+        const MAHJONG_CONSTS k = Load(Root(body).c_str(), fx.c_str());
+        auto sane = [](f32 v) { return std::isfinite(v) && std::fabs(v) <= DATA_NUMBER_LIMIT; };
+        for (const CONST_KEY& key : ConstsKeys()) {
+            SCOPED_TRACE(key.element);
+            std::visit(
+                [&](auto member) {
+                    using T = std::remove_cvref_t<decltype(k.*member)>;
+                    if constexpr (std::is_same_v<T, f32>) {
+                        EXPECT_TRUE(sane(k.*member)) << k.*member;
+                    } else if constexpr (std::is_same_v<T, i32>) {
+                        EXPECT_GE(k.*member, 0);
+                        EXPECT_LE(k.*member, 8);
+                    } else if constexpr (std::is_same_v<T, KOV::KC_POINT>) {
+                        EXPECT_TRUE(sane((k.*member).x) && sane((k.*member).y)) << (k.*member).x << " " << (k.*member).y;
+                    }
+                },
+                key.member);
+        }
+        for (f32 v : {k.remove_chip_bezier_durration, k.chip_trail_frequency, k.chip_trail_length,
+                      k.remove_chip_level_complete})
+            EXPECT_TRUE(sane(v)) << v;
+    }
+    EXPECT_EQ(SaneDataFloat("1e30"), DATA_NUMBER_LIMIT);
+    EXPECT_EQ(SaneDataFloat("-1e30"), -DATA_NUMBER_LIMIT);
+    EXPECT_EQ(SaneDataFloat("nan"), 0.0f);
+    EXPECT_EQ(SaneDataFloat("12.5"), 12.5f);
+    EXPECT_EQ(SaneDataInt("2147483647", -10, 10), 10);
+    EXPECT_EQ(SaneDataInt("-99999999999999999999", -10, 10), -10);
+    EXPECT_EQ(SaneDataInt("7x", -10, 10), 7);
+}
+
 // Every key gets a value of its own; each must land in its own member.
 TEST(Consts, EveryKeyFillsItsOwnMember) {
     std::string body;
@@ -87,8 +136,9 @@ TEST(Consts, EveryKeyFillsItsOwnMember) {
             case CONST_FLAG:
                 return "y";
             case CONST_FLOAT:
-            case CONST_INTEGER:
                 return std::to_string(i);
+            case CONST_INTEGER:  // anchors 0..8
+                return std::to_string(i % 9);
             case CONST_POINT:
                 return std::to_string(i) + " " + std::to_string(-i);
             case CONST_COLOR:
@@ -118,8 +168,10 @@ TEST(Consts, EveryKeyFillsItsOwnMember) {
                     EXPECT_EQ(k.*member, "text" + std::to_string(i));
                 } else if constexpr (std::is_same_v<T, u8>) {
                     EXPECT_EQ(k.*member, 1);
-                } else if constexpr (std::is_same_v<T, f32> || std::is_same_v<T, i32>) {
+                } else if constexpr (std::is_same_v<T, f32>) {
                     EXPECT_EQ(k.*member, static_cast<T>(i));
+                } else if constexpr (std::is_same_v<T, i32>) {
+                    EXPECT_EQ(k.*member, i % 9);
                 } else if constexpr (std::is_same_v<T, KOV::KC_POINT>) {
                     EXPECT_EQ((k.*member).x, static_cast<f32>(i));
                     EXPECT_EQ((k.*member).y, static_cast<f32>(-i));
