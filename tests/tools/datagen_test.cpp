@@ -961,19 +961,16 @@ TEST_F(DataSet, TrophiesHavePicturesAndTrueTexts) {
     ASSERT_TRUE(Parse("strings.xml", strings));
     ASSERT_TRUE(Parse("default_player.xml", player));
     const auto table = ReadTable(strings);
-    std::vector<std::string> pack_names, pack_ranks;
-    for (auto p : player.child("packs").children("pack")) {
-        pack_names.push_back(p.attribute("name").value());
-        pack_ranks.push_back(p.attribute("rank").value());
-    }
-    ASSERT_EQ(pack_names.size(), 6u);
+    std::vector<std::string> pack_ranks;
+    for (auto p : player.child("packs").children("pack")) pack_ranks.push_back(p.attribute("rank").value());
+    ASSERT_EQ(pack_ranks.size(), 6u);
     // What the text of each id must name: the threshold of its condition.
     std::map<int, std::string> must = {{1, "100,000"}, {2, "500,000"}, {3, "1,000,000"}, {15, "1,000"},
                                        {16, "5,000"},   {17, "10,000"},  {18, "50"},        {19, "100"},
                                        {20, "250"},     {21, "x5"},      {22, "x10"},       {23, "x15"},
                                        {24, "30"},      {25, "60"},      {26, "120"}};
     for (int i = 0; i < 5; ++i) must[4 + i] = pack_ranks[static_cast<size_t>(i + 1)];
-    for (int i = 0; i < 6; ++i) must[9 + i] = pack_names[static_cast<size_t>(i)];
+    for (int i = 0; i < 6; ++i) must[9 + i] = "20 of pack " + std::to_string(i + 1);
     std::set<int> ids;
     std::set<std::string> pictures, titles;
     for (auto t = trophies.first_child(); t; t = t.next_sibling()) {

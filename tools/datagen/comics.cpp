@@ -112,8 +112,8 @@ Canvas MasterAtTable() {
     c.Fill(PolygonSdf({200, 150, 240, 150, 232, 260, 208, 260}), Solid(Hex(0xE9C46A)));
     c.Circle(220, 125, 27, Solid(Hex(0xE8B890)));
     c.Fill(PolygonSdf({198, 130, 242, 130, 228, 200, 220, 214, 212, 200}), Solid(Hex(0xF4F0E8)));
-    c.Line(204, 116, 214, 119, 3, Solid(Hex(0xF4F0E8)));
-    c.Line(226, 119, 236, 116, 3, Solid(Hex(0xF4F0E8)));
+    c.Line(204, 119, 214, 116, 3, Solid(Hex(0xF4F0E8)));  // kind brows, raised in the middle
+    c.Line(226, 116, 236, 119, 3, Solid(Hex(0xF4F0E8)));
     c.Circle(209, 124, 2, Solid(kInk));
     c.Circle(231, 124, 2, Solid(kInk));
     c.Fill(PolygonSdf({196, 102, 244, 102, 236, 92, 204, 92}), Solid(Hex(0x2A1410)));
@@ -140,7 +140,7 @@ Canvas SixGates() {
     c.Fill(PolygonSdf({0, 378, 0, 290, 1022, 290, 1022, 378}), Vertical(290, Hex(0x2A1A1A), 378, Hex(0x120808)));
     // Six round gates along the horizon, each glowing in its pack's colour.
     for (int k = 0; k < 6; ++k) {
-        const float x = 120 + static_cast<float>(k) * 130 + (k >= 3 ? 260.0f : 0.0f);  // the tiles between
+        const float x = k < 3 ? 110 + static_cast<float>(k) * 120 : 672 + static_cast<float>(k - 3) * 120;
         const Rgba col = Hex(kPackColours[k]);
         c.Circle(x, 230, 62, Radial(x, 230, 62, Rgba{col.r, col.g, col.b, 0.5f}, Rgba{col.r, col.g, col.b, 0}));
         c.Fill([=](float px, float py) { return std::max(CircleSdf(x, 230, 42)(px, py), py - 292); },

@@ -121,6 +121,18 @@ Canvas Panel(int w, int h, float radius, float alpha = 0.92f) {
                 Vertical(3, Rgba{0.33f, 0.11f, 0.07f, alpha}, fh, Rgba{0.18f, 0.05f, 0.04f, alpha}));
     c.Stroke(RoundRectSdf(7, 7, fw - 7, fh - 7, std::max(2.0f, radius - 5)), 0.6f,
              Solid(Rgba{0.9f, 0.72f, 0.35f, 0.6f}));
+    if (std::min(w, h) >= 200) {
+        // Large panels: a faint lattice in the lacquer and a gold knot in each corner.
+        const Rgba faint{0.55f, 0.28f, 0.12f, 0.12f * alpha};
+        for (float x = 28; x < fw - 20; x += 24) c.Line(x, 14, x, fh - 14, 0.5f, Solid(faint));
+        for (float y = 28; y < fh - 20; y += 24) c.Line(14, y, fw - 14, y, 0.5f, Solid(faint));
+        const float inset = std::max(16.0f, radius);
+        for (float x : {inset, fw - inset})
+            for (float y : {inset, fh - inset}) {
+                c.Fill(RingSdf(x, y, 7, 1.4f), Solid(Rgba{0.91f, 0.77f, 0.42f, 0.8f * alpha}));
+                c.Circle(x, y, 2.5f, Solid(Rgba{0.91f, 0.77f, 0.42f, 0.9f * alpha}));
+            }
+    }
     return c;
 }
 
@@ -656,8 +668,13 @@ void AddScreenPictures(Bundle& b) {
     b.Add(surf, true, "TitleScreenButtun_back.png", Panel(320, 260, 24).Png());
     b.Add(surf, true, "MainMenu_back.png", Panel(240, 768, 10).Png());
     b.Add(surf, true, "MainMenu_ButtonBack.png", Panel(220, 330, 14, 0.5f).Png());
+    // Over the button column: a gold rule with knots at its ends, below the last button.
     Canvas up(240, 60);
-    up.RoundRect(0, 10, 240, 50, 20, Vertical(10, Hex(0xF2D27A), 50, Hex(0xB8862E)));
+    up.RoundRect(8, 52, 232, 56, 2, Vertical(52, Hex(0xFFF0B0), 56, Hex(0xA8761E)));
+    for (float x : {12.0f, 228.0f}) {
+        up.Circle(x, 54, 7, Solid(Hex(0x6A4210)));
+        up.Circle(x, 54, 5.5f, Radial(x - 2, 52, 7, Hex(0xFFF0B0), Hex(0xD49A24)));
+    }
     b.Add(surf, true, "MainMenu_UpLayer.png", up.Png());
     Canvas select(380, 44);
     select.RoundRect(0, 0, 380, 44, 12, Solid(Rgba{1.0f, 0.85f, 0.4f, 0.35f}));
@@ -799,10 +816,16 @@ void AddScreenPictures(Bundle& b) {
     top.RoundRect(0, 10, 300, 40, 15, Solid(Rgba{0.1f, 0.04f, 0.02f, 0.6f}));
     b.Add(logos, true, "title_top.png", top.Png());
     // The trophies' shelf and header (the trophies themselves are drawn with the trophies).
-    // As long as the screen beside the left panel is wide on both pages: the game stretches it
-    // about the middle of this size.
+    // The shelf is stretched to 2250 pixels about its own middle: 1600 pixels of its own width put it
+    // under both pages' places.
     Canvas shelf(1600, 48);
-    shelf.RoundRect(0, 12, 1600, 40, 4, Vertical(12, Hex(0x8A5A2A), 40, Hex(0x4A2A10)));
+    shelf.RoundRect(0, 36, 1600, 48, 4, Vertical(36, Rgba{0, 0, 0, 0.45f}, 48, Rgba{0, 0, 0, 0}));
+    shelf.RoundRect(0, 10, 1600, 20, 3, Vertical(10, Hex(0xC08A4A), 20, Hex(0x8A5A2A)));
+    shelf.RoundRect(0, 19, 1600, 40, 3, Vertical(19, Hex(0x6A3A1A), 40, Hex(0x3A1E0C)));
+    for (int k = 0; k < 5; ++k)  // the grain along the plank
+        shelf.Line(0, 23 + static_cast<float>(k) * 3.6f, 1600, 23.5f + static_cast<float>(k) * 3.6f, 0.5f,
+                   Solid(Rgba{0.1f, 0.04f, 0.02f, 0.25f}));
+    shelf.Line(0, 20, 1600, 20, 1, Solid(Hex(0xE9C46A)));
     b.Add(trophies, true, "shelf.png", shelf.Png());
     b.Add(trophies, true, "header.png", Panel(600, 64, 20).Png());
     (void)none;
