@@ -356,8 +356,10 @@ bool EnsurePlayersFile(const std::string& path, const pugi::xml_document* templa
     }
     if (Exists(path))
         return NotMade(path, "cannot be used: something that is not a readable players file is in its place");
-    if (!aside.empty() && RestoreBackup(path)) {
-        Alert(PLAYERS_FILE_FROM_BACKUP, aside);
+    // A good previous save is loaded rather than ever replaced by the template's first save.
+    if (RestoreBackup(path)) {
+        Alert(aside.empty() ? PLAYERS_FILE_RESTORED : PLAYERS_FILE_FROM_BACKUP,
+              aside.empty() ? path + ".bak" : aside);
         return true;
     }
     if (!template_doc) return NotMade(path, "cannot be made: default_player.xml is missing");

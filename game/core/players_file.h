@@ -30,6 +30,7 @@ enum PLAYERS_FILE_PROBLEM {
     PLAYERS_FILE_IN_USE,       ///< another running copy holds the file; detail: the file
     PLAYERS_FILE_SET_ASIDE,    ///< unreadable, kept aside and made anew; detail: the copy kept
     PLAYERS_FILE_FROM_BACKUP,  ///< unreadable, the previous save was loaded; detail: the copy kept
+    PLAYERS_FILE_RESTORED,     ///< missing, the previous save was loaded; detail: that save
     PLAYERS_FILE_NOT_SAVED,    ///< a save failed, the old file stays; detail: file and reason
     PLAYERS_FILE_NOT_MADE,     ///< no players file can be kept; detail: file and reason
 };
@@ -63,8 +64,8 @@ void RemoveStaleTempFiles(const std::string& path);
 std::string MovePlayersFileAside(const std::string& path);
 
 /// Makes sure a players file with players exists: a damaged one, or one without any player
-/// element, is moved aside and replaced by a good player.xml.bak when there is one, else by the
-/// template, as a missing one is (folders made). A file holding more players or longer names than
+/// element, is moved aside; it, or a missing one, is replaced by a good player.xml.bak when there
+/// is one, else by the template (folders made). A file holding more players or longer names than
 /// the game keeps is copied aside before it is trimmed. False, with a message, when no file could
 /// be made.
 bool EnsurePlayersFile(const std::string& path, const pugi::xml_document* template_doc);

@@ -88,6 +88,8 @@ PLAYERS_FILE_TEXT TextOf(PLAYERS_FILE_PROBLEM problem) {
             return {
                 "players_dlg_from_backup",
                 "The players file could not be read. It is kept as\n%s\nand the previous save was loaded."};
+        case PLAYERS_FILE_RESTORED:
+            return {"players_dlg_restored", "The players file was missing. The previous save was loaded from\n%s"};
         case PLAYERS_FILE_NOT_SAVED:
             return {"players_dlg_not_saved", "Your progress could not be saved:\n%s"};
         case PLAYERS_FILE_NOT_MADE:

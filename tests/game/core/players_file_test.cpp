@@ -262,6 +262,18 @@ TEST_F(PlayersFileTest, UnusableFileIsKeptAsideAndTheGoodBackupOrTheTemplateTake
             EXPECT_EQ(PLAYER_PROFILE(m_path + ".bak", L"").m_money, 77);
         }
     }
+    // A missing file with a good previous save: that save is loaded and kept as it was.
+    fs::remove_all(m_dir);
+    WriteText(m_path + ".bak", good_backup);
+    std::vector<PLAYERS_FILE_PROBLEM> told;
+    g_players_file_alert = [&told](PLAYERS_FILE_PROBLEM problem, const std::string&) { told.push_back(problem); };
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(EnsurePlayersFile(m_path, &tmpl));
+    testing::internal::GetCapturedStderr();
+    g_players_file_alert = nullptr;
+    EXPECT_EQ(told, std::vector<PLAYERS_FILE_PROBLEM>{PLAYERS_FILE_RESTORED});
+    EXPECT_EQ(PLAYER_PROFILE(m_path, L"").m_money, 77);
+    EXPECT_EQ(ReadText(m_path + ".bak"), good_backup);
     // A file with players is used as it is, again and again.
     PLAYER_PROFILE p;
     p.Reset(L"Uma");
