@@ -135,6 +135,27 @@ TEST_F(LevelToolTest, DealtLevelIsFixedFaceAndSolvesInTheOrderItLists) {
     EXPECT_NE(solve.out.find("cleared in 11 pairs"), std::string::npos) << solve.out;
 }
 
+// The most tiles, all on one spot: check names the overlaps, and the deal, out of time, gives every
+// tile a face in pairs instead of searching on (it says it fell back).
+TEST_F(LevelToolTest, ALevelOfTheMostTilesOnOneSpotIsCheckedAndDealtAtOnce) {
+    std::string tiles;
+    for (int i = 0; i < 1024; ++i) tiles += Tile(10, 10, 0);
+    const std::string level = Write("pk1lv1.xml", Level(tiles));
+    RUN check = Run("check " + level);
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.out.find("tiles 1 and 2 overlap on layer 0"), std::string::npos);
+    const std::string dealt = (m_dir / "dealt.xml").string();
+    RUN deal = Run("deal " + level + " -o " + dealt);
+    EXPECT_EQ(deal.status, 1);
+    EXPECT_NE(deal.out.find("fell back"), std::string::npos) << deal.out.substr(0, 300);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(dealt.c_str()));
+    int faced = 0;
+    for (pugi::xml_node t = doc.child("tiles").first_child(); t; t = t.next_sibling())
+        faced += t.attribute("type").as_int() < 42 ? 1 : 0;
+    EXPECT_EQ(faced, 1024);
+}
+
 TEST_F(LevelToolTest, SolveSaysWhenNoOrderExistsOrTheFacesAreNotFixed) {
     const std::string stuck = Write(
         "stuck.xml", Level(Tile(0, 0, 0, "fixed=\"\" type=\"1\"") + Tile(1, 1, 1, "fixed=\"\" type=\"2\"") +
