@@ -8,31 +8,8 @@
 #include "shell/game_manager.h"
 
 namespace KOV {
-namespace {
-
-// Until the game's own main function arrives: open the window, draw cleared frames, quit on close.
-i32 BareGameMain(uintptr_t /*arg*/) {
-    g_engine = &KC_ENGINE::Get();
-    g_on_quit = NewCallback([](uintptr_t) {
-        g_engine->m_running = 0;
-        return 0;
-    });
-    g_on_init = NewCallback([](uintptr_t) { return 1; });
-    if (InitEngine("") < 0) {
-        return 1;
-    }
-    RunMainLoop();
-    return 0;
-}
-
-}  // namespace
 
 void InstallEntrySlots() {
-    g_on_main = NewCallback(&BareGameMain);
-    g_on_quit = NewCallback([](uintptr_t) { return QuitProgram(); });
-}
-
-void InstallGameSlots() {
     g_on_main = NewCallback(&GameMain);
     g_on_quit = NewCallback([](uintptr_t) { return QuitProgram(); });
 }
@@ -42,9 +19,15 @@ int RunProgram() {
     KC_PLATFORM* previous = GetPlatform();
     SetPlatform(&platform);
     const i32 result = EngineEntry();
-    StopEngineThreads();
+    EndEngineRun();
     SetPlatform(previous);
     return result;
+}
+
+int ExitStatus(int result) {
+    if (result == KC_EXIT_CODE || result == 0) return 0;
+    // The system keeps the low eight bits; a failure must not come out as 0 there.
+    return (result & 0xFF) != 0 ? (result & 0xFF) : 1;
 }
 
 }  // namespace KOV

@@ -3,15 +3,17 @@
 
 namespace KOV {
 
-/// Fills g_on_main with the game's main function and g_on_quit with the default quit hook.
+/// Fills g_on_main with the game's own main function (GameMain) and g_on_quit with the default
+/// quit hook, as the program's static initializer does before main runs.
 void InstallEntrySlots();
 
-/// Fills g_on_main with the game's own main function (GameMain) and g_on_quit with the default
-/// quit hook; the program's entry uses this one.
-void InstallGameSlots();
-
-/// Installs the SDL platform, fires the main slot, stops the engine's threads and returns the
-/// main slot's result (-108 without the slot, 0 without its function).
+/// Installs the SDL platform, fires the main slot, ends the engine's run (sound thread joined,
+/// audio device closed) and returns the main slot's result (-108 without the slot, 0 without its
+/// function).
 int RunProgram();
+
+/// The process exit status of a main slot's result: 0 for the game's normal end (-100500) and for
+/// 0, non-zero for every other result (a failed start).
+int ExitStatus(int result);
 
 }  // namespace KOV

@@ -7,7 +7,7 @@
 namespace {
 
 struct INSTALL_ENTRY_SLOTS {
-    INSTALL_ENTRY_SLOTS() { KOV::InstallGameSlots(); }
+    INSTALL_ENTRY_SLOTS() { KOV::InstallEntrySlots(); }
 } s_install_entry_slots;
 
 }  // namespace
@@ -16,5 +16,6 @@ int main(int argc, char** argv) {
     // --editor [LEVEL]: a board in editor mode in place of the game, for level makers.
     if (argc > 1 && std::string_view(argv[1]) == "--editor")
         KOV::InstallEditorSlots(argc > 2 ? argv[2] : nullptr);
-    return KOV::RunProgram();
+    // The game ends with its own code inside; to a launcher or a shell a normal end is 0.
+    return KOV::ExitStatus(KOV::RunProgram());
 }

@@ -148,14 +148,7 @@ void KC_GL_DEVICE::GetDrawableSize(i32& width, i32& height) const {
     if (window != nullptr) SDL_GL_GetDrawableSize(window, &width, &height);
 }
 
-void KC_GL_DEVICE::GetDisplaySize(i32& width, i32& height) {
-    if (m_sdl_window != nullptr) {
-        m_sdl_window->GetDesktopSize(width, height);
-        return;
-    }
-    width = 1024;
-    height = 768;
-}
+void KC_GL_DEVICE::GetDisplaySize(i32& width, i32& height) { GetDrawableSize(width, height); }
 
 void KC_GL_DEVICE::SetSwapInterval(int interval) {
     m_swap_interval = interval;

@@ -46,7 +46,13 @@ void AskForContext() {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 }
 
-bool TranslateFocus(const SDL_WindowEvent& window, KC_WINDOW_EVENT& event) {
+bool TranslateWindowEvent(const SDL_WindowEvent& window, KC_WINDOW_EVENT& event) {
+    // A new size, or a move to a display of another pixel density: the drawable may differ.
+    if (window.event == SDL_WINDOWEVENT_SIZE_CHANGED || window.event == SDL_WINDOWEVENT_RESIZED ||
+        window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
+        event.m_kind = KC_WINDOW_EVENT_KIND::RESIZED;
+        return true;
+    }
     if (window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
         event.m_kind = KC_WINDOW_EVENT_KIND::FOCUS_GAINED;
         return true;
@@ -107,8 +113,13 @@ int NextCodePoint(const unsigned char* s, u32& c) {
 }  // namespace
 
 KC_SDL_WINDOW::KC_SDL_WINDOW() {
+    // Only a real display: SDL would otherwise fall back to its invisible offscreen driver and run
+    // unseen. SDL_VIDEODRIVER (a test's request for offscreen or dummy) still overrides this.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
     m_video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    if (!m_video) std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
+    if (!m_video)
+        std::fprintf(stderr, "No display to open the game window on (%s); is DISPLAY or WAYLAND_DISPLAY set?\n",
+                     SDL_GetError());
 }
 
 KC_SDL_WINDOW::~KC_SDL_WINDOW() {
@@ -138,7 +149,7 @@ bool KC_SDL_WINDOW::Open(const std::string& caption, i32 width, i32 height) {
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0", SDL_HINT_DEFAULT);
     AskForContext();
     m_window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (m_window == nullptr) {
         std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
         return false;
@@ -152,23 +163,47 @@ void KC_SDL_WINDOW::SetWindowed(i32 width, i32 height) {
     if (m_window == nullptr) return;
     SDL_SetWindowFullscreen(m_window, 0);
     SDL_SetWindowAlwaysOnTop(m_window, SDL_FALSE);
-    SDL_SetWindowBordered(m_window, SDL_TRUE);
+    // SDL leaves the frame alone while the window is full screen: the style comes back here.
+    SDL_SetWindowBordered(m_window, m_has_caption ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowResizable(m_window, m_is_resizable ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowSize(m_window, width, height);
     SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     SDL_ShowWindow(m_window);
 }
 
-void KC_SDL_WINDOW::SetFullScreen(i32 width, i32 height, bool use_desktop_size) {
-    if (m_window == nullptr) return;
+bool KC_SDL_WINDOW::SetFullScreen(i32 width, i32 height, bool use_desktop_size) {
+    if (m_window == nullptr) return false;
     if (!use_desktop_size) {
         // A real mode change to the logical size; where the display refuses it, the desktop mode.
         SDL_DisplayMode mode{};
         mode.w = width;
         mode.h = height;
         if (SDL_SetWindowDisplayMode(m_window, &mode) == 0 && SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN) == 0)
-            return;
+            return true;
     }
-    SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    const bool asked = SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+    if (asked && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0) return true;
+    std::fprintf(stderr, "SDL full screen: %s\n", asked ? "the window did not become full screen" : SDL_GetError());
+    SDL_SetWindowFullscreen(m_window, 0);
+    return false;
+}
+
+void KC_SDL_WINDOW::SetStyle(bool caption, bool resizable) {
+    m_has_caption = caption;
+    m_is_resizable = resizable;
+    if (m_window == nullptr) return;
+    SDL_SetWindowBordered(m_window, caption ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowResizable(m_window, resizable ? SDL_TRUE : SDL_FALSE);
+}
+
+void KC_SDL_WINDOW::GetWindowSize(i32& width, i32& height) {
+    width = height = 0;
+    if (m_window != nullptr) SDL_GetWindowSize(m_window, &width, &height);
+}
+
+void KC_SDL_WINDOW::GetDrawableSize(i32& width, i32& height) {
+    width = height = 0;
+    if (m_window != nullptr) SDL_GL_GetDrawableSize(m_window, &width, &height);
 }
 
 void KC_SDL_WINDOW::ClipCursor(const KC_RECT* rect) {
@@ -185,20 +220,24 @@ void KC_SDL_WINDOW::SetTitle(const std::string& title) {
     if (m_window != nullptr) SDL_SetWindowTitle(m_window, title.c_str());
 }
 
+// A key press types one character; more at once are an input method's commit, kept as committed.
 void KC_SDL_WINDOW::QueueText(const char* utf8) {
     const auto* s = reinterpret_cast<const unsigned char*>(utf8);
+    const std::size_t first = m_pending_text.size();
     while (*s != 0) {
         u32 c = 0;
         s += NextCodePoint(s, c);
-        m_pending_text.push_back(static_cast<wchar_t>(c));
+        m_pending_text.push_back({static_cast<wchar_t>(c), false});
     }
+    if (m_pending_text.size() - first > 1)
+        for (std::size_t i = first; i < m_pending_text.size(); ++i) m_pending_text[i].second = true;
 }
 
 bool KC_SDL_WINDOW::Translate(const SDL_Event& sdl, KC_WINDOW_EVENT& event) {
     event = KC_WINDOW_EVENT{};
     switch (sdl.type) {
         case SDL_QUIT: event.m_kind = KC_WINDOW_EVENT_KIND::CLOSE; return true;
-        case SDL_WINDOWEVENT: return TranslateFocus(sdl.window, event);
+        case SDL_WINDOWEVENT: return TranslateWindowEvent(sdl.window, event);
         case SDL_KEYDOWN:
         case SDL_KEYUP: return TranslateKey(sdl.key, event);
         case SDL_MOUSEBUTTONDOWN:
@@ -218,7 +257,8 @@ bool KC_SDL_WINDOW::PollEvent(KC_WINDOW_EVENT& event) {
         if (!m_pending_text.empty()) {
             event = KC_WINDOW_EVENT{};
             event.m_kind = KC_WINDOW_EVENT_KIND::TEXT;
-            event.m_char = m_pending_text.front();
+            event.m_char = m_pending_text.front().first;
+            event.m_code = m_pending_text.front().second ? 1 : 0;
             m_pending_text.pop_front();
             return true;
         }

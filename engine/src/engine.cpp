@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace KOV {
@@ -40,8 +41,11 @@ void ShowBox(const char* caption, const char* text) {
 
 // Without a window or a GL context there is nothing to see and no way to close the program.
 i32 FailStartUp(const char* what) {
-    std::fprintf(stderr, "Error: %s; the game cannot start.\n", what);
+    const std::string text = std::string(what) + "; the game cannot start.";
+    std::fprintf(stderr, "Error: %s\n", text.c_str());
     std::fflush(stderr);
+    KC_PLATFORM* platform = GetPlatform();
+    if (platform != nullptr && platform->ShowsBoxes()) platform->ShowMessage("Error", text);
     return KC_RESULT_FAIL;
 }
 
@@ -201,7 +205,7 @@ i32 RunOneFrame() {
 }
 
 i32 QuitProgram() {
-    StopEngineThreads();  // the sound thread must not call the audio library during the exit
+    EndEngineRun();  // the sound thread must not call the audio library during the exit
     std::exit(KC_EXIT_CODE);
 }
 
@@ -235,6 +239,11 @@ void StopEngineThreads() {
         StopSoundThread(g_engine->m_sound_thread);
         g_engine->m_sound_thread = nullptr;
     }
+}
+
+void EndEngineRun() {
+    StopEngineThreads();
+    if (g_sound != nullptr) g_sound->CloseDevice();
 }
 
 }  // namespace KOV

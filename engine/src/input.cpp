@@ -89,14 +89,14 @@ void KC_INPUT::OnMouseMove(i32 x, i32 y) {
     FireSlot(g_on_mouse_move);
 }
 
-void KC_INPUT::OnChar(wchar_t c) {
+void KC_INPUT::OnChar(wchar_t c, bool committed) {
     if (c < L' ' || c == 0x7F) {
         return;  // control characters are keys, not text
     }
     // Letters follow the Caps byte that Shift sets; a byte of 255 (released this update) is up.
     const u8 caps = m_keys[KEY_CAPITAL];
     const bool capitals = (caps & 1u) != 0 && caps != KEY_STATE_RELEASED;
-    m_chars[0] = AsciiCase(c, capitals);
+    m_chars[0] = committed ? c : AsciiCase(c, capitals);
     m_chars[1] = L'\0';
 }
 

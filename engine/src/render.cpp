@@ -63,8 +63,9 @@ i32 KC_RENDER::Init(std::unique_ptr<KC_RENDER_DEVICE> device, f32 near_z, f32 fa
     if (!at_start_mode) {
         m_full_screen = 0;
         m_use_desktop_size = 0;
-        m_width = m_back_width = m_present.m_back_width = 1024;
-        m_height = m_back_height = m_present.m_back_height = 768;
+        m_width = 1024;
+        m_height = 768;
+        ReadBackBufferSize();
         Restore();
     }
     if (!m_device_made) return KC_RESULT_FAIL;
@@ -92,14 +93,31 @@ void KC_RENDER::SetDisplayMode(i32 width, i32 height, bool full_screen, bool use
     m_height = height;
     m_full_screen = full;
     m_use_desktop_size = desktop;
-    m_back_width = width;
-    m_back_height = height;
-    if (full_screen && use_desktop_size) m_device->GetDisplaySize(m_back_width, m_back_height);
-    m_present.m_back_width = m_back_width;
-    m_present.m_back_height = m_back_height;
+    ReadBackBufferSize();
     m_present.m_windowed = !full_screen;
     m_present.m_use_desktop_size = use_desktop_size;
     Restore();
+}
+
+// The back buffer is the picture the device really presents, whatever the window asked for.
+void KC_RENDER::ReadBackBufferSize() {
+    i32 w = 0, h = 0;
+    m_device->GetDisplaySize(w, h);
+    m_back_width = w > 0 && h > 0 ? w : m_width;
+    m_back_height = w > 0 && h > 0 ? h : m_height;
+    m_present.m_back_width = m_back_width;
+    m_present.m_back_height = m_back_height;
+}
+
+void KC_RENDER::ResizeBackBuffer() {
+    if (!m_device || !m_device_made || m_frame_closed == 0) return;
+    const i32 old_w = m_back_width;
+    const i32 old_h = m_back_height;
+    ReadBackBufferSize();
+    if (m_back_width == old_w && m_back_height == old_h) return;
+    Flush();
+    SetUpLetterboxAndProjection();
+    SendProjection();
 }
 
 void KC_RENDER::Restore() {
@@ -130,9 +148,10 @@ void KC_RENDER::Restore() {
     SetUpProjectionAndCameras();
 }
 
-void KC_RENDER::SetUpProjectionAndCameras() {
+// The logical screen, whole and centred, in a back buffer of any shape.
+void KC_RENDER::SetUpLetterboxAndProjection() {
     m_letterbox.Identity();
-    if (m_use_desktop_size != 0 && (m_back_width != m_width || m_back_height != m_height)) {
+    if (m_width > 0 && m_height > 0 && (m_back_width != m_width || m_back_height != m_height)) {
         const f32 rx = static_cast<f32>(m_back_width) / static_cast<f32>(m_width);
         const f32 ry = static_cast<f32>(m_back_height) / static_cast<f32>(m_height);
         if (rx > ry) m_letterbox.At(0, 0) = ry / rx;
@@ -143,7 +162,12 @@ void KC_RENDER::SetUpProjectionAndCameras() {
     const f32 aspect = (width + 1.0f) / (height + 1.0f);
     if (m_far == 0.0f) m_far = (height + 1.0f) / std::tan(kPi / 8.0f);
     m_projection = MatrixProduct(m_letterbox, MatrixPerspectiveFovLH(kPi / 4.0f, aspect, 0.1f, m_far));
+}
 
+void KC_RENDER::SetUpProjectionAndCameras() {
+    SetUpLetterboxAndProjection();
+    const f32 width = static_cast<f32>(m_width);
+    const f32 height = static_cast<f32>(m_height);
     if (!m_camera_a_owned) {
         m_camera_a_owned = std::make_unique<KC_CAMERA>();
         m_camera_b_owned = std::make_unique<KC_CAMERA>();
@@ -166,6 +190,7 @@ void KC_RENDER::SendProjection() {
 
 i32 KC_RENDER::BeginFrame() {
     if (m_frame_closed != 1 || !m_device) return KC_RESULT_FAIL;
+    ResizeBackBuffer();  // a window manager may resize the window before it says so
     switch (m_device->TestCooperativeLevel()) {
         case KC_DEVICE_STATUS::LOST: return KC_RESULT_FAIL;
         case KC_DEVICE_STATUS::NOT_RESET: Restore(); return KC_RESULT_ALREADY;

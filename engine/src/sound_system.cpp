@@ -54,6 +54,14 @@ i32 KC_SOUND_SYSTEM::InitDevice(KC_AUDIO_DEVICE* device) {
     return KC_RESULT_OK;
 }
 
+void KC_SOUND_SYSTEM::CloseDevice() {
+    KC_SOUND_LOCK lock;
+    if (!m_device_open) return;
+    for (KC_SOUND_STREAM* stream : m_streams) stream->Stop();
+    m_device->Close();
+    m_device_open = false;
+}
+
 KC_SOUND_STREAM* KC_SOUND_SYSTEM::CreateStream(const void* bytes, size_t size) {
     auto* stream = new KC_SOUND_STREAM(this);
     if (stream->Open(bytes, size) != KC_RESULT_OK) {

@@ -1,11 +1,13 @@
 #include <kov/callback.h>
 #include <kov/input.h>
 #include <kov/platform.h>
+#include <kov/render.h>
 #include <kov/window.h>
 
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace KOV {
 
@@ -19,32 +21,33 @@ KC_WINDOW_BACKEND* BackendFromPlatform() {
 }
 
 // One handler per event kind: what the pump writes into the input state or which slot fires.
-using EVENT_HANDLER = void (*)(const KC_WINDOW& window, const KC_WINDOW_EVENT& event);
+using EVENT_HANDLER = void (*)(KC_WINDOW& window, const KC_WINDOW_EVENT& event);
 
-void OnKeyDown(const KC_WINDOW&, const KC_WINDOW_EVENT& e) {
+void OnKeyDown(KC_WINDOW&, const KC_WINDOW_EVENT& e) {
     if (e.m_code == KEY_SHIFT)
         g_input->OnShiftDown();
     else
         g_input->OnKeyDown(e.m_code);
 }
-void OnKeyUp(const KC_WINDOW&, const KC_WINDOW_EVENT& e) {
+void OnKeyUp(KC_WINDOW&, const KC_WINDOW_EVENT& e) {
     if (e.m_code == KEY_SHIFT)
         g_input->OnShiftUp();
     else
         g_input->OnKeyUp(e.m_code);
 }
-void OnButtonDown(const KC_WINDOW&, const KC_WINDOW_EVENT& e) { g_input->OnMouseButtonDown(e.m_code); }
-void OnButtonUp(const KC_WINDOW&, const KC_WINDOW_EVENT& e) { g_input->OnMouseButtonUp(e.m_code); }
-void OnMouseMove(const KC_WINDOW& window, const KC_WINDOW_EVENT& e) {
+void OnButtonDown(KC_WINDOW&, const KC_WINDOW_EVENT& e) { g_input->OnMouseButtonDown(e.m_code); }
+void OnButtonUp(KC_WINDOW&, const KC_WINDOW_EVENT& e) { g_input->OnMouseButtonUp(e.m_code); }
+void OnMouseMove(KC_WINDOW& window, const KC_WINDOW_EVENT& e) {
     i32 x = 0, y = 0;
     window.MapMouse(e.m_x, e.m_y, x, y);
     g_input->OnMouseMove(x, y);
 }
-void OnText(const KC_WINDOW&, const KC_WINDOW_EVENT& e) { g_input->OnChar(e.m_char); }
-void OnFocusGained(const KC_WINDOW&, const KC_WINDOW_EVENT&) { FireSlot(g_on_focus_gained); }
-void OnFocusLost(const KC_WINDOW&, const KC_WINDOW_EVENT&) { FireSlot(g_on_focus_lost); }
+void OnText(KC_WINDOW&, const KC_WINDOW_EVENT& e) { g_input->OnChar(e.m_char, e.m_code != 0); }
+void OnFocusGained(KC_WINDOW&, const KC_WINDOW_EVENT&) { FireSlot(g_on_focus_gained); }
+void OnFocusLost(KC_WINDOW&, const KC_WINDOW_EVENT&) { FireSlot(g_on_focus_lost); }
 // Closing only asks the game to quit; the window stays.
-void OnClose(const KC_WINDOW&, const KC_WINDOW_EVENT&) { FireSlot(g_on_quit); }
+void OnClose(KC_WINDOW&, const KC_WINDOW_EVENT&) { FireSlot(g_on_quit); }
+void OnResized(KC_WINDOW& window, const KC_WINDOW_EVENT&) { window.UpdateLetterbox(); }
 
 struct EVENT_ROUTE {
     EVENT_HANDLER m_handler;
@@ -54,8 +57,33 @@ struct EVENT_ROUTE {
 constexpr EVENT_ROUTE kRoutes[] = {
     {OnKeyDown, true},   {OnKeyUp, true},        {OnButtonDown, true}, {OnButtonUp, true}, {OnMouseMove, true},
     {OnText, true},      {OnFocusGained, false}, {OnFocusLost, false}, {OnClose, false},
+    {OnResized, false},
 };
-static_assert(std::size(kRoutes) == static_cast<std::size_t>(KC_WINDOW_EVENT_KIND::CLOSE) + 1);
+static_assert(std::size(kRoutes) == static_cast<std::size_t>(KC_WINDOW_EVENT_KIND::RESIZED) + 1);
+
+// The key byte a key or button event changes (Shift's own byte for Shift).
+u8 KeyByte(const KC_WINDOW_EVENT& e) { return g_input->m_keys[e.m_code & 0xFFu]; }
+
+// True when handling the event now would overwrite what the game has not seen yet: a release of a
+// key pressed since the last update, a press of one released since it, a second typed character,
+// or a move away from where a button changed in this pump (the button is judged where it changed).
+bool WouldHideInput(const KC_WINDOW_EVENT& e, bool button_changed) {
+    if (g_input == nullptr) return false;
+    switch (e.m_kind) {
+        case KC_WINDOW_EVENT_KIND::MOUSE_MOVE: return button_changed;
+        case KC_WINDOW_EVENT_KIND::KEY_UP:
+        case KC_WINDOW_EVENT_KIND::BUTTON_UP: return KeyByte(e) == KEY_STATE_PRESSED;
+        case KC_WINDOW_EVENT_KIND::KEY_DOWN:
+        case KC_WINDOW_EVENT_KIND::BUTTON_DOWN: return KeyByte(e) == KEY_STATE_RELEASED;
+        case KC_WINDOW_EVENT_KIND::TEXT: return g_input->m_chars[0] != L'\0';
+        default: return false;
+    }
+}
+
+bool IsInput(const KC_WINDOW_EVENT& e) { return e.m_kind <= KC_WINDOW_EVENT_KIND::TEXT; }
+bool IsButton(const KC_WINDOW_EVENT& e) {
+    return e.m_kind == KC_WINDOW_EVENT_KIND::BUTTON_DOWN || e.m_kind == KC_WINDOW_EVENT_KIND::BUTTON_UP;
+}
 
 }  // namespace
 
@@ -82,9 +110,12 @@ void KC_WINDOW::SetMode(i32 width, i32 height, bool full_screen, bool use_deskto
     m_full_screen = full_screen ? 1 : 0;
     m_use_desktop_size = use_desktop_size ? 1 : 0;
     if (m_backend && m_open) {
-        if (full_screen) {
-            m_backend->SetFullScreen(width, height, use_desktop_size);
-        } else {
+        if (full_screen && !m_backend->SetFullScreen(width, height, use_desktop_size)) {
+            std::fprintf(stderr, "Full screen is not available on this display; the game stays in a window.\n");
+            std::fflush(stderr);
+            m_full_screen = 0;
+        }
+        if (m_full_screen == 0) {
             ApplyWindowedStyle();
             m_backend->SetWindowed(width, height);
             m_backend->ClipCursor(nullptr);
@@ -94,31 +125,75 @@ void KC_WINDOW::SetMode(i32 width, i32 height, bool full_screen, bool use_deskto
 }
 
 void KC_WINDOW::UpdateLetterbox() {
-    if (m_full_screen == 0) return;
-    if (m_width != m_desktop_width || m_height != m_desktop_height) {
-        const f32 dw = static_cast<f32>(m_desktop_width);
-        const f32 dh = static_cast<f32>(m_desktop_height);
+    m_window_width = m_drawable_width = m_width;
+    m_window_height = m_drawable_height = m_height;
+    if (m_backend && m_open) {
+        m_backend->GetWindowSize(m_window_width, m_window_height);
+        m_backend->GetDrawableSize(m_drawable_width, m_drawable_height);
+    }
+    const bool sized = m_drawable_width > 0 && m_drawable_height > 0 && m_width > 0 && m_height > 0;
+    if (sized && (m_drawable_width != m_width || m_drawable_height != m_height)) {
+        const f32 dw = static_cast<f32>(m_drawable_width);
+        const f32 dh = static_cast<f32>(m_drawable_height);
         m_scale = std::min(dw / static_cast<f32>(m_width), dh / static_cast<f32>(m_height));
         m_offset_x = (dw - static_cast<f32>(m_width) * m_scale) * 0.5f;
         m_offset_y = (dh - static_cast<f32>(m_height) * m_scale) * 0.5f;
-        const KC_RECT clip{static_cast<i32>(m_offset_x), static_cast<i32>(m_offset_y),
-                           static_cast<i32>(dw - m_offset_x), static_cast<i32>(dh - m_offset_y)};
-        if (m_backend && m_open) m_backend->ClipCursor(&clip);
     } else {
         m_scale = 1.0f;
         m_offset_x = 0.0f;
         m_offset_y = 0.0f;
-        if (m_backend && m_open) m_backend->ClipCursor(nullptr);
+    }
+    if (m_backend && m_open) {
+        if (m_full_screen != 0 && m_scale != 1.0f) {
+            // The clip is in window points; the letterbox is in drawable pixels.
+            const f32 px = m_window_width > 0 ? static_cast<f32>(m_drawable_width) / static_cast<f32>(m_window_width) : 1;
+            const f32 py =
+                m_window_height > 0 ? static_cast<f32>(m_drawable_height) / static_cast<f32>(m_window_height) : 1;
+            const KC_RECT clip{static_cast<i32>(m_offset_x / px), static_cast<i32>(m_offset_y / py),
+                               static_cast<i32>((static_cast<f32>(m_drawable_width) - m_offset_x) / px),
+                               static_cast<i32>((static_cast<f32>(m_drawable_height) - m_offset_y) / py)};
+            m_backend->ClipCursor(&clip);
+        } else {
+            m_backend->ClipCursor(nullptr);
+        }
+    }
+    if (g_render != nullptr) g_render->ResizeBackBuffer();
+}
+
+void KC_WINDOW::ApplyWindowedStyle() {
+    if (m_full_screen != 0 || !m_backend || !m_open) return;
+    m_backend->SetStyle(m_has_caption != 0, m_is_resizable != 0);
+}
+
+bool KC_WINDOW::Defer(const KC_WINDOW_EVENT& event) {
+    if (m_held_count == kHeldCapacity) return false;  // a flood: handled at once, as without holding
+    m_held[(m_held_first + m_held_count) % kHeldCapacity] = event;
+    ++m_held_count;
+    return true;
+}
+
+void KC_WINDOW::ReleaseHeld(bool& button_changed) {
+    while (m_held_count > 0) {
+        const KC_WINDOW_EVENT event = m_held[m_held_first];
+        if (WouldHideInput(event, button_changed)) return;  // waits one more update
+        m_held_first = (m_held_first + 1) % kHeldCapacity;
+        --m_held_count;
+        button_changed |= IsButton(event);
+        HandleEvent(event);
     }
 }
 
-// A native window has one captioned look; the style flags stay for the options that read them.
-void KC_WINDOW::ApplyWindowedStyle() {}
-
 void KC_WINDOW::PumpMessages() {
     if (!m_backend) return;
+    bool button_changed = false;
+    ReleaseHeld(button_changed);
     KC_WINDOW_EVENT event;
-    while (m_backend->PollEvent(event)) HandleEvent(event);
+    while (m_backend->PollEvent(event)) {
+        // Input keeps its order: once one event waits, the later ones wait behind it.
+        if (IsInput(event) && (m_held_count > 0 || WouldHideInput(event, button_changed)) && Defer(event)) continue;
+        button_changed |= IsButton(event);
+        HandleEvent(event);
+    }
 }
 
 void KC_WINDOW::HandleEvent(const KC_WINDOW_EVENT& event) {
@@ -130,13 +205,16 @@ void KC_WINDOW::HandleEvent(const KC_WINDOW_EVENT& event) {
 }
 
 void KC_WINDOW::MapMouse(i32 x, i32 y, i32& out_x, i32& out_y) const {
-    if (m_full_screen != 0 && m_use_desktop_size != 0 && m_scale != 0.0f) {
-        out_x = static_cast<i32>((static_cast<f32>(x) - m_offset_x) / m_scale);
-        out_y = static_cast<i32>((static_cast<f32>(y) - m_offset_y) / m_scale);
-        return;
+    f32 px = static_cast<f32>(x);
+    f32 py = static_cast<f32>(y);
+    // Points to drawable pixels (they differ on high-DPI displays).
+    if (m_window_width > 0 && m_window_height > 0 && m_drawable_width > 0 && m_drawable_height > 0) {
+        px = px * static_cast<f32>(m_drawable_width) / static_cast<f32>(m_window_width);
+        py = py * static_cast<f32>(m_drawable_height) / static_cast<f32>(m_window_height);
     }
-    out_x = x;
-    out_y = y;
+    const f32 scale = m_scale != 0.0f ? m_scale : 1.0f;
+    out_x = static_cast<i32>((px - m_offset_x) / scale);
+    out_y = static_cast<i32>((py - m_offset_y) / scale);
 }
 
 void KC_WINDOW::SetTitle(const std::wstring& title) {

@@ -17,7 +17,10 @@
 #include <kov/input.h>
 #include <kov/sound.h>
 #include <kov/sprite.h>
+#include <kov/window.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 using namespace KOV;
@@ -153,24 +156,39 @@ constexpr DEBUG_KEY kDebugKeys[] = {
 
 }  // namespace
 
+void MAHJONG_GAME_MANAGER::UpdateLetterboxStripes() {
+    m_side_stripes = 0;
+    m_top_bottom_stripes = 0;
+    if (g_window == nullptr) return;
+    // Bars narrower than a pixel are not there.
+    if (g_window->m_offset_x >= 1.0f)
+        m_side_stripes = 1;
+    else if (g_window->m_offset_y >= 1.0f)
+        m_top_bottom_stripes = 1;
+}
+
 void MAHJONG_GAME_MANAGER::DrawLetterbox() {
     const f32 w = static_cast<f32>(menus::ScreenWidth());
     const f32 h = static_cast<f32>(menus::ScreenHeight());
+    // The bars' depth in logical pixels, from the letterbox the window has now.
+    const f32 scale = g_window != nullptr && g_window->m_scale > 0.0f ? g_window->m_scale : 1.0f;
     if (m_side_stripes != 0) {
-        DrawStripe(m_pattern, 500, 2 * h, 0, 0, {-500, 0}, {w, 0});
+        const f32 band = std::max(500.0f, std::ceil(g_window->m_offset_x / scale) + 1.0f);
+        DrawStripe(m_pattern, band, 2 * h, 0, 0, {-band, 0}, {w, 0});
         const f32 stripe = TextureWidth(m_golden_stripe);
         DrawStripe(m_golden_stripe, stripe, h, stripe * 0.5f, 0, {0, 0}, {w, 0});
     } else if (m_top_bottom_stripes != 0) {
-        const f32 dw = static_cast<f32>(g_engine->m_desktop_width);
-        const f32 band = static_cast<f32>((g_engine->m_desktop_height - menus::ScreenHeight()) / 2);
-        DrawStripe(m_pattern, dw, band, 0, 0, {0, h}, {0, -band});
+        const f32 band = std::ceil(g_window->m_offset_y / scale) + 1.0f;
+        DrawStripe(m_pattern, w, band, 0, 0, {0, h}, {0, -band});
         const f32 stripe = TextureHeight(m_golden_stripe);
         DrawStripe(m_golden_stripe, w, stripe, 0, stripe * 0.5f, {0, 0}, {0, h});
     }
 }
 
 void MAHJONG_GAME_MANAGER::DrawFrameOverlay() {
-    if (m_profile != nullptr && m_profile->m_full_screen != 0 && g_engine != nullptr) DrawLetterbox();
+    // The bars are wherever the picture does not fill the window: full screen or a resized window.
+    UpdateLetterboxStripes();
+    if (m_side_stripes != 0 || m_top_bottom_stripes != 0) DrawLetterbox();
     if (m_profile != nullptr && m_profile->m_custom_cursor != 0 && m_cursor != nullptr && g_input != nullptr)
         m_cursor->DrawAt(static_cast<f32>(g_input->m_mouse_x), static_cast<f32>(g_input->m_mouse_y), 0, 1);
     if (GetMahjongConsts().is_fps_on == 1 && m_font != nullptr && g_engine != nullptr) {

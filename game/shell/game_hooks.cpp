@@ -274,8 +274,10 @@ i32 GameQuit(uintptr_t) {
     return 1;
 }
 
+// Every road out of the loop (the title's quit, the window closed, a signal) passes here.
 i32 GameExit(uintptr_t) {
-    GetGameManager();
+    MAHJONG_GAME_MANAGER& manager = GetGameManager();
+    if (manager.m_profile != nullptr) manager.m_profile->Save(manager.m_players_file);
     return 1;
 }
 

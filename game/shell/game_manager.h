@@ -526,6 +526,8 @@ public:
     /// After the current screen's update, except on the title screen.
     void HandleDebugKeys();
     // The overlay's pieces (frame_overlay.cpp).
+    /// The stripe flags from the window's letterbox as it is now.
+    void UpdateLetterboxStripes();
     void DrawLetterbox();
     /// Asks `question` in the shared box, centred a little above the middle of the screen.
     void AskPauseQuestion(const std::wstring& question);
@@ -553,7 +555,7 @@ public:
     KOV::i32 m_tile_set_index = 0;                      ///< 0-based selected set
     KOV::i32 m_saved_tile_set_index = 0;                ///< the set when a change was last counted
     KOV::u8 m_is_tile_set_changed = 0;  ///< the play screen reloads the tile set and clears it
-    KOV::u8 m_side_stripes = 0;         ///< letterbox left and right of the picture (full screen)
+    KOV::u8 m_side_stripes = 0;         ///< letterbox left and right of the picture
     KOV::u8 m_top_bottom_stripes = 0;   ///< letterbox above and below it
     // The overlay's pieces (options.cpp).
     /// Moves every control of the panel by `dy`; the panel itself is placed by the caller.

@@ -369,28 +369,26 @@ void MAHJONG_GAME_MANAGER::ApplyPlayerOptions() {
         g_engine->m_use_desktop_size = 1;
         const bool render_differs = g_render != nullptr && (g_render->m_full_screen != 0) != full;
         if (render_differs && (g_engine->m_full_screen != 0) != full) {
-            g_engine->m_full_screen = full ? 1 : 0;
             const i32 w = g_engine->m_width;
             const i32 h = g_engine->m_height;
-            if (g_window != nullptr) g_window->SetMode(w, h, full, true);
-            g_render->SetDisplayMode(w, h, full, g_engine->m_use_desktop_size != 0);
+            // Where full screen cannot be had the window stays windowed, and so does everything else.
+            bool real = full;
+            if (g_window != nullptr) {
+                g_window->SetMode(w, h, full, true);
+                real = g_window->m_full_screen != 0;
+            }
+            g_engine->m_full_screen = real ? 1 : 0;
+            g_render->SetDisplayMode(w, h, real, g_engine->m_use_desktop_size != 0);
         }
     }
 
     LayoutTileSetCarousel(TileSetIndexOf(profile.m_tileset));
     m_saved_tile_set_index = m_tile_set_index;
 
-    SetChecked(m_full_screen_checkbox, full);
-    if (!full || g_engine == nullptr) return;  // stripes are drawn only in full screen
-    m_side_stripes = 0;
-    m_top_bottom_stripes = 0;
-    const f32 dw = static_cast<f32>(g_engine->m_desktop_width);
-    const f32 dh = static_cast<f32>(g_engine->m_desktop_height);
-    if (dw <= 0 || dh <= 0 || dh / dw == 0.75f) return;
-    if (dh / static_cast<f32>(g_engine->m_height) > dw / static_cast<f32>(g_engine->m_width))
-        m_top_bottom_stripes = 1;
-    else
-        m_side_stripes = 1;
+    // The checkbox shows the mode the game is in, which is the option's unless it was refused.
+    const bool shown = g_render != nullptr ? g_render->m_full_screen != 0 : full;
+    SetChecked(m_full_screen_checkbox, shown);
+    UpdateLetterboxStripes();
 }
 
 void MAHJONG_GAME_MANAGER::DrawOptionsTexts() {

@@ -59,7 +59,7 @@ std::size_t RunEditor(const char* level, int& result) {
     s_look = EDITOR_LOOK{};
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(std::filesystem::path(KOV_TEST_BINARY_DIR) / "app");  // holds Resources
-    KOV::InstallGameSlots();
+    KOV::InstallEntrySlots();
     KOV::InstallEditorSlots(level);
     KOV::g_on_loop_start = KOV::NewCallback(&WrapTheDraw);
     result = KOV::RunProgram();

@@ -24,7 +24,7 @@ inline int RunGame(const std::filesystem::path& app_data, KOV::i32 (*on_loop_sta
     ::setenv("XDG_DATA_HOME", app_data.c_str(), 1);
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(std::filesystem::path(KOV_TEST_BINARY_DIR) / "app");  // holds Resources
-    KOV::InstallGameSlots();
+    KOV::InstallEntrySlots();
     KOV::g_on_loop_start = KOV::NewCallback(on_loop_start);
     if (errors != nullptr) testing::internal::CaptureStderr();
     const int result = KOV::RunProgram();

@@ -365,20 +365,24 @@ TEST(RenderDefaultTextureTest, WithoutADefaultTextureAFailedLoadIsNullAndReporte
     EXPECT_EQ(platform.m_messages[0].text, "defaultTexture not exist!!!");
 }
 
-TEST_F(RenderTest, DisplayModeLetterboxesAWiderOrTallerDesktop) {
+// The back buffer is whatever the device really presents; the logical screen is letterboxed into
+// it in any mode and on any shape.
+TEST_F(RenderTest, DisplayModeLetterboxesIntoThePresentedSize) {
     struct Case {
         const char* name;
         i32 display_w, display_h;
         bool full, desktop;
         f32 x_scale, y_scale;
-        i32 back_w, back_h;
     };
     const Case cases[] = {
-        {"16:9 desktop", 1920, 1080, true, true, 0.75f, 1.0f, 1920, 1080},
-        {"5:4 desktop", 1280, 1024, true, true, 1.0f, 0.9375f, 1280, 1024},
-        {"4:3 desktop", 1600, 1200, true, true, 1.0f, 1.0f, 1600, 1200},
-        {"full screen at the logical size", 1920, 1080, true, false, 1.0f, 1.0f, 1024, 768},
-        {"windowed", 1920, 1080, false, true, 1.0f, 1.0f, 1024, 768},
+        {"16:9 desktop", 1920, 1080, true, true, 0.75f, 1.0f},
+        {"5:4 desktop", 1280, 1024, true, true, 1.0f, 0.9375f},
+        {"4:3 desktop", 1600, 1200, true, true, 1.0f, 1.0f},
+        {"portrait", 768, 1366, true, true, 1.0f, 0.75f / (1366.0f / 768.0f)},
+        {"full screen without the desktop flag", 1920, 1080, true, false, 0.75f, 1.0f},
+        {"a window of the logical size", 1024, 768, false, true, 1.0f, 1.0f},
+        {"a window a window manager made wider", 1600, 768, false, true, 0.64f, 1.0f},
+        {"high DPI window", 2048, 1536, false, true, 1.0f, 1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -389,8 +393,8 @@ TEST_F(RenderTest, DisplayModeLetterboxesAWiderOrTallerDesktop) {
         m_render.SetDisplayMode(1024, 768, c.full, c.desktop);
         const auto resets = m_device->Calls(KC_DEVICE_CALL::RESET);
         ASSERT_EQ(resets.size(), 1u);
-        EXPECT_EQ(resets[0]->m_params.m_back_width, c.back_w);
-        EXPECT_EQ(resets[0]->m_params.m_back_height, c.back_h);
+        EXPECT_EQ(resets[0]->m_params.m_back_width, c.display_w);
+        EXPECT_EQ(resets[0]->m_params.m_back_height, c.display_h);
         EXPECT_EQ(resets[0]->m_params.m_windowed, !c.full);
         EXPECT_FLOAT_EQ(m_render.m_letterbox.At(0, 0), c.x_scale);
         EXPECT_FLOAT_EQ(m_render.m_letterbox.At(1, 1), c.y_scale);
@@ -398,6 +402,31 @@ TEST_F(RenderTest, DisplayModeLetterboxesAWiderOrTallerDesktop) {
     m_device->ForgetCalls();
     m_render.SetDisplayMode(1024, 768, false, true);
     EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::RESET), 0u);
+}
+
+// A window manager that resizes the window later: the next frame letterboxes into the new size
+// without a reset, and the projection reaches the device before anything is drawn.
+TEST_F(RenderTest, ALaterResizeLetterboxesTheNextFrameWithoutAReset) {
+    m_device->m_display_width = 1024;
+    m_device->m_display_height = 768;
+    m_render.SetDisplayMode(1024, 768, true, true);
+    ASSERT_FLOAT_EQ(m_render.m_letterbox.At(0, 0), 1.0f);
+    m_device->m_display_width = 1920;
+    m_device->m_display_height = 1080;
+    m_device->ForgetCalls();
+    ASSERT_EQ(m_render.BeginFrame(), 1);
+    m_render.EndFrame();
+    EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::RESET), 0u);
+    EXPECT_EQ(m_render.m_back_width, 1920);
+    EXPECT_FLOAT_EQ(m_render.m_letterbox.At(0, 0), 0.75f);
+    bool projection_sent = false;
+    for (const KC_RECORDED_CALL* call : m_device->Calls(KC_DEVICE_CALL::SET_TRANSFORM))
+        projection_sent |= call->m_transform == KC_TRANSFORM_KIND::PROJECTION &&
+                           call->m_matrix.At(0, 0) == m_render.m_projection.At(0, 0);
+    EXPECT_TRUE(projection_sent);
+    m_device->ForgetCalls();
+    m_render.ResizeBackBuffer();  // the same size again sends nothing
+    EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::SET_TRANSFORM), 0u);
 }
 
 // Where a logical pixel lands on the picture, through the matrices the device was given.

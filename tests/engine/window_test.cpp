@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace KOV;
@@ -40,30 +41,44 @@ TEST(WindowTest, OpensWindowedAtTheLogicalSizeAndRecordsTheDesktop) {
     EXPECT_FALSE(broken.m_open);
 }
 
-TEST(WindowTest, LetterboxAndMouseMappingFollowTheDesktopShape) {
+// The logical screen always fits whole and centred in the real drawable, and the mouse maps back
+// through the same letterbox, whatever shape and pixel density the window ends up with.
+TEST(WindowTest, LetterboxAndMouseMappingFollowTheRealDrawable) {
     struct Case {
         const char* name;
         i32 desktop_w, desktop_h;
-        bool full, desktop;
+        bool full;
+        i32 resized_w, resized_h;  // 0: as the mode left it
+        i32 pixels_per_point;
         f32 scale, offset_x, offset_y;
-        i32 mouse_x, mouse_y, logical_x, logical_y;
-        bool clipped;
-        KC_RECT clip;
+        i32 mouse_x, mouse_y, logical_x, logical_y;  // mouse in window points
     };
     const Case cases[] = {
-        {"16:9", 1920, 1080, true, true, 1.40625f, 240, 0, 960, 540, 512, 384, true, {240, 0, 1680, 1080}},
-        {"16:9 left edge", 1920, 1080, true, true, 1.40625f, 240, 0, 240, 0, 0, 0, true, {240, 0, 1680, 1080}},
-        {"left of the picture truncates toward zero", 1920, 1080, true, true, 1.40625f, 240, 0, 239, 1, 0, 0,
-         true, {240, 0, 1680, 1080}},
-        {"5:4", 1280, 1024, true, true, 1.25f, 0, 32, 1279, 991, 1023, 767, true, {0, 32, 1280, 992}},
-        {"4:3 at the logical size", 1024, 768, true, true, 1, 0, 0, 100, 200, 100, 200, false, {}},
-        {"full screen without the desktop size", 1920, 1080, true, false, 1.40625f, 240, 0, 960, 540, 960, 540,
-         true, {240, 0, 1680, 1080}},
+        {"16:9 full screen", 1920, 1080, true, 0, 0, 1, 1.40625f, 240, 0, 960, 540, 512, 384},
+        {"16:9 left edge", 1920, 1080, true, 0, 0, 1, 1.40625f, 240, 0, 240, 0, 0, 0},
+        {"left of the picture truncates toward zero", 1920, 1080, true, 0, 0, 1, 1.40625f, 240, 0, 239, 1, 0, 0},
+        {"5:4 full screen", 1280, 1024, true, 0, 0, 1, 1.25f, 0, 32, 1279, 991, 1023, 767},
+        {"16:10 full screen", 1680, 1050, true, 0, 0, 1, 1.3671875f, 140, 0, 840, 525, 512, 384},
+        {"4:3 full screen", 1600, 1200, true, 0, 0, 1, 1.5625f, 0, 0, 800, 600, 512, 384},
+        {"portrait full screen", 768, 1366, true, 0, 0, 1, 0.75f, 0, 395, 384, 683, 512, 384},
+        {"full screen at the logical size", 1024, 768, true, 0, 0, 1, 1, 0, 0, 100, 200, 100, 200},
+        {"a window of the logical size", 1920, 1080, false, 0, 0, 1, 1, 0, 0, 100, 200, 100, 200},
+        {"a window resized wider", 1920, 1080, false, 1600, 768, 1, 1, 288, 0, 288, 0, 0, 0},
+        {"a window resized to an odd size", 1920, 1080, false, 517, 301, 1, 301.0f / 768.0f,
+         (517 - 1024 * (301.0f / 768.0f)) * 0.5f, 0, 258, 150, 510, 382},
+        {"high DPI window", 1920, 1080, false, 0, 0, 2, 2, 0, 0, 512, 384, 512, 384},
+        {"high DPI full screen", 1920, 1080, true, 0, 0, 2, 2.8125f, 480, 0, 960, 540, 512, 384},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WindowUnderTest w(c.desktop_w, c.desktop_h);
-        w.m_window->SetMode(1024, 768, c.full, c.desktop);
+        w.m_backend->m_pixels_per_point = c.pixels_per_point;
+        w.m_window->SetMode(1024, 768, c.full, true);
+        if (c.resized_w != 0) {
+            w.m_backend->Resize(c.resized_w, c.resized_h);
+            w.m_window->PumpMessages();
+        }
+        EXPECT_EQ(w.m_window->m_full_screen, c.full ? 1 : 0);
         EXPECT_FLOAT_EQ(w.m_window->m_scale, c.scale);
         EXPECT_FLOAT_EQ(w.m_window->m_offset_x, c.offset_x);
         EXPECT_FLOAT_EQ(w.m_window->m_offset_y, c.offset_y);
@@ -71,24 +86,70 @@ TEST(WindowTest, LetterboxAndMouseMappingFollowTheDesktopShape) {
         w.m_window->MapMouse(c.mouse_x, c.mouse_y, x, y);
         EXPECT_EQ(x, c.logical_x);
         EXPECT_EQ(y, c.logical_y);
-        ASSERT_EQ(w.m_backend->m_clip.has_value(), c.clipped);
-        if (c.clipped) {
-            EXPECT_EQ(w.m_backend->m_clip->m_left, c.clip.m_left);
-            EXPECT_EQ(w.m_backend->m_clip->m_top, c.clip.m_top);
-            EXPECT_EQ(w.m_backend->m_clip->m_right, c.clip.m_right);
-            EXPECT_EQ(w.m_backend->m_clip->m_bottom, c.clip.m_bottom);
-        }
-        EXPECT_TRUE(w.m_backend->m_modes.back().m_full_screen);
-        EXPECT_EQ(w.m_backend->m_modes.back().m_use_desktop_size, c.desktop);
-
-        // Back to a window: the mouse is the client position whatever the letterbox fields hold.
-        w.m_window->SetMode(1024, 768, false, c.desktop);
-        w.m_window->MapMouse(c.mouse_x, c.mouse_y, x, y);
-        EXPECT_EQ(x, c.mouse_x);
-        EXPECT_EQ(y, c.mouse_y);
-        EXPECT_FALSE(w.m_backend->m_clip.has_value());
-        EXPECT_FALSE(w.m_backend->m_modes.back().m_full_screen);
+        // Whole and centred: the picture's far corner is inside the drawable by the same margin.
+        EXPECT_FLOAT_EQ(2 * w.m_window->m_offset_x + 1024 * w.m_window->m_scale,
+                        static_cast<f32>(w.m_window->m_drawable_width));
+        EXPECT_FLOAT_EQ(2 * w.m_window->m_offset_y + 768 * w.m_window->m_scale,
+                        static_cast<f32>(w.m_window->m_drawable_height));
     }
+}
+
+TEST(WindowTest, FullScreenHoldsTheCursorToThePictureAndAWindowLetsItGo) {
+    WindowUnderTest w(1920, 1080);
+    w.m_window->SetMode(1024, 768, true, true);
+    ASSERT_TRUE(w.m_backend->m_clip.has_value());
+    EXPECT_EQ(w.m_backend->m_clip->m_left, 240);
+    EXPECT_EQ(w.m_backend->m_clip->m_top, 0);
+    EXPECT_EQ(w.m_backend->m_clip->m_right, 1680);
+    EXPECT_EQ(w.m_backend->m_clip->m_bottom, 1080);
+    EXPECT_TRUE(w.m_backend->m_modes.back().m_full_screen);
+
+    w.m_window->SetMode(1024, 768, false, true);
+    EXPECT_FALSE(w.m_backend->m_clip.has_value());
+    EXPECT_FALSE(w.m_backend->m_modes.back().m_full_screen);
+    w.m_backend->Resize(1280, 1024);  // a resized window letterboxes but never holds the cursor
+    w.m_window->PumpMessages();
+    EXPECT_FLOAT_EQ(w.m_window->m_offset_y, 32);
+    EXPECT_FALSE(w.m_backend->m_clip.has_value());
+}
+
+TEST(WindowTest, RefusedFullScreenStaysWindowedAndSaysSo) {
+    WindowUnderTest w(1920, 1080);
+    w.m_backend->m_refuse_full_screen = true;
+    testing::internal::CaptureStderr();
+    w.m_window->SetMode(1024, 768, true, true);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(w.m_window->m_full_screen, 0);
+    EXPECT_NE(errors.find("Full screen is not available"), std::string::npos) << errors;
+    EXPECT_FALSE(w.m_backend->m_modes.back().m_full_screen);
+    EXPECT_EQ(w.m_backend->m_window_width, 1024);
+    EXPECT_FLOAT_EQ(w.m_window->m_scale, 1);
+    EXPECT_FALSE(w.m_backend->m_clip.has_value());
+}
+
+TEST(WindowTest, TheWindowedStyleGivesCaptionAndResizability) {
+    const struct {
+        u8 caption, resizable;
+    } cases[] = {{1, 0}, {1, 1}, {0, 0}, {0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int{c.caption} << int{c.resizable});
+        auto backend = std::make_unique<KC_SCRIPTED_WINDOW>(1920, 1080);
+        KC_SCRIPTED_WINDOW* native = backend.get();
+        KC_WINDOW window(std::move(backend));
+        window.m_has_caption = c.caption;
+        window.m_is_resizable = c.resizable;
+        window.Create("Korvane");
+        EXPECT_EQ(native->m_has_caption, c.caption != 0);
+        EXPECT_EQ(native->m_is_resizable, c.resizable != 0);
+        native->m_has_caption = !native->m_has_caption;
+        window.SetMode(1024, 768, true, true);  // full screen leaves the style alone
+        EXPECT_NE(native->m_has_caption, c.caption != 0);
+        window.SetMode(1024, 768, false, true);  // and a window takes it again
+        EXPECT_EQ(native->m_has_caption, c.caption != 0);
+    }
+    WindowUnderTest defaults;  // the game's window: a caption, no sizing border
+    EXPECT_TRUE(defaults.m_backend->m_has_caption);
+    EXPECT_FALSE(defaults.m_backend->m_is_resizable);
 }
 
 // Slots that note what fired them, and a real input state, for the pump's tests.
@@ -137,7 +198,7 @@ protected:
 TEST_F(PumpTest, ButtonsKeysTextAndMovesReachTheInputStateAndTheSlots) {
     WindowUnderTest w(1920, 1080);
     w.m_window->SetMode(1024, 768, true, true);
-    w.m_backend->ButtonDown(KEY_LBUTTON).MouseMove(960, 540).KeyDown(KEY_SHIFT).KeyDown(KEY_A).Text(L'A');
+    w.m_backend->MouseMove(960, 540).ButtonDown(KEY_LBUTTON).KeyDown(KEY_SHIFT).KeyDown(KEY_A).Text(L'A');
     w.m_window->PumpMessages();
     EXPECT_EQ(m_input.m_keys[KEY_LBUTTON], 1);
     EXPECT_EQ(m_input.m_keys[KEY_SHIFT], 1);
@@ -146,12 +207,12 @@ TEST_F(PumpTest, ButtonsKeysTextAndMovesReachTheInputStateAndTheSlots) {
     EXPECT_EQ(m_input.m_chars[0], L'A');
     EXPECT_EQ(m_input.m_mouse_x, 512);  // through the letterbox
     EXPECT_EQ(m_input.m_mouse_y, 384);
-    const std::vector<std::pair<char, uintptr_t>> down = {{'d', 1}, {'m', 7}, {'d', 16}, {'d', 65}};
+    const std::vector<std::pair<char, uintptr_t>> down = {{'m', 7}, {'d', 1}, {'d', 16}, {'d', 65}};
     EXPECT_EQ(Fired(), down);
 
     Fired().clear();
     m_input.Age();
-    w.m_backend->ButtonUp(KEY_LBUTTON).KeyUp(KEY_SHIFT).KeyUp(KEY_A).MouseMove(1680, 0);
+    w.m_backend->MouseMove(1680, 0).ButtonUp(KEY_LBUTTON).KeyUp(KEY_SHIFT).KeyUp(KEY_A);
     w.m_window->PumpMessages();
     EXPECT_EQ(m_input.m_keys[KEY_LBUTTON], 255);
     EXPECT_EQ(m_input.m_keys[KEY_SHIFT], 255);
@@ -159,9 +220,126 @@ TEST_F(PumpTest, ButtonsKeysTextAndMovesReachTheInputStateAndTheSlots) {
     EXPECT_EQ(m_input.m_keys[KEY_A], 255);
     EXPECT_EQ(m_input.m_prev_mouse_x, 512);
     EXPECT_EQ(m_input.m_mouse_x, 1024);
-    const std::vector<std::pair<char, uintptr_t>> up = {{'u', 1}, {'u', 16}, {'u', 65}, {'m', 7}};
+    const std::vector<std::pair<char, uintptr_t>> up = {{'m', 7}, {'u', 1}, {'u', 16}, {'u', 65}};
     EXPECT_EQ(Fired(), up);
     EXPECT_TRUE(w.m_backend->m_events.empty());
+}
+
+// What the game sees in each of `updates` updates after everything was queued for one pump: the
+// main loop's order of game, ageing, pump.
+struct SEEN {
+    std::vector<u8> bytes;  // the byte of `code` in each update
+    std::wstring typed;     // the characters, one per update at most
+    std::vector<i32> mouse_x;
+    bool two_in_one = false;  // an update that saw a second character (never)
+};
+
+SEEN Updates(KC_WINDOW& window, KC_INPUT& input, u32 code, int updates) {
+    SEEN seen;
+    window.PumpMessages();
+    for (int i = 0; i < updates; ++i) {
+        seen.bytes.push_back(input.m_keys[code]);
+        seen.mouse_x.push_back(input.m_mouse_x);
+        if (input.m_chars[0] != L'\0') seen.typed += input.m_chars[0];
+        input.Age();
+        window.PumpMessages();
+    }
+    return seen;
+}
+
+TEST_F(PumpTest, APressReleasedInTheSamePumpIsPressedForOneUpdateAndReleasedOnTheNext) {
+    const struct {
+        const char* name;
+        void (*script)(KC_SCRIPTED_WINDOW&);
+        u32 code;
+        std::vector<u8> bytes;
+    } cases[] = {
+        {"a 0 ms click", [](KC_SCRIPTED_WINDOW& b) { b.ButtonDown(KEY_LBUTTON).ButtonUp(KEY_LBUTTON); }, KEY_LBUTTON,
+         {1, 255, 0, 0}},
+        {"a double click in one pump",
+         [](KC_SCRIPTED_WINDOW& b) {
+             b.ButtonDown(KEY_LBUTTON).ButtonUp(KEY_LBUTTON).ButtonDown(KEY_LBUTTON).ButtonUp(KEY_LBUTTON);
+         },
+         KEY_LBUTTON, {1, 255, 1, 255, 0}},
+        {"a tapped key", [](KC_SCRIPTED_WINDOW& b) { b.KeyDown(KEY_RETURN).KeyUp(KEY_RETURN); }, KEY_RETURN,
+         {1, 255, 0}},
+        {"a tapped Shift", [](KC_SCRIPTED_WINDOW& b) { b.KeyDown(KEY_SHIFT).KeyUp(KEY_SHIFT); }, KEY_SHIFT,
+         {1, 255, 0}},
+        {"a held key still counts up", [](KC_SCRIPTED_WINDOW& b) { b.KeyDown(KEY_SPACE).KeyDown(KEY_SPACE); },
+         KEY_SPACE, {2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KC_INPUT fresh;
+        g_input = &fresh;
+        WindowUnderTest w;
+        c.script(*w.m_backend);
+        EXPECT_EQ(Updates(*w.m_window, fresh, c.code, static_cast<int>(c.bytes.size())).bytes, c.bytes);
+        g_input = &m_input;
+    }
+}
+
+TEST_F(PumpTest, AClickLandsWhereThePointerWasWhenItWentDown) {
+    WindowUnderTest w;
+    w.m_backend->MouseMove(300, 200).ButtonDown(KEY_LBUTTON).ButtonUp(KEY_LBUTTON).MouseMove(900, 100);
+    const SEEN seen = Updates(*w.m_window, m_input, KEY_LBUTTON, 3);
+    EXPECT_EQ(seen.bytes, (std::vector<u8>{1, 255, 0}));
+    EXPECT_EQ(seen.mouse_x, (std::vector<i32>{300, 300, 900})) << "the move after the release waits behind it";
+}
+
+TEST_F(PumpTest, TypedCharactersComeOnePerUpdateInOrderNoneDropped) {
+    const struct {
+        const char* name;
+        void (*script)(KC_SCRIPTED_WINDOW&);
+        std::wstring typed;
+    } cases[] = {
+        {"ten keys in one pump",
+         [](KC_SCRIPTED_WINDOW& b) {
+             for (u32 key = KEY_A; key < KEY_A + 10; ++key)
+                 b.KeyDown(key).Text(static_cast<wchar_t>(L'a' + (key - KEY_A))).KeyUp(key);
+         },
+         L"abcdefghij"},
+        {"an input method's commit", [](KC_SCRIPTED_WINDOW& b) { b.Commit(L"Zo\u00eb"); }, L"Zo\u00eb"},
+        {"a commit between two keys",
+         [](KC_SCRIPTED_WINDOW& b) { b.KeyDown(KEY_A).Text(L'a').KeyUp(KEY_A).Commit(L"\u4e2d\u6587").Text(L'b'); },
+         L"a\u4e2d\u6587b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KC_INPUT fresh;
+        g_input = &fresh;
+        WindowUnderTest w;
+        c.script(*w.m_backend);
+        const SEEN seen = Updates(*w.m_window, fresh, KEY_A, 40);
+        EXPECT_EQ(seen.typed, c.typed);
+        g_input = &m_input;
+    }
+}
+
+TEST_F(PumpTest, EveryKeyOfAFastBurstIsPressedAndReleasedOnce) {
+    WindowUnderTest w;
+    for (u32 key = KEY_A; key < KEY_A + 10; ++key) w.m_backend->KeyDown(key).KeyUp(key);
+    std::vector<int> pressed(10, 0), released(10, 0);
+    w.m_window->PumpMessages();
+    for (int update = 0; update < 30; ++update) {
+        for (u32 key = 0; key < 10; ++key) {
+            pressed[key] += m_input.m_keys[KEY_A + key] == KEY_STATE_PRESSED ? 1 : 0;
+            released[key] += m_input.m_keys[KEY_A + key] == KEY_STATE_RELEASED ? 1 : 0;
+        }
+        m_input.Age();
+        w.m_window->PumpMessages();
+    }
+    EXPECT_EQ(pressed, std::vector<int>(10, 1));
+    EXPECT_EQ(released, std::vector<int>(10, 1));
+    EXPECT_EQ(Fired().size(), 20u) << "every press and release fired its slot once";
+}
+
+TEST_F(PumpTest, CloseAndFocusAreNotHeldBehindWaitingInput) {
+    WindowUnderTest w;
+    w.m_backend->ButtonDown(KEY_LBUTTON).ButtonUp(KEY_LBUTTON).Focus(false).Close();
+    w.m_window->PumpMessages();
+    const std::vector<std::pair<char, uintptr_t>> fired = {{'d', 1}, {'l', 0}, {'q', 0}};
+    EXPECT_EQ(Fired(), fired);
 }
 
 TEST_F(PumpTest, FocusAndCloseFireTheirSlotsAndTheWindowStays) {

@@ -57,7 +57,8 @@ TEST(SdlWindowTest, SdlEventsBecomeTheGamesEvents) {
         Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT),
         Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_X1),       // no code for it
         motion,
-        Text("\xC3\xA9z"),
+        Text("\xC3\xA9z"),  // an input method's commit of two characters
+        Text("q"),           // one key's character
         quit,
     };
     for (SDL_Event& e : pushed) ASSERT_EQ(SDL_PushEvent(&e), 1);
@@ -71,7 +72,8 @@ TEST(SdlWindowTest, SdlEventsBecomeTheGamesEvents) {
     const Expected expected[] = {
         {KC_WINDOW_EVENT_KIND::KEY_DOWN, 65, 0, 0, 0},      {KC_WINDOW_EVENT_KIND::KEY_UP, 16, 0, 0, 0},
         {KC_WINDOW_EVENT_KIND::BUTTON_DOWN, 2, 0, 0, 0},    {KC_WINDOW_EVENT_KIND::MOUSE_MOVE, 0, 17, 23, 0},
-        {KC_WINDOW_EVENT_KIND::TEXT, 0, 0, 0, L'\u00e9'},   {KC_WINDOW_EVENT_KIND::TEXT, 0, 0, 0, L'z'},
+        {KC_WINDOW_EVENT_KIND::TEXT, 1, 0, 0, L'\u00e9'},   {KC_WINDOW_EVENT_KIND::TEXT, 1, 0, 0, L'z'},
+        {KC_WINDOW_EVENT_KIND::TEXT, 0, 0, 0, L'q'},
         {KC_WINDOW_EVENT_KIND::CLOSE, 0, 0, 0, 0},
     };
     std::vector<KC_WINDOW_EVENT> seen;

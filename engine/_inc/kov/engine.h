@@ -63,6 +63,8 @@ i32 ReleaseTextureHandle(uintptr_t handle);
 i32 EngineEntry();
 /// Stops and joins the sound thread, if one runs; main calls it after the loop, before it returns.
 void StopEngineThreads();
+/// The end of a run: the sound thread stopped and joined, then the audio device closed.
+void EndEngineRun();
 
 /// The run's settings; set by the game's main function before it touches the engine.
 extern KC_ENGINE* g_engine;

@@ -56,8 +56,10 @@ public:
     void OnShiftUp();
     /// The mouse moved to (x, y) in logical pixels: keeps the old position, fires g_on_mouse_move.
     void OnMouseMove(i32 x, i32 y);
-    /// A character typed by the last key press (from the platform's text input).
-    void OnChar(wchar_t c);
+    /// A character typed by the last key press (from the platform's text input); ASCII letters take
+    /// their case from the Caps byte, except in an input method's commit of several characters,
+    /// which is kept as committed.
+    void OnChar(wchar_t c, bool committed = false);
     /// Once per update after the game's hook: clears last key and character, ages every byte.
     void Age();
     /// True for keys a text field must not insert: Backspace, Enter, Shift, Ctrl, Escape, End,

@@ -25,6 +25,8 @@ public:
     virtual void SleepMs(u32 ms) = 0;
     /// Shows a modal OK box; platforms without a display print caption and text on stderr instead.
     virtual void ShowMessage(const std::string& caption, const std::string& text) = 0;
+    /// True when ShowMessage puts a box on the screen rather than a line on stderr.
+    virtual bool ShowsBoxes() const { return false; }
     /// Shows or hides the system's mouse cursor over the game's window (the game may draw its own).
     virtual void ShowSystemCursor(bool show) = 0;
 

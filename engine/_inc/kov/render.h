@@ -93,7 +93,11 @@ public:
     /// The same with a device given by the caller; the renderer owns it from now on (null gives -1).
     i32 Init(std::unique_ptr<KC_RENDER_DEVICE> device, f32 near_z, f32 far_z);
     /// Sets the picture's logical size and full-screen mode; resets the device when anything changed.
+    /// The back buffer is the size the device really presents (the window's drawable).
     void SetDisplayMode(i32 width, i32 height, bool full_screen, bool use_desktop_size);
+    /// Reads the presented size again; when it changed, letterboxes the logical screen into it anew
+    /// (whole and centred) without a reset. Does nothing inside a frame.
+    void ResizeBackBuffer();
     /// 1 draw; -1 frame open, device lost or clear failed; -110 device reset now; 0 scene not begun.
     i32 BeginFrame();
     /// Flushes, ends the scene and presents; 0, or -1 when no frame is open.
@@ -160,6 +164,8 @@ private:
     void BindTexture(KC_TEXTURE* texture, const KC_RENDER_STATE& key);
     void SendProjection();
     void SetUpProjectionAndCameras();
+    void SetUpLetterboxAndProjection();
+    void ReadBackBufferSize();
     void DrawPointChunk(u32 count);
     const KC_MATRIX& CameraMatrix() const;
 

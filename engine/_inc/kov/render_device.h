@@ -97,7 +97,7 @@ public:
     virtual KC_DEVICE_STATUS TestCooperativeLevel() = 0;
     /// What the device supports.
     virtual KC_DEVICE_CAPS GetCaps() = 0;
-    /// The size of the display the device presents on, in pixels.
+    /// The size in pixels of the picture the device presents (the window's drawable as it is now).
     virtual void GetDisplaySize(i32& width, i32& height) = 0;
 
     virtual bool BeginScene() = 0;

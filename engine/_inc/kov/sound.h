@@ -118,6 +118,8 @@ public:
     i32 InitDevice();
     /// The same over a given device, which the system owns from now on (also when it fails).
     i32 InitDevice(KC_AUDIO_DEVICE* device);
+    /// Stops every stream and closes the device; the system is silent from then on.
+    void CloseDevice();
     /// The opened device, or null when there is none; used only under the sound lock.
     KC_AUDIO_DEVICE* GetDevice() const { return m_device_open ? m_device.get() : nullptr; }
 

@@ -4,6 +4,8 @@
 
 #include <kov/types.h>
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -16,10 +18,11 @@ enum class KC_WINDOW_EVENT_KIND : u8 {
     BUTTON_DOWN,  ///< m_code: 1 left, 2 right, 4 middle
     BUTTON_UP,    ///< m_code: 1 left, 2 right, 4 middle
     MOUSE_MOVE,   ///< m_x, m_y: the pointer in window pixels
-    TEXT,         ///< m_char: one typed character
+    TEXT,         ///< m_char: one typed character; m_code 1 when part of an input method's commit
     FOCUS_GAINED,
     FOCUS_LOST,
     CLOSE,        ///< the user asked to close the window
+    RESIZED,      ///< the window or its drawable changed size
 };
 
 /// One event of the native window.
@@ -50,8 +53,15 @@ public:
     virtual bool Open(const std::string& caption, i32 width, i32 height) = 0;
     /// A captioned window of that client size, centred on the desktop.
     virtual void SetWindowed(i32 width, i32 height) = 0;
-    /// Borderless full screen; with `use_desktop_size` the picture keeps the desktop's size.
-    virtual void SetFullScreen(i32 width, i32 height, bool use_desktop_size) = 0;
+    /// Borderless full screen; with `use_desktop_size` the picture keeps the desktop's size. False
+    /// when the window could not be made full screen (it is then left as it was).
+    virtual bool SetFullScreen(i32 width, i32 height, bool use_desktop_size) = 0;
+    /// The windowed look: a caption (title bar and frame) or none, resizable by the user or not.
+    virtual void SetStyle(bool caption, bool resizable) = 0;
+    /// The window's size in the units of its mouse positions (points).
+    virtual void GetWindowSize(i32& width, i32& height) = 0;
+    /// The size in pixels of the picture drawn into the window (larger than the window on high DPI).
+    virtual void GetDrawableSize(i32& width, i32& height) = 0;
     /// Holds the pointer inside `rect`; null lets it go.
     virtual void ClipCursor(const KC_RECT* rect) = 0;
     /// Sets the title (UTF-8).
@@ -71,17 +81,22 @@ public:
 
     /// Opens the window windowed at m_width x m_height with the caption (UTF-8); 1 always.
     i32 Create(std::string caption);
-    /// Switches between windowed and full screen and updates the letterbox.
+    /// Switches between windowed and full screen and updates the letterbox. When full screen cannot
+    /// be had the window stays windowed (m_full_screen 0) and says so on stderr.
     void SetMode(i32 width, i32 height, bool full_screen, bool use_desktop_size);
-    /// Works out the letterbox scale and offsets of full screen and clips the cursor to the picture.
+    /// Reads the real drawable size and works out the letterbox that centres the logical screen in
+    /// it, in any mode; hands the size to the renderer; in full screen clips the cursor to the picture.
     void UpdateLetterbox();
-    /// The captioned windowed look (a native window has no more to it).
+    /// The windowed look from m_has_caption and m_is_resizable (only when not full screen).
     void ApplyWindowedStyle();
-    /// Turns every waiting event into the input state and the slots.
+    /// Turns the waiting events into the input state and the slots. Input that would hide an
+    /// earlier change from the game (a release of a press it has not seen, a second typed
+    /// character, a move away from a button that just changed) waits, with everything after it,
+    /// for the next pump.
     void PumpMessages();
-    /// Handles one event as the pump does.
+    /// Handles one event as the pump does, at once.
     void HandleEvent(const KC_WINDOW_EVENT& event);
-    /// A window position in logical pixels: through the letterbox in full screen with the desktop size.
+    /// A window position (points) in logical pixels, through the letterbox.
     void MapMouse(i32 x, i32 y, i32& out_x, i32& out_y) const;
     /// Sets the window title.
     void SetTitle(const std::wstring& title);
@@ -101,10 +116,23 @@ public:
     u8 m_use_desktop_size = 0;
     i32 m_desktop_width = 0;
     i32 m_desktop_height = 0;
+    i32 m_window_width = 0;     ///< the window's real size in points, read at every size change
+    i32 m_window_height = 0;
+    i32 m_drawable_width = 0;   ///< the drawable's real size in pixels, read at every size change
+    i32 m_drawable_height = 0;
     bool m_open = false;
 
+    /// Events held back for the next pump, oldest first; a fixed ring, so pumping allocates nothing.
+    static constexpr std::size_t kHeldCapacity = 256;
+
 private:
+    bool Defer(const KC_WINDOW_EVENT& event);
+    void ReleaseHeld(bool& button_changed);
+
     std::unique_ptr<KC_WINDOW_BACKEND> m_backend;
+    std::array<KC_WINDOW_EVENT, kHeldCapacity> m_held{};
+    std::size_t m_held_first = 0;
+    std::size_t m_held_count = 0;
 };
 
 /// The one window, made by InitEngine and never deleted; null before.

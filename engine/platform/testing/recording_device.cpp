@@ -1,5 +1,7 @@
 #include <kov_testing/recording_device.h>
 
+#include <kov/window.h>
+
 #include <cstring>
 
 namespace KOV {
@@ -81,6 +83,7 @@ KC_DEVICE_STATUS KC_RECORDING_DEVICE::TestCooperativeLevel() {
 void KC_RECORDING_DEVICE::GetDisplaySize(i32& width, i32& height) {
     width = m_display_width;
     height = m_display_height;
+    if (m_window != nullptr) m_window->GetDrawableSize(width, height);
 }
 
 bool KC_RECORDING_DEVICE::BeginScene() {

@@ -9,6 +9,8 @@
 #include <kov/engine.h>
 #include <kov/font.h>
 #include <kov/render.h>
+#include <kov/window.h>
+#include <kov_testing/scripted_window.h>
 
 #include <algorithm>
 #include <vector>
@@ -50,11 +52,14 @@ protected:
         });
     }
 
+    // Full screen entered afresh on a desktop of that size.
     void FullScreenOn(int desktop_w, int desktop_h) {
-        KOV::g_engine->m_desktop_width = desktop_w;
-        KOV::g_engine->m_desktop_height = desktop_h;
-        m->m_profile->m_full_screen = 1;
         m->m_profile->m_custom_cursor = 0;
+        m->m_profile->m_full_screen = 0;
+        m->ApplyPlayerOptions();
+        KOV::g_engine->m_desktop_width = m_window->m_desktop_width = desktop_w;
+        KOV::g_engine->m_desktop_height = m_window->m_desktop_height = desktop_h;
+        m->m_profile->m_full_screen = 1;
         m->ApplyPlayerOptions();
     }
 
@@ -65,29 +70,44 @@ protected:
 
 }  // namespace
 
-TEST_F(FrameOverlayTest, TheLetterboxFillsTheDesktopOutsideTheScreenWithTheEdgeOnItsBorders) {
+TEST_F(FrameOverlayTest, TheLetterboxFillsTheBarsOutsideTheScreenWithTheEdgeOnItsBorders) {
     FullScreenOn(1920, 1080);
-    ASSERT_EQ(m->m_side_stripes, 1);
     std::vector<QUAD> quads = DrawnQuads();
+    EXPECT_EQ(m->m_side_stripes, 1);
     EXPECT_TRUE(Has(quads, {-500, 0, 0, 1536})) << "fill left of the screen";
     EXPECT_TRUE(Has(quads, {1024, 0, 1524, 1536})) << "fill right of it";
     const float edge = static_cast<float>(m->m_golden_stripe->m_texture->m_width) / 2;
     EXPECT_TRUE(Has(quads, {-edge, 0, edge, 768})) << "edge centred on x 0";
     EXPECT_TRUE(Has(quads, {1024 - edge, 0, 1024 + edge, 768})) << "edge centred on x 1024";
 
+    // 1280 x 1024 shows the screen at 1.25 with bars of 32 pixels, 25.6 logical pixels, above and below.
     FullScreenOn(1280, 1024);
-    ASSERT_EQ(m->m_top_bottom_stripes, 1);
     quads = DrawnQuads();
-    EXPECT_TRUE(Has(quads, {0, 768, 1280, 896})) << "fill below";
-    EXPECT_TRUE(Has(quads, {0, -128, 1280, 0})) << "fill above";
+    EXPECT_EQ(m->m_top_bottom_stripes, 1);
+    EXPECT_TRUE(Has(quads, {0, 768, 1024, 795})) << "fill below";
+    EXPECT_TRUE(Has(quads, {0, -27, 1024, 0})) << "fill above";
     const float band = static_cast<float>(m->m_golden_stripe->m_texture->m_height) / 2;
     EXPECT_TRUE(Has(quads, {0, -band, 1024, band}));
     EXPECT_TRUE(Has(quads, {0, 768 - band, 1024, 768 + band}));
 
+    // A portrait desktop: bars of 395 pixels at scale 0.75 are 527 logical pixels deep.
+    FullScreenOn(768, 1366);
+    quads = DrawnQuads();
+    EXPECT_TRUE(Has(quads, {0, 768, 1024, 1296})) << "fill below";
+    EXPECT_TRUE(Has(quads, {0, -528, 1024, 0})) << "fill above";
+}
+
+TEST_F(FrameOverlayTest, AWindowShowsBarsOnlyWhenItIsNotOfTheScreensShape) {
+    FullScreenOn(1280, 1024);
     m->m_profile->m_full_screen = 0;
     m->ApplyPlayerOptions();
-    EXPECT_EQ(m->m_top_bottom_stripes, 1) << "the flag stays from full screen";
-    EXPECT_TRUE(DrawnQuads().empty()) << "but a window shows no stripe";
+    EXPECT_TRUE(DrawnQuads().empty()) << "a window of the logical size has no bars";
+    EXPECT_EQ(m->m_top_bottom_stripes, 0);
+    m_window->Resize(1024, 1000);  // the window manager makes the window taller
+    ::g_window->PumpMessages();
+    const std::vector<QUAD> quads = DrawnQuads();
+    EXPECT_TRUE(Has(quads, {0, 768, 1024, 885})) << "fill below";
+    EXPECT_TRUE(Has(quads, {0, -117, 1024, 0})) << "fill above";
 }
 
 TEST_F(FrameOverlayTest, TheChosenCursorIsDrawnWithItsCornerOnTheMouse) {

@@ -9,6 +9,7 @@
 #include <kov/progress.h>
 #include <kov/render.h>
 #include <kov/window.h>
+#include <kov_testing/scripted_window.h>
 
 #include <cmath>
 #include <memory>
@@ -94,8 +95,8 @@ TEST_F(OptionsTest, TheCheckboxesChangeNothingUntilTheOverlayCloses) {
     m->m_profile->m_custom_cursor = 0;
     m->ApplyPlayerOptions();
     EXPECT_TRUE(m_platform.m_system_cursor_shown);
-    KOV::g_engine->m_desktop_width = 1920;
-    KOV::g_engine->m_desktop_height = 1080;
+    KOV::g_engine->m_desktop_width = m_window->m_desktop_width = 1920;
+    KOV::g_engine->m_desktop_height = m_window->m_desktop_height = 1080;
     m->m_side_stripes = 0;
     OpenAndSettle();
     for (KOV::KC_TOGGLE_BUTTON* box : {m->m_full_screen_checkbox, m->m_cursor_checkbox})
@@ -115,28 +116,42 @@ TEST_F(OptionsTest, TheCheckboxesChangeNothingUntilTheOverlayCloses) {
     EXPECT_EQ(SavedProfile().m_full_screen, 1);
 }
 
-TEST_F(OptionsTest, TheStripesFollowTheDesktopsShapeOnlyInFullScreen) {
+// The checkbox and the stripes show the mode and the shape the game is really in.
+TEST_F(OptionsTest, TheCheckboxAndTheStripesFollowTheRealModeAndShape) {
     const struct {
         const char* name;
         KOV::u8 full_screen;
+        bool refused;
         int desktop_w, desktop_h;
         KOV::u8 side, top_bottom;
+        bool checked;
     } cases[] = {
-        {"16:9", 1, 1920, 1080, 1, 0},
-        {"4:3", 1, 1600, 1200, 0, 0},
-        {"5:4", 1, 1280, 1024, 0, 1},
-        {"windowed keeps the last flags", 0, 1280, 1024, 0, 1},
+        {"16:9", 1, false, 1920, 1080, 1, 0, true},
+        {"4:3", 1, false, 1600, 1200, 0, 0, true},
+        {"5:4", 1, false, 1280, 1024, 0, 1, true},
+        {"windowed", 0, false, 1280, 1024, 0, 0, false},
+        {"full screen refused", 1, true, 1920, 1080, 0, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        KOV::g_engine->m_desktop_width = c.desktop_w;
-        KOV::g_engine->m_desktop_height = c.desktop_h;
-        m->m_profile->m_full_screen = c.full_screen;
+        m->m_profile->m_full_screen = 0;
         m->ApplyPlayerOptions();
+        KOV::g_engine->m_desktop_width = m_window->m_desktop_width = c.desktop_w;
+        KOV::g_engine->m_desktop_height = m_window->m_desktop_height = c.desktop_h;
+        m_window->m_refuse_full_screen = c.refused;
+        m->m_profile->m_full_screen = c.full_screen;
+        testing::internal::CaptureStderr();
+        m->ApplyPlayerOptions();
+        const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(m->m_side_stripes, c.side);
         EXPECT_EQ(m->m_top_bottom_stripes, c.top_bottom);
-        EXPECT_EQ(m->m_full_screen_checkbox->m_state, c.full_screen != 0 ? KOV::BUTTON_SELECTED : KOV::BUTTON_NORMAL);
+        EXPECT_EQ(m->m_full_screen_checkbox->m_state, c.checked ? KOV::BUTTON_SELECTED : KOV::BUTTON_NORMAL);
+        EXPECT_EQ(KOV::g_window->m_full_screen, c.checked ? 1 : 0);
+        EXPECT_EQ(::g_render->m_full_screen, c.checked ? 1 : 0);
+        EXPECT_EQ(KOV::g_engine->m_full_screen, c.checked ? 1 : 0);
+        EXPECT_EQ(errors.find("Full screen is not available") != std::string::npos, c.refused) << errors;
     }
+    m_window->m_refuse_full_screen = false;
 }
 
 TEST_F(OptionsTest, MusicDraggedToTheFarLeftFallsSilentAtOnceAndIsSavedAsZero) {

@@ -76,8 +76,9 @@ protected:
             m_window = new KOV::KC_SCRIPTED_WINDOW();
             return m_window;
         };
-        m_platform.m_make_render_device = [this](KOV::KC_WINDOW_BACKEND*) -> KOV::KC_RENDER_DEVICE* {
+        m_platform.m_make_render_device = [this](KOV::KC_WINDOW_BACKEND* window) -> KOV::KC_RENDER_DEVICE* {
             m_device = new KOV::KC_RECORDING_DEVICE();
+            m_device->m_window = window;  // it presents what the window's drawable holds
             return m_device;
         };
         m_platform.m_make_audio_device = []() -> KOV::KC_AUDIO_DEVICE* { return nullptr; };

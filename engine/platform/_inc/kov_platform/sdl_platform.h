@@ -20,6 +20,8 @@ public:
     /// Goes through `m_message_box` (replaceable); by default a modal SDL box, or "caption: text"
     /// on stderr when KOV_MESSAGE_BOX=stderr or there is no display (a box under Xvfb waits forever).
     void ShowMessage(const std::string& caption, const std::string& text) override;
+    /// True unless messages go to stderr (MessagesGoToStderr).
+    bool ShowsBoxes() const override;
     void ShowSystemCursor(bool show) override;
     KC_WINDOW_BACKEND* CreateWindowBackend() override;
     KC_RENDER_DEVICE* CreateRenderDevice(KC_WINDOW_BACKEND* window) override;

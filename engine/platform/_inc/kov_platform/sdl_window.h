@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 
 struct SDL_Window;
 union SDL_Event;
@@ -22,7 +23,10 @@ public:
     void GetDesktopSize(i32& width, i32& height) override;
     bool Open(const std::string& caption, i32 width, i32 height) override;
     void SetWindowed(i32 width, i32 height) override;
-    void SetFullScreen(i32 width, i32 height, bool use_desktop_size) override;
+    bool SetFullScreen(i32 width, i32 height, bool use_desktop_size) override;
+    void SetStyle(bool caption, bool resizable) override;
+    void GetWindowSize(i32& width, i32& height) override;
+    void GetDrawableSize(i32& width, i32& height) override;
     void ClipCursor(const KC_RECT* rect) override;
     void SetTitle(const std::string& title) override;
     bool PollEvent(KC_WINDOW_EVENT& event) override;
@@ -35,8 +39,10 @@ private:
     void QueueText(const char* utf8);
 
     bool m_video = false;
+    bool m_has_caption = true;
+    bool m_is_resizable = false;
     SDL_Window* m_window = nullptr;
-    std::deque<wchar_t> m_pending_text;
+    std::deque<std::pair<wchar_t, bool>> m_pending_text;  ///< character, part of a commit
 };
 
 }  // namespace KOV

@@ -10,6 +10,8 @@
 
 namespace KOV {
 
+class KC_WINDOW_BACKEND;
+
 /// The calls of KC_RENDER_DEVICE, one name each.
 enum class KC_DEVICE_CALL : u8 {
     CREATE,
@@ -106,6 +108,8 @@ public:
     KC_DEVICE_CAPS m_caps;
     i32 m_display_width = 1024;
     i32 m_display_height = 768;
+    /// When set, the presented size is this window's drawable instead of m_display_*.
+    KC_WINDOW_BACKEND* m_window = nullptr;
     /// False keeps only the counts, for benchmarks: no copy, no allocation per call.
     bool m_keep_copies = true;
 
