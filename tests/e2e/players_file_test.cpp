@@ -133,7 +133,7 @@ protected:
         ::setenv("XDG_DATA_HOME", s_run.app_data.c_str(), 1);
         const fs::path previous = fs::current_path();
         fs::current_path(fs::path(KOV_TEST_BINARY_DIR) / "app");
-        KOV::InstallGameSlots();
+        KOV::InstallEntrySlots();
         KOV::g_on_loop_start = KOV::NewCallback(&WrapTheDraw);
         testing::internal::CaptureStderr();
         const int result = KOV::RunProgram();
