@@ -611,7 +611,7 @@ void AddScreenPictures(Bundle& b) {
     // Buttons: strips of five frames.
     b.Add(btn, true, "Ok_middle.png", RoundButton(64, tick, green).Png());
     b.Add(btn, true, "Delete_middle.png", RoundButton(64, cross).Png());
-    b.Add(btn, true, "DeleteButton_smoll.png", RoundButton(30, cross).Png());
+    b.Add(btn, true, "DeleteButton_smoll.png", RoundButton(40, cross).Png());  // its height spaces the players rows
     b.Add(btn, true, "PlusButton_smoll.png", RoundButton(40, plus, green).Png());
     b.Add(btn, true, "QuitButtin.png", RoundButton(56, cross).Png());
     b.Add(btn, true, "nextbtn.png", RoundButton(56, arrow(1), green).Png());
@@ -660,7 +660,7 @@ void AddScreenPictures(Bundle& b) {
                                                           Vertical(6, Shade(hi, 0.7f), 124, Shade(lo, 0.8f)));
                                           }).Png());
     // Panels and backs.
-    b.Add(surf, true, "Message_back.png", Panel(520, 260, 24).Png());
+    b.Add(surf, true, "Message_back.png", Panel(520, 380, 24).Png());  // tall enough for the buttons 155 below its middle
     b.Add(surf, true, "OptionsPanel_back.png", Panel(540, 480, 26).Png());
     b.Add(surf, true, "Credits_back.png", Panel(760, 700, 26).Png());  // the help pages need the width
     b.Add(surf, true, "FinishPanel_back.png", Panel(540, 420, 26).Png());
