@@ -953,6 +953,82 @@ TEST_F(DataSet, ScreenPicturesAreThere) {
         EXPECT_EQ(Decode(name, File(name)).w % 2, 0) << name;
 }
 
+// Every text colour is readable on the pictures it is printed on: a contrast ratio of 4.5 : 1 or more
+// against the picture's mean colour, taken over the dark screen layer that lies behind every panel.
+double Luminance(double r, double g, double b) {
+    auto lin = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+
+TEST_F(DataSet, TextColoursStandOutFromTheirPanels) {
+    pugi::xml_document consts;
+    ASSERT_TRUE(Parse("consts.xml", consts));
+    const auto colours = consts.child("mahjong_consts").child("colors");
+    auto colour = [&](const char* key) {
+        const std::string v = colours.child(key).attribute("value").value();
+        EXPECT_FALSE(v.empty()) << key;
+        const unsigned long argb = std::strtoul(v.c_str(), nullptr, 16);
+        return Luminance(static_cast<double>((argb >> 16) & 255) / 255, static_cast<double>((argb >> 8) & 255) / 255,
+                         static_cast<double>(argb & 255) / 255);
+    };
+    // The mean colour of a picture's visible part (or of one frame of a strip), over black.
+    auto mean = [&](const char* name, int frames, int frame, double from, double to, double inset) {
+        const Picture p = Decode(name, File(name));
+        double r = 0, g = 0, b = 0, n = 0;
+        const int fw = p.w / frames, margin = static_cast<int>(inset * fw);
+        for (int y = static_cast<int>(from * p.h); y < static_cast<int>(to * p.h); ++y)
+            for (int x = frame * fw + margin; x < (frame + 1) * fw - margin; ++x) {
+                const auto i = static_cast<size_t>((y * p.w + x) * 4);
+                const double a = p.rgba[i + 3] / 255.0;
+                if (a < 0.5) continue;
+                r += p.rgba[i] / 255.0 * a;
+                g += p.rgba[i + 1] / 255.0 * a;
+                b += p.rgba[i + 2] / 255.0 * a;
+                n += 1;
+            }
+        return n == 0 ? 0.0 : Luminance(r / n, g / n, b / n);
+    };
+    struct Use {
+        const char* picture;
+        int frames, frame;
+        std::vector<const char*> colours;
+        double from = 0, to = 1;  // the rows of the text, as shares of the height
+        double inset = 0;         // the share of the width left out on either side
+    };
+    const std::vector<Use> uses = {
+        {"Message_back.png", 1, 0, {"color_black_txt"}},
+        {"textbox.png", 1, 0, {"player_name"}},
+        {"OptionsPanel_back.png", 1, 0, {"color_black_txt", "color_WindiwsNameTxtboxName", "color_Options_TypesBones", "title"}},
+        {"Credits_back.png", 1, 0, {"color_black_txt", "color_WindiwsNameTxtboxName", "help", "credits_txt", "title"}},
+        {"FinishPanel_back.png", 1, 0, {"color_black_txt", "color_WindiwsNameTxtboxName", "color_TrophiesNameDescription"}},
+        {"ChangePlayerScreenTitle_back.png", 1, 0, {"color_black_txt", "color_WindiwsNameTxtboxName", "title"}},
+        {"TitleScreenButtun_back.png", 1, 0, {"title", "player_name"}},
+        {"Exp_back.png", 2, 0, {"color_black_txt"}},
+        {"Exp_back.png", 2, 1, {"color_black_txt"}},
+        {"Money_back.png", 1, 0, {"color_LeftPanel_Money", "title"}},
+        {"MainMenu_back.png", 1, 0, {"color_LeftPanel_CurentRanck"}},
+        {"Experience_back.png", 1, 0, {"color_LeftPanel_CurentRanck"}},
+        // A caption lies on the middle of its button's face.
+        {"MainMenu_CareerButton.png", 5, 0, {"color_LeftPanel_Btns"}, 0.25, 0.75, 0.2},
+        {"MainMenu_CareerButton.png", 5, 1, {"color_LeftPanel_Btns"}, 0.25, 0.75, 0.2},
+        {"MainMenu_CareerButton.png", 5, 3, {"color_LeftPanel_Btns"}, 0.25, 0.75, 0.2},
+        {"Credits_button.png", 5, 0, {"color_LeftPanel_Btns"}, 0.25, 0.75, 0.2},
+        {"PlayButton.png", 5, 1, {"color_LeftPanel_Btns", "player_name"}, 0.25, 0.75, 0.2},
+        {"screen_back.jpg", 1, 0, {"color_TrophiesNameDescription", "color_Trophies_PageNumber", "title"}},
+    };
+    std::vector<Use> all = uses;
+    for (const char* pack : {"1_back.png", "2_back.png", "3_back.png", "4_back.png", "5_back.png", "6_back.png"})
+        all.push_back({pack, 1, 0, {"color_Packs_UnlockedPacks"}, 0.77, 1.0, 0.0});  // the name's band
+    for (const auto& u : all) {
+        const double under = mean(u.picture, u.frames, u.frame, u.from, u.to, u.inset);
+        for (const char* key : u.colours) {
+            const double text = colour(key);
+            const double ratio = (std::max(text, under) + 0.05) / (std::min(text, under) + 0.05);
+            EXPECT_GE(ratio, 4.5) << key << " on " << u.picture << " frame " << u.frame;
+        }
+    }
+}
+
 // trophies.xml describes the 26 trophies; each has a picture, a title and a text that says what earns
 // it, in the numbers the trophy checks use.
 TEST_F(DataSet, TrophiesHavePicturesAndTrueTexts) {

@@ -23,7 +23,7 @@ constexpr float kPi = 3.14159265f;
 enum ButtonState { kNormal, kHover, kPressed, kSelected, kDisabled };
 
 struct Theme {
-    Rgba face_hi = Hex(0xC8442C), face_lo = Hex(0x7E1F14), rim = Hex(0xE9C46A), ink = Hex(0xFFF4DC);
+    Rgba face_hi = Hex(0xB23A26), face_lo = Hex(0x7A1D12), rim = Hex(0xE9C46A), ink = Hex(0xFFF4DC);
 };
 
 // Colours of a button face in one state.
@@ -32,16 +32,17 @@ void StateColours(ButtonState s, const Theme& t, Rgba& hi, Rgba& lo, Rgba& rim) 
     lo = t.face_lo;
     rim = t.rim;
     switch (s) {
-        case kHover:
-            hi = Shade(hi, 1.25f);
-            lo = Shade(lo, 1.2f);
+        case kHover:  // lit, but not so much that a light caption fades into it
+            hi = Shade(hi, 1.12f);
+            lo = Shade(lo, 1.18f);
+            rim = Shade(rim, 1.12f);
             break;
         case kPressed:
             hi = Shade(hi, 0.75f);
             lo = Shade(lo, 0.7f);
             break;
         case kSelected:
-            hi = Mix(hi, Hex(0xF2C14E), 0.45f);
+            hi = Mix(hi, Hex(0xF2C14E), 0.3f);  // light captions stay readable on it
             rim = Hex(0xFFF3B0);
             break;
         case kDisabled: {
@@ -804,6 +805,10 @@ void AddScreenPictures(Bundle& b) {
         rounded.Fill(RoundRectSdf(0, 0, 212, 142, 12), [&](float x, float y) {
             return pic.At(std::min(211, static_cast<int>(x)), std::min(141, static_cast<int>(y)));
         });
+        // A dark band along the bottom carries the pack's name, whatever the room's colours.
+        rounded.Fill([](float x, float y) { return std::max(RoundRectSdf(0, 0, 212, 142, 12)(x, y), 108 - y); },
+                     Vertical(108, Rgba{0.08f, 0.03f, 0.02f, 0.55f}, 124, Rgba{0.08f, 0.03f, 0.02f, 0.85f}));
+        rounded.Line(0, 108, 212, 108, 1, Solid(Rgba{0.91f, 0.77f, 0.42f, 0.8f}));
         b.Add(surf, true, std::to_string(k + 1) + "_back.png", rounded.Png());
     }
     // The title's logo and its top line.
