@@ -33,6 +33,9 @@ i32 EditorInit(uintptr_t) {
     g_engine->m_draw_rate = 60;
     g_repository->Load("", "");
     g_repository->Load("data", "");
+    // The board takes its cursor and free/blocked pictures as it is made: mount their folders first.
+    g_repository->Load("data/editor/", "");
+    g_repository->Load("data/buttons/", "");
     g_sound_bank = new SOUND_BANK(false);
     if (g_render != nullptr) g_render->m_clear_color = KC_COLOR(0xFF000000u);
     s_editor.board = new MAHJONG_BOARD("1", nullptr, 0, 0, nullptr);
@@ -89,6 +92,10 @@ i32 EditorMain(uintptr_t) {
 }
 
 }  // namespace
+
+MAHJONG_BOARD* GetEditorBoard() {
+    return s_editor.board;
+}
 
 void InstallEditorSlots(const char* level) {
     s_editor = EDITOR_RUN{};

@@ -351,6 +351,9 @@ public:
     bool EditorLoad();
     /// Draws the cursor tile and the panel (the board's drawing shows neither).
     void DrawEditor();
+    bool EditorIsCovered(const CHIP& chip) const;
+    /// The names of the levels in the editor's folder, as the panel shows them.
+    static std::string EditorListLevels();
     /// The file a level name saves to, inside the levels folder; false (and `why`) when the name is
     /// not 1 to 64 letters, digits, "-" and "_".
     static bool EditorLevelPath(const std::string& name, std::string& path, std::string& why);

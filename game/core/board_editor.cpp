@@ -372,7 +372,10 @@ bool MAHJONG_BOARD::EditorSave() {
 bool MAHJONG_BOARD::EditorLoad() {
     if (m_editor_panel == nullptr) return false;
     const std::string name = BoxText(m_editor_panel->m_name_box);
-    if (name.empty()) return false;
+    if (name.empty()) {
+        Report(m_editor_panel, EditorListLevels());
+        return false;
+    }
     std::string path;
     std::string why;
     if (!EditorLevelPath(name, path, why)) {
@@ -396,6 +399,37 @@ bool MAHJONG_BOARD::EditorLoad() {
     m_editor_leave_asked = false;
     Report(m_editor_panel, "loaded " + path);
     return true;
+}
+
+// The levels that Load can open, campaign levels summed up: the names to type into the name box.
+std::string MAHJONG_BOARD::EditorListLevels() {
+    std::vector<std::string> own;
+    int campaign = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(EditorLevelsFolder(), error)) {
+        const std::filesystem::path& file = entry.path();
+        if (file.extension() != ".xml") continue;
+        const std::string stem = file.stem().string();
+        int pack = 0, level = 0, used = 0;
+        const bool is_campaign = std::sscanf(stem.c_str(), "pk%dlv%d%n", &pack, &level, &used) == 2 &&
+                                 used == static_cast<int>(stem.size());
+        if (is_campaign) {
+            ++campaign;
+        } else {
+            own.push_back(stem);
+        }
+    }
+    std::sort(own.begin(), own.end());
+    std::string text = own.empty() ? "no levels of your own yet" : "levels:";
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        if (i == 6) {
+            text += " and " + std::to_string(own.size() - i) + " more";
+            break;
+        }
+        text += (i == 0 ? " " : ", ") + own[i];
+    }
+    if (campaign > 0) text += " (and the campaign's pk1lv1 .. pk6lv20)";
+    return text;
 }
 
 // The panel's fields after a load, so that saving again keeps the level's suits and tasks.
@@ -426,20 +460,29 @@ void MAHJONG_BOARD::EditorShowLevel() {
     m_editor_layer = m_max_layer;
 }
 
+// Whether a tile of the layer above covers part of the chip: its mark would then lie over that tile.
+bool MAHJONG_BOARD::EditorIsCovered(const CHIP& chip) const {
+    const f32 w = static_cast<f32>(g_tile_width);
+    const f32 h = static_cast<f32>(g_tile_height);
+    return std::any_of(m_chips.begin(), m_chips.end(), [&](const CHIP* other) {
+        return other->m_layer == chip.m_layer + 1 && std::abs(other->m_x - chip.m_x) < w &&
+               std::abs(other->m_y - chip.m_y) < h;
+    });
+}
+
 void MAHJONG_BOARD::DrawEditor() {
-    // Tiles without a fixed face show whether they are free.
-    for (i32 layer = 0; layer <= m_max_layer; ++layer)
-        for (const CHIP* chip : m_chips) {
-            if (chip->m_layer != layer || chip->m_is_fixed != 0) continue;
-            KC_SPRITE* mark = chip->m_is_free != 0 ? m_editor_free_sprite : m_editor_blocked_sprite;
-            if (mark == nullptr) continue;
-            mark->DrawAt(chip->m_x + static_cast<f32>((chip->m_layer + 1) * g_layer_offset_x),
-                         chip->m_y - static_cast<f32>((chip->m_layer + 1) * g_layer_offset_y), 0, 1);
-        }
+    // Tiles without a fixed face show whether they are free; marks go on the tiles in sight only.
+    for (const CHIP* chip : m_chips) {
+        if (chip->m_is_fixed != 0 || EditorIsCovered(*chip)) continue;
+        KC_SPRITE* mark = chip->m_is_free != 0 ? m_editor_free_sprite : m_editor_blocked_sprite;
+        if (mark == nullptr) continue;
+        mark->DrawAt(chip->m_x + static_cast<f32>(chip->m_layer * g_layer_offset_x),
+                     chip->m_y - static_cast<f32>(chip->m_layer * g_layer_offset_y), 0, 1);
+    }
     if (m_editor_cursor != nullptr && m_editor_blocked_sprite != nullptr) {
         const CHIP& c = *m_editor_cursor;
         m_editor_blocked_sprite->DrawAt(c.m_x + static_cast<f32>(c.m_layer * g_layer_offset_x),
                                         c.m_y - static_cast<f32>(c.m_layer * g_layer_offset_y), 0, 1);
     }
-    if (m_editor_panel != nullptr) m_editor_panel->Draw();
+    if (m_editor_panel != nullptr) m_editor_panel->Draw(m_editor_layer, m_max_layer);
 }

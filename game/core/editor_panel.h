@@ -43,8 +43,9 @@ public:
     void UpdateFocus();
     /// Whether any line box is being edited (keys then belong to it).
     bool IsEditingText() const;
-    /// Draws the back, the controls, the open palette and the last message.
-    void Draw();
+    /// Draws the back, the controls, the open palette, the editor's layer (0-based, shown from 1)
+    /// and the last message.
+    void Draw(KOV::i32 layer, KOV::i32 max_layer);
 
     KOV::KC_BUTTON* m_save_button = nullptr;
     KOV::KC_BUTTON* m_load_button = nullptr;
@@ -70,13 +71,17 @@ public:
     std::string m_message;  ///< what the last save, load or Escape said; shown on the panel
 
     KOV::KC_SPRITE* m_back = nullptr;
+    KOV::KC_SPRITE* m_palette_back = nullptr;
+    std::array<KOV::KC_SPRITE*, kTaskKinds> m_task_icons{};  ///< time, money, moves
+    KOV::f32 m_left = 0;  ///< the panel's top-left corner on the screen
+    KOV::f32 m_top = 0;
     KOV::KC_GUI_OBJECT* m_boxes = nullptr;  ///< parent of the five line boxes, for focus
     KOV::KC_FONT* m_font = nullptr;
 
 private:
     KOV::KC_BUTTON* MakeButton(const char* picture, KOV::f32 x, KOV::f32 y);
     KOV::KC_TOGGLE_BUTTON* MakeToggle(KOV::f32 x, KOV::f32 y);
-    KOV::KC_GUI_LINEBOX* MakeBox(KOV::f32 x, KOV::f32 y);
+    KOV::KC_GUI_LINEBOX* MakeBox(KOV::f32 y);
 
     TEXTURE_REFS m_textures;  ///< repository references, given back with the owner
 };

@@ -1,88 +1,386 @@
 // The program's --editor switch in-process: the real window and OpenGL under Xvfb, the generated
-// data set. The editor opens a campaign level on the board and ends when the window closes.
+// data set, input as SDL events in window pixels. Tiles are placed by clicks, the tasks and the name
+// typed into the panel, the level saved, cleared and loaded back; then the game reads it by name,
+// deals it and the dealt order is clicked pair by pair to the end. The level tool checks the file.
 #include "editor_entry.h"
 #include "entry.h"
 
+#include "core/archive_password.h"
+#include "core/board.h"
+#include "core/chip.h"
+#include "core/editor_panel.h"
+
+#include <kov/button.h>
 #include <kov/callback.h>
 #include <kov/engine.h>
+#include <kov/linebox.h>
 #include <kov/render.h>
+#include <kov/repository.h>
+#include <kov/sprite.h>
+#include <kov/window.h>
 #include <kov_platform/gl_device.h>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
+#include <sys/wait.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
 
-struct EDITOR_LOOK {
-    KOV::KC_CALLBACK* draw = nullptr;
-    int frames = 0;
-    std::vector<KOV::u32> pixels;
+namespace fs = std::filesystem;
+
+constexpr const char* kLevelName = "edtest";  // letters only: typed without Shift
+constexpr int kFrameLimit = 8000;  // updates
+constexpr int kSettleFrames = 6;
+
+const fs::path kApp = fs::path(KOV_TEST_BINARY_DIR) / "app";
+const fs::path kSaved = kApp / "Resources" / "XML" / "levels" / "edtest.xml";
+
+// One pointer or key gesture spread over frames, so that controls see hover, press and release.
+struct GESTURE {
+    int x = 0, y = 0;  // window pixels
+    int step = 0;      // 0 idle
+    bool key = false;  // the Return key in place of the left button
 };
-EDITOR_LOOK s_look;
 
-constexpr int kFramesBeforeClose = 3;
+struct CHIP_AT {
+    float x, y;
+    int layer;
+};
 
-KOV::i32 DrawAndLook(uintptr_t) {
+// What the run saw, for the test to judge after the program ended.
+struct EDIT_RUN {
+    KOV::KC_CALLBACK* update = nullptr;
+    KOV::KC_CALLBACK* draw = nullptr;
+    bool read_back = false;  // the next frame is read back into editor_pixels
+    int frames = 0;
+    int wait = 0;
+    GESTURE gesture;
+    std::vector<std::function<bool()>> script;  // each action: true when done, false to retry
+    std::size_t next = 0;
+    std::vector<std::string> default_pictures;  // panel and board pictures left at the default texture
+    std::size_t placed = 0, cleared = 0, loaded = 0;
+    bool saved = false, read_by_name = false;
+    int pairs_removed = -1;
+    std::string message_after_save;
+    std::vector<std::pair<CHIP_AT, CHIP_AT>> order;  // the dealt clearing order, where the tiles lie
+    std::size_t pairs_clicked = 0;
+    std::vector<KOV::u32> editor_pixels;
+};
+EDIT_RUN s_run;
+
+void Push(SDL_Event event) {
+    SDL_PushEvent(&event);
+}
+
+// Window pixels of a logical point: the window's own mapping, inverted from two probes.
+void ToWindow(float lx, float ly, int& wx, int& wy) {
+    constexpr int kProbe = 1000;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ::g_window->MapMouse(0, 0, x0, y0);
+    ::g_window->MapMouse(kProbe, kProbe, x1, y1);
+    wx = x1 == x0 ? static_cast<int>(lx)
+                  : static_cast<int>((lx - static_cast<float>(x0)) * kProbe / static_cast<float>(x1 - x0) + 0.5f);
+    wy = y1 == y0 ? static_cast<int>(ly)
+                  : static_cast<int>((ly - static_cast<float>(y0)) * kProbe / static_cast<float>(y1 - y0) + 0.5f);
+}
+
+void ClickAt(float x, float y) {
+    ToWindow(x, y, s_run.gesture.x, s_run.gesture.y);
+    s_run.gesture.step = 1;
+    s_run.gesture.key = false;
+}
+
+void PressReturn() {
+    s_run.gesture.step = 3;
+    s_run.gesture.key = true;
+}
+
+// Move, wait, press, wait, release: one step every other frame.
+void AdvanceGesture() {
+    GESTURE& g = s_run.gesture;
+    SDL_Event event{};
+    if (g.step == 1) {
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = g.x;
+        event.motion.y = g.y;
+        Push(event);
+    } else if ((g.step == 3 || g.step == 5) && g.key) {
+        event.type = g.step == 3 ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+        Push(event);
+    } else if (g.step == 3 || g.step == 5) {
+        event.type = g.step == 3 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = g.x;
+        event.button.y = g.y;
+        Push(event);
+    }
+    g.step = g.step >= 6 ? 0 : g.step + 1;
+}
+
+MAHJONG_BOARD& Board() {
+    return *KOV::GetEditorBoard();
+}
+EDITOR_PANEL& Panel() {
+    return *Board().m_editor_panel;
+}
+
+// Script actions.
+std::function<bool()> Click(std::function<KOV::KC_POINT()> where) {
+    return [where] {
+        const KOV::KC_POINT at = where();
+        ClickAt(at.x, at.y);
+        return true;
+    };
+}
+std::function<bool()> ClickButton(KOV::KC_BUTTON* EDITOR_PANEL::*button) {
+    return Click([button] { return (Panel().*button)->GetPosition(); });
+}
+std::function<bool()> ClickToggle(std::array<KOV::KC_TOGGLE_BUTTON*, EDITOR_PANEL::kTaskKinds> EDITOR_PANEL::*group,
+                                  int index) {
+    return Click([group, index] {
+        const KOV::KC_TOGGLE_BUTTON* toggle = (Panel().*group)[static_cast<std::size_t>(index)];
+        return KOV::KC_POINT{toggle->m_placement->m_x, toggle->m_placement->m_y};
+    });
+}
+// Clicks the box, types the text a character an update as a person types, then Return.
+void TypeInto(KOV::KC_GUI_LINEBOX* EDITOR_PANEL::*box, const std::string& text) {
+    s_run.script.push_back(Click([box] {
+        const KOV::KC_PLACEMENT* at = (Panel().*box)->m_placement;
+        return KOV::KC_POINT{at->m_x, at->m_y};
+    }));
+    for (char c : text) {
+        s_run.script.push_back([c] {
+            SDL_Event event{};
+            event.type = SDL_TEXTINPUT;
+            event.text.text[0] = c;
+            Push(event);
+            return true;
+        });
+    }
+    s_run.script.push_back([] {
+        PressReturn();
+        return true;
+    });
+}
+
+// The board's and the panel's pictures: none may be the renderer's default texture.
+void CheckPictures() {
+    const KOV::KC_TEXTURE* fallback = ::g_render->GetDefaultTexture();
+    EDITOR_PANEL& p = Panel();
+    const std::pair<const char*, const KOV::KC_SPRITE*> sprites[] = {
+        {"free-chip", Board().m_editor_free_sprite},       {"empty-chip", Board().m_editor_blocked_sprite},
+        {"editMenuBack", p.m_back},                       {"save", p.m_save_button->m_sprite},
+        {"load", p.m_load_button->m_sprite},              {"clear", p.m_clear_button->m_sprite},
+        {"layer up", p.m_layer_up_button->m_sprite},      {"layer down", p.m_layer_down_button->m_sprite},
+        {"BTN_4", p.m_palette_button->m_sprite},          {"bonus kind", p.m_bonus_kind_button->m_sprite},
+        {"special kind", p.m_special_kind_button->m_sprite}, {"normal kind", p.m_normal_kind_button->m_sprite},
+        {"circle", p.m_kind_highlight},                   {"checkbox", p.m_suit_toggles[0]->m_sprite},
+        {"textbox", p.m_name_box->m_background},          {"time", p.m_task_icons[0]},
+        {"money", p.m_task_icons[1]},                     {"walk", p.m_task_icons[2]},
+        {"tooltip-bubble", p.m_palette_back},
+    };
+    for (const auto& [name, sprite] : sprites)
+        if (sprite == nullptr || sprite->m_texture == nullptr || sprite->m_texture == fallback)
+            s_run.default_pictures.push_back(name);
+}
+
+// Eight tiles in two rows of four, on layer 0, by clicks on the grid.
+void PlaceTiles() {
+    for (int k = 0; k < 8; ++k) {
+        s_run.script.push_back(Click([k] {
+            const float w = static_cast<float>(g_tile_width / 2), h = static_cast<float>(g_tile_height / 2);
+            return KOV::KC_POINT{Board().m_origin_x + static_cast<float>(4 + 2 * (k % 4)) * w + 1,
+                                 Board().m_origin_y + static_cast<float>(4 + 2 * (k / 4)) * h + 1};
+        }));
+    }
+    s_run.script.push_back([] {
+        s_run.placed = Board().m_chips.size();
+        return true;
+    });
+}
+
+// The game's road to a level: the file by its name alone in the mounted levels folder, then dealt.
+bool ReadByNameAndStart() {
+    KOV::g_repository->Load("XML/levels", GetArchivePassword().c_str());
+    s_run.read_by_name = Board().LoadLevel(std::string(kLevelName) + ".xml") && Board().m_chips.size() == 8;
+    Board().StartLevel(0, 1);
+    for (const auto& [a, b] : Board().m_deal_order)
+        s_run.order.push_back({{a->m_rest_x, a->m_rest_y, a->m_layer}, {b->m_rest_x, b->m_rest_y, b->m_layer}});
+    return true;
+}
+
+void ClickTile(const CHIP_AT& at) {
+    ClickAt(at.x + static_cast<float>(at.layer * g_layer_offset_x),
+            at.y - static_cast<float>(at.layer * g_layer_offset_y));
+}
+
+void BuildScript() {
+    auto& s = s_run.script;
+    s.push_back([] {
+        if (KOV::GetEditorBoard() == nullptr || Board().m_editor_panel == nullptr) return false;
+        CheckPictures();
+        return true;
+    });
+    PlaceTiles();
+    s.push_back(ClickToggle(&EDITOR_PANEL::m_task1_kind_toggles, 2));  // moves
+    TypeInto(&EDITOR_PANEL::m_task1_value_box, "4");
+    s.push_back(ClickToggle(&EDITOR_PANEL::m_task2_kind_toggles, 0));  // time
+    TypeInto(&EDITOR_PANEL::m_task2_value_box, "1.00");
+    TypeInto(&EDITOR_PANEL::m_name_box, kLevelName);
+    s.push_back(ClickButton(&EDITOR_PANEL::m_save_button));
+    s.push_back([] {
+        s_run.saved = fs::is_regular_file(kSaved);
+        s_run.message_after_save = Panel().m_message;
+        return true;
+    });
+    s.push_back(ClickButton(&EDITOR_PANEL::m_clear_button));
+    s.push_back([] {
+        s_run.cleared = Board().m_chips.size();
+        return true;
+    });
+    s.push_back(ClickButton(&EDITOR_PANEL::m_load_button));
+    s.push_back([] {
+        s_run.loaded = Board().m_chips.size();
+        s_run.read_back = true;
+        return true;
+    });
+    s.push_back([] { return !s_run.read_back; });
+    s.push_back(&ReadByNameAndStart);
+    // The board drops in as the play screen lets it.
+    s.push_back([] {
+        Board().UpdateDropIn();
+        return !Board().m_drop_in.m_running;
+    });
+    // Every pair of the dealt order, both tiles clicked, then the flights flown.
+    s.push_back([] {
+        if (s_run.pairs_clicked >= 2 * s_run.order.size()) return true;
+        const auto& pair = s_run.order[s_run.pairs_clicked / 2];
+        ClickTile(s_run.pairs_clicked % 2 == 0 ? pair.first : pair.second);
+        ++s_run.pairs_clicked;
+        return false;
+    });
+    s.push_back([] {
+        s_run.pairs_removed = Board().m_pairs_removed;
+        return Board().m_chips.empty();
+    });
+}
+
+// The script runs in the updates, before the editor's own: an event pushed here is pumped at the
+// end of this update and seen by the next, so every gesture step lands in an update of its own.
+KOV::i32 UpdateAndDrive(uintptr_t) {
+    ++s_run.frames;
+    const bool done = s_run.next >= s_run.script.size();
+    if (done || s_run.frames >= kFrameLimit) {
+        SDL_Event close{};
+        close.type = SDL_QUIT;
+        Push(close);
+    } else if (s_run.gesture.step != 0) {
+        AdvanceGesture();
+        if (s_run.gesture.step == 0) s_run.wait = kSettleFrames;
+    } else if (s_run.wait > 0) {
+        --s_run.wait;
+    } else {
+        if (s_run.script[s_run.next]()) ++s_run.next;
+        s_run.wait = s_run.gesture.step == 0 ? 1 : 0;
+    }
     KOV::i32 result = 0;
-    KOV::FireSlot(s_look.draw, &result);
-    if (++s_look.frames != kFramesBeforeClose) return result;
-    ::g_render->Flush();
-    if (auto* gl = dynamic_cast<KOV::KC_GL_DEVICE*>(::g_render->GetDevice()))
-        s_look.pixels = gl->ReadPixels(0, 0, 1024, 768);
-    SDL_Event close{};
-    close.type = SDL_QUIT;
-    SDL_PushEvent(&close);
+    KOV::FireSlot(s_run.update, &result);
     return result;
 }
 
-KOV::i32 WrapTheDraw(uintptr_t) {
-    s_look.draw = KOV::g_on_draw;
+KOV::i32 DrawAndLook(uintptr_t) {
+    KOV::i32 result = 0;
+    KOV::FireSlot(s_run.draw, &result);
+    if (!s_run.read_back) return result;
+    ::g_render->Flush();
+    if (auto* gl = dynamic_cast<KOV::KC_GL_DEVICE*>(::g_render->GetDevice()))
+        s_run.editor_pixels = gl->ReadPixels(0, 0, 1024, 768);
+    s_run.read_back = false;
+    return result;
+}
+
+KOV::i32 WrapTheSlots(uintptr_t) {
+    s_run.update = KOV::g_on_update;
+    s_run.draw = KOV::g_on_draw;
+    KOV::g_on_update = KOV::NewCallback(&UpdateAndDrive);
     KOV::g_on_draw = KOV::NewCallback(&DrawAndLook);
     return 0;
 }
 
-// Pixels of the layout's middle (left of the panel) that are not the black clear colour.
-std::size_t LitPixels(const std::vector<KOV::u32>& pixels) {
+int RunEditor() {
+    const fs::path previous = fs::current_path();
+    fs::current_path(kApp);  // holds Resources
+    KOV::InstallEntrySlots();
+    KOV::InstallEditorSlots(nullptr);
+    KOV::g_on_loop_start = KOV::NewCallback(&WrapTheSlots);
+    const int result = KOV::RunProgram();
+    fs::current_path(previous);
+    return result;
+}
+
+// Pixels of the panel's column that are not the black clear colour.
+std::size_t LitPanelPixels(const std::vector<KOV::u32>& pixels) {
     std::size_t lit = 0;
-    for (int y = 200; y < 600; ++y)
-        for (int x = 150; x < 700; ++x)
+    for (int y = 20; y < 740; ++y)
+        for (int x = 790; x < 1000; ++x)
             lit += (pixels[static_cast<std::size_t>(y * 1024 + x)] & 0x00FFFFFFu) != 0 ? 1u : 0u;
     return lit;
 }
 
-// Runs the program with --editor [level] until its third frame; the lit pixels of that frame.
-std::size_t RunEditor(const char* level, int& result) {
-    s_look = EDITOR_LOOK{};
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(std::filesystem::path(KOV_TEST_BINARY_DIR) / "app");  // holds Resources
-    KOV::InstallEntrySlots();
-    KOV::InstallEditorSlots(level);
-    KOV::g_on_loop_start = KOV::NewCallback(&WrapTheDraw);
-    result = KOV::RunProgram();
-    std::filesystem::current_path(previous);
-    EXPECT_EQ(s_look.frames, kFramesBeforeClose);
-    if (s_look.pixels.size() != 1024u * 768u) {
-        ADD_FAILURE() << "no picture read back";
-        return 0;
-    }
-    return LitPixels(s_look.pixels);
-}
-
 }  // namespace
 
-TEST(EditorSwitchTest, OpensACampaignLevelOnTheBoardAndEndsWhenTheWindowCloses) {
+TEST(EditorSwitchTest, PlacedTilesAreSavedLoadedBackReadByTheGameAndPlayedToTheEnd) {
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     }
-    int result = -1;
-    const std::size_t empty = RunEditor(nullptr, result);
-    EXPECT_EQ(result, 0);
-    const std::size_t level = RunEditor("pk1lv1.xml", result);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(empty, 0u) << "an empty board shows no tiles";
-    EXPECT_GT(level, 20000u) << "the level's tiles are drawn";
+    fs::remove(kSaved);
+    s_run = EDIT_RUN{};
+    BuildScript();
+    EXPECT_EQ(RunEditor(), 0);
+    ASSERT_EQ(s_run.next, s_run.script.size()) << "the script stopped at action " << s_run.next << " after "
+                                               << s_run.frames << " frames, " << s_run.pairs_removed
+                                               << " pairs removed";
+    EXPECT_TRUE(s_run.default_pictures.empty()) << "pictures left at the default texture: " << [] {
+        std::string names;
+        for (const std::string& n : s_run.default_pictures) names += n + " ";
+        return names;
+    }();
+    EXPECT_EQ(s_run.placed, 8u);
+    EXPECT_TRUE(s_run.saved) << s_run.message_after_save;
+    EXPECT_EQ(s_run.cleared, 0u);
+    EXPECT_EQ(s_run.loaded, 8u);
+    ASSERT_EQ(s_run.editor_pixels.size(), 1024u * 768u);
+    EXPECT_GT(LitPanelPixels(s_run.editor_pixels), 100000u) << "the panel is drawn";
+    EXPECT_TRUE(s_run.read_by_name);
+    EXPECT_EQ(s_run.order.size(), 4u);
+    EXPECT_EQ(s_run.pairs_removed, 4) << "the level was played to its end, pair by pair";
+
+    // The saved file as written: the two tasks typed, and the level tool passes it.
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(kSaved.c_str()));
+    EXPECT_STREQ(doc.child("extratask1").attribute("type").value(), "moves");
+    EXPECT_STREQ(doc.child("extratask1").attribute("val").value(), "4");
+    EXPECT_STREQ(doc.child("extratask2").attribute("type").value(), "time");
+    EXPECT_STREQ(doc.child("extratask2").attribute("val").value(), "1.00");
+    const fs::path log = fs::temp_directory_path() / "kov_editor_e2e_check.txt";
+    const std::string cmd =
+        std::string(KOV_TEST_BINARY_DIR "/tools/leveltool/leveltool check ") + kSaved.string() + " >" + log.string();
+    const int status = std::system(cmd.c_str());
+    std::ifstream in(log);
+    std::stringstream out;
+    out << in.rdbuf();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out.str();
+    fs::remove(log);
+    fs::remove(kSaved);
 }

@@ -41,11 +41,11 @@ struct MountSpec {
     bool archive;
 };
 const MountSpec kMounts[] = {
-    {"XML/config", true},     {"XML/levels", true},         {"data/tiles", true},
+    {"XML/config", true},     {"XML/levels", false},         {"data/tiles", true},
     {"data/fonts", true},     {"data/btns", true},          {"data/surface", true},
     {"data/particles", true}, {"data/audio", true},         {"data/logos", true},
     {"data/trophies", true},  {"data/localization", false}, {"data/localization/en", true},
-    {"data/editor", false},   {"data/splash", false},
+    {"data/editor", false},   {"data/splash", false},       {"data/buttons", false},
 };
 
 struct Entry {

@@ -47,8 +47,11 @@ protected:
     fs::path m_dir;
 };
 
-std::string Level(const std::string& tiles, const std::string& attrs = "") {
-    return "<tiles " + attrs + ">" + tiles + "</tiles>";
+// Two tasks, as every level needs for its third star.
+const std::string kTwoTasks = "<extratask1 type=\"moves\" val=\"0\"/><extratask2 type=\"time\" val=\"2.30\"/>";
+
+std::string Level(const std::string& tiles, const std::string& attrs = "", const std::string& tasks = kTwoTasks) {
+    return "<tiles " + attrs + ">" + tiles + "</tiles>" + tasks;
 }
 
 std::string Tile(int x, int y, int layer, const std::string& extra = "") {
@@ -89,6 +92,15 @@ TEST_F(LevelToolTest, CheckPassesSoundLevelsAndNamesEachFault) {
         {"layer.xml", Level(Tile(0, 0, 40) + Tile(4, 0, 0)), "layer outside 0..31"},
         {"broken.xml", "<tiles><tile", "not a level file"},
         {"tower.xml", Level(Tile(0, 0, 0) + Tile(1, 1, 1) + Tile(2, 2, 2) + Tile(3, 3, 3)), "fell back"},
+        {"one_task.xml", Level(Grid(6, 3), "", "<extratask1 type=\"money\" val=\"300\"/>"),
+         "1 of the two tasks set"},
+        {"no_task.xml", Level(Grid(6, 3), "", ""), "0 of the two tasks set"},
+        {"zero_time.xml",
+         Level(Grid(6, 3), "", "<extratask1 type=\"moves\" val=\"0\"/><extratask2 type=\"time\" val=\"0\"/>"),
+         "1 of the two tasks set"},
+        {"unknown_kind.xml",
+         Level(Grid(6, 3), "", "<extratask1 type=\"moves\" val=\"9\"/><extratask2 type=\"Time\" val=\"2\"/>"),
+         "1 of the two tasks set"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,7 +115,7 @@ TEST_F(LevelToolTest, CheckPassesSoundLevelsAndNamesEachFault) {
 
 TEST_F(LevelToolTest, DealtLevelIsFixedFaceAndSolvesInTheOrderItLists) {
     const std::string level =
-        Write("pk2lv5.xml", Level(Grid(6, 3)) + "<extratask1 type=\"time\" val=\"2.30\"/>");
+        Write("pk2lv5.xml", Level(Grid(6, 3), "", "<extratask1 type=\"time\" val=\"2.30\"/>"));
     const std::string dealt = (m_dir / "dealt.xml").string();
     RUN deal = Run("deal " + level + " --state 12345 -o " + dealt);
     ASSERT_EQ(deal.status, 0) << deal.out;

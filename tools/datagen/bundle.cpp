@@ -140,6 +140,9 @@ void Bundle::Write(const std::string& root, const std::string& password) const {
         if (m.archive) {
             WriteArchive(dir, m, password);
         } else {
+            // An archive of that name from an older layout would stop the folder from being made.
+            std::error_code ec;
+            if (fs::is_regular_file(dir, ec)) fs::remove(dir);
             for (const auto& [name, data] : m.files) WriteFileIfChanged(dir + "/" + name, data);
         }
     }

@@ -19,8 +19,10 @@ inline constexpr const char* kAudioMount = "data/audio";
 void AddFonts(Bundle& bundle, const std::string& strings_source);
 // The tile-set sheets and their option buttons; a montage of each set goes to montage_dir.
 void AddTileSets(Bundle& bundle, const std::string& montage_dir);
-// The board's, HUD's, pause menu's and editor's pictures and the particles; a HUD montage.
+// The board's, HUD's and pause menu's pictures and the particles; a HUD montage.
 void AddHudPictures(Bundle& bundle, const std::string& montage_dir);
+// The level editor's panel, buttons, toggles, line boxes and tile marks; a montage of the panel.
+void AddEditorPictures(Bundle& bundle, const std::string& montage_dir);
 // One room behind the board (index 0..5, one per pack) or the loading screen's back (6).
 void AddRoom(Bundle& bundle, int index);
 inline constexpr int kRoomPictures = 7;

@@ -36,7 +36,8 @@ void AddLevels(Bundle& bundle, const fs::path& data) {
     for (const auto& e : fs::directory_iterator(data / "levels")) {
         if (e.path().extension() != ".txt") continue;
         const std::string stem = e.path().stem().string();
-        bundle.AddText(kLevelsMount, true, stem + ".xml",
+        // A plain folder: the level editor saves beside the campaign and the game reads both.
+        bundle.AddText(kLevelsMount, false, stem + ".xml",
                        LevelSourceToXml(ReadText(e.path()), e.path().string()));
     }
 }
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
             [&](Bundle& b) { AddComics(b, montage); },
             [&](Bundle& b) { AddTileSets(b, montage); },
             [&](Bundle& b) { AddHudPictures(b, montage); },
+            [&](Bundle& b) { AddEditorPictures(b, montage); },
             [&](Bundle& b) { AddLevelPictures(b, data.string(), montage); },
             [&](Bundle& b) { AddSoundEffects(b); },
         };

@@ -1,4 +1,4 @@
-// The board's, HUD's and pause menu's pictures, the editor's, the room backgrounds, the level
+// The board's, HUD's and pause menu's pictures, the room backgrounds, the level
 // pictures of the levels screen and the particle textures with their descriptions.
 #include <cmath>
 #include <filesystem>
@@ -284,25 +284,6 @@ void AddHud(Bundle& b, Canvas& montage) {
     montage.Blit(socket(Hex(0xA98BE0)), 4, 642);
     montage.Blit(RoundButton(80, none, skill).Crop(0, 0, 80, 80), 20, 658);
     montage.Blit(eye, 36, 674);
-}
-
-void AddEditor(Bundle& b) {
-    // The editor's own folder, mounted under "data/editor/" by whoever opens the editor.
-    const std::string m = "data/editor";
-    Canvas free_chip(60, 76), empty_chip(60, 76);
-    free_chip.RoundRect(1, 1, 59, 75, 7, Solid(Rgba{0.55f, 0.9f, 0.55f, 0.85f}));
-    free_chip.Stroke(RoundRectSdf(1.5f, 1.5f, 58.5f, 74.5f, 7), 1.0f, Solid(Hex(0x1E6A2A)));
-    empty_chip.RoundRect(1, 1, 59, 75, 7, Solid(Rgba{0.9f, 0.5f, 0.45f, 0.85f}));
-    empty_chip.Stroke(RoundRectSdf(1.5f, 1.5f, 58.5f, 74.5f, 7), 1.0f, Solid(Hex(0x7A1E16)));
-    b.Add(m, false, "free-chip.png", free_chip.Png());
-    b.Add(m, false, "empty-chip.png", empty_chip.Png());
-    b.Add(m, false, "editMenuBack.png", Panel(240, 560, 14).Png());
-    const Theme t{Hex(0x4C7A3A), Hex(0x24401A), Hex(0xCFE7A8), Hex(0xFFFFFF)};
-    b.Add(m, false, "save_btn.png", TextButton(100, 36, "Save", t).Png());
-    b.Add(m, false, "BTN_load.png", TextButton(100, 36, "Load", t).Png());
-    b.Add(m, false, "BTN_clear.png", TextButton(100, 36, "Clear", t).Png());
-    b.Add(m, false, "lvl_up.png", TextButton(100, 36, "Layer +", t).Png());
-    b.Add(m, false, "lvl_dwn.png", TextButton(100, 36, "Layer -", t).Png());
 }
 
 // The six rooms behind the board, one per pack, and the loading screen's back.
@@ -885,7 +866,6 @@ void AddSplashes(Bundle& b) {
 void AddHudPictures(Bundle& bundle, const std::string& montage_dir) {
     Canvas hud(1024, 768, Hex(0x2C5E66));
     AddHud(bundle, hud);
-    AddEditor(bundle);
     AddParticles(bundle);
     std::filesystem::create_directories(montage_dir);
     WriteFileIfChanged(montage_dir + "/hud.png", hud.Png());

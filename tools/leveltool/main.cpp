@@ -118,7 +118,8 @@ std::string Where(const CHIP& c) {
     return buf;
 }
 
-// Faults a deal cannot mend: odd counts, overlapping tiles, more specials asked than marked.
+// Faults a deal cannot mend: odd counts, overlapping tiles, fewer than two tasks, more specials asked
+// than marked.
 int CheckShape(const std::string& path, const LOADED& l) {
     int faults = 0;
     const auto& tiles = l.level.tiles;
@@ -136,6 +137,17 @@ int CheckShape(const std::string& path, const LOADED& l) {
                 ++faults;
             }
         }
+    }
+    // Three stars take two tasks; a time or money task of 0 is no task (a moves task of 0 is the
+    // deal's own count).
+    const auto counts = [](const LEVEL_TASK& t) {
+        return t.present && (t.kind == EXTRA_TASK_MOVES || t.value > 0);
+    };
+    const int tasks = counts(l.level.task1) + counts(l.level.task2);
+    if (tasks < 2) {
+        std::printf("%s: %d of the two tasks set: fewer than two tasks cap the level at %d stars\n",
+                    path.c_str(), tasks, tasks + 1);
+        ++faults;
     }
     int marked = 0;
     for (const LEVEL_TILE& t : tiles) marked += t.special;

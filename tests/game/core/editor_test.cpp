@@ -262,13 +262,20 @@ TEST_F(EditorTest, EmptyNameSavesDefaultWithTargetMovesTenAndNoFirstTask) {
     EXPECT_STREQ(doc.child("extratask1").attribute("type").value(), "moves");
 }
 
-TEST_F(EditorTest, LoadingWithAnEmptyOrMissingNameChangesNothing) {
+TEST_F(EditorTest, LoadingWithAnEmptyNameListsTheLevelsAndAMissingNameChangesNothing) {
     MakeEmpty();
     ASSERT_FALSE(HasFatalFailure());
     Place(4, 4, 0);
     const std::set<PLACED> before = Chips();
     ClickButton(Panel().m_load_button);
     EXPECT_EQ(Chips(), before);
+    EXPECT_EQ(Panel().m_message, "no levels of your own yet");
+    m_temp.Write("XML/levels/mine.xml", "<tiles/>");
+    m_temp.Write("XML/levels/pk2lv3.xml", "<tiles/>");
+    m_temp.Write("XML/levels/notes.txt", "not a level");
+    ClickButton(Panel().m_load_button);
+    EXPECT_EQ(Chips(), before) << "an empty name only lists the levels";
+    EXPECT_EQ(Panel().m_message, "levels: mine (and the campaign's pk1lv1 .. pk6lv20)");
     SetText(Panel().m_name_box, L"nowhere");
     ClickButton(Panel().m_load_button);
     EXPECT_EQ(Chips(), before);
