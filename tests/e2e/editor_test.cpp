@@ -1,7 +1,7 @@
 // The program's --editor switch in-process: the real window and OpenGL under Xvfb, the generated
 // data set, input as SDL events in window pixels. Tiles are placed by clicks, the tasks and the name
 // typed into the panel, the level saved, cleared and loaded back; then the game reads it by name,
-// deals it and the dealt order is clicked pair by pair to the end. The level tool checks the file.
+// deals it and its free pairs are clicked pair by pair to the end. The level tool checks the file.
 #include "editor_entry.h"
 #include "entry.h"
 
@@ -27,6 +27,7 @@
 #include <sys/wait.h>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -52,11 +53,6 @@ struct GESTURE {
     bool key = false;  // the Return key in place of the left button
 };
 
-struct CHIP_AT {
-    float x, y;
-    int layer;
-};
-
 // What the run saw, for the test to judge after the program ended.
 struct EDIT_RUN {
     KOV::KC_CALLBACK* update = nullptr;
@@ -72,8 +68,8 @@ struct EDIT_RUN {
     bool saved = false, read_by_name = false;
     int pairs_removed = -1;
     std::string message_after_save;
-    std::vector<std::pair<CHIP_AT, CHIP_AT>> order;  // the dealt clearing order, where the tiles lie
-    std::size_t pairs_clicked = 0;
+    std::size_t dealt_pairs = 0;  // the length of the deal's clearing order
+    CHIP* second = nullptr;  // the other tile of the pair whose first tile was clicked
     std::vector<KOV::u32> editor_pixels;
 };
 EDIT_RUN s_run;
@@ -215,14 +211,13 @@ bool ReadByNameAndStart() {
     KOV::g_repository->Load("XML/levels", GetArchivePassword().c_str());
     s_run.read_by_name = Board().LoadLevel(std::string(kLevelName) + ".xml") && Board().m_chips.size() == 8;
     Board().StartLevel(0, 1);
-    for (const auto& [a, b] : Board().m_deal_order)
-        s_run.order.push_back({{a->m_rest_x, a->m_rest_y, a->m_layer}, {b->m_rest_x, b->m_rest_y, b->m_layer}});
+    s_run.dealt_pairs = Board().m_deal_order.size();
     return true;
 }
 
-void ClickTile(const CHIP_AT& at) {
-    ClickAt(at.x + static_cast<float>(at.layer * g_layer_offset_x),
-            at.y - static_cast<float>(at.layer * g_layer_offset_y));
+void ClickTile(const CHIP& chip) {
+    ClickAt(chip.m_x + static_cast<float>(chip.m_layer * g_layer_offset_x),
+            chip.m_y - static_cast<float>(chip.m_layer * g_layer_offset_y));
 }
 
 void BuildScript() {
@@ -262,12 +257,24 @@ void BuildScript() {
         Board().UpdateDropIn();
         return !Board().m_drop_in.m_running;
     });
-    // Every pair of the dealt order, both tiles clicked, then the flights flown.
+    // Free matching pairs clicked as a player finds them, one tile a gesture, until none is left.
     s.push_back([] {
-        if (s_run.pairs_clicked >= 2 * s_run.order.size()) return true;
-        const auto& pair = s_run.order[s_run.pairs_clicked / 2];
-        ClickTile(s_run.pairs_clicked % 2 == 0 ? pair.first : pair.second);
-        ++s_run.pairs_clicked;
+        std::vector<CHIP*>& chips = Board().m_chips;
+        if (chips.empty()) return true;
+        if (s_run.second != nullptr && std::find(chips.begin(), chips.end(), s_run.second) != chips.end() &&
+            s_run.second->IsFreeAndPresent()) {
+            ClickTile(*s_run.second);
+            s_run.second = nullptr;
+            return false;
+        }
+        s_run.second = nullptr;
+        for (CHIP* a : chips)
+            for (CHIP* b : chips)
+                if (s_run.second == nullptr && a != b && a->IsFreeAndPresent() && b->IsFreeAndPresent() &&
+                    a->Matches(*b)) {
+                    ClickTile(*a);
+                    s_run.second = b;
+                }
         return false;
     });
     s.push_back([] {
@@ -363,7 +370,7 @@ TEST(EditorSwitchTest, PlacedTilesAreSavedLoadedBackReadByTheGameAndPlayedToTheE
     ASSERT_EQ(s_run.editor_pixels.size(), 1024u * 768u);
     EXPECT_GT(LitPanelPixels(s_run.editor_pixels), 100000u) << "the panel is drawn";
     EXPECT_TRUE(s_run.read_by_name);
-    EXPECT_EQ(s_run.order.size(), 4u);
+    EXPECT_EQ(s_run.dealt_pairs, 4u);
     EXPECT_EQ(s_run.pairs_removed, 4) << "the level was played to its end, pair by pair";
 
     // The saved file as written: the two tasks typed, and the level tool passes it.
