@@ -658,8 +658,10 @@ void AddScreenPictures(Bundle& b) {
         up.Circle(x, 54, 5.5f, Radial(x - 2, 52, 7, Hex(0xFFF0B0), Hex(0xD49A24)));
     }
     b.Add(surf, true, "MainMenu_UpLayer.png", up.Png());
-    Canvas select(380, 44);
-    select.RoundRect(0, 0, 380, 44, 12, Solid(Rgba{1.0f, 0.85f, 0.4f, 0.35f}));
+    Canvas select(380, 44);  // the chosen row: a warm glow between two gold rules
+    select.RoundRect(0, 0, 380, 44, 12, Vertical(0, Rgba{1.0f, 0.8f, 0.35f, 0.18f}, 44, Rgba{1.0f, 0.7f, 0.3f, 0.4f}));
+    select.Line(14, 2, 366, 2, 1, Solid(Rgba{0.91f, 0.77f, 0.42f, 0.9f}));
+    select.Line(14, 42, 366, 42, 1, Solid(Rgba{0.91f, 0.77f, 0.42f, 0.9f}));
     b.Add(surf, true, "ChangePlayerScreenTitle_select.png", select.Png());
     Canvas box(300, 40);
     box.RoundRect(0, 0, 300, 40, 8, Solid(Hex(0xC9A04A)));  // a dark well, for the pale typed name
@@ -683,7 +685,8 @@ void AddScreenPictures(Bundle& b) {
     bar.RoundRect(0, 0, 200, 16, 8, Solid(Hex(0xC9A04A)));
     bar.RoundRect(1.5f, 1.5f, 198.5f, 14.5f, 6.5f, Vertical(1.5f, Hex(0x12060A), 14.5f, Hex(0x3A1A10)));
     fill.RoundRect(0, 0, 200, 16, 8, Vertical(0, Hex(0x8FE07A), 16, Hex(0x3A9A2A)));
-    money_back.RoundRect(0, 0, 200, 40, 20, Solid(Rgba{0.1f, 0.04f, 0.02f, 0.8f}));
+    money_back.RoundRect(0, 0, 200, 40, 20, Solid(Hex(0xC9A04A)));
+    money_back.RoundRect(2, 2, 198, 38, 18, Vertical(2, Hex(0x140604), 38, Hex(0x3A160C)));
     b.Add(surf, true, "Experience_back.png", bar.Png());
     b.Add(surf, true, "Experience_color.png", fill.Png());
     b.Add(surf, true, "Money_back.png", money_back.Png());
@@ -799,7 +802,8 @@ void AddScreenPictures(Bundle& b) {
     logo.TextCentred(Bold(), 20, "KORVANE", 230, 18, Hex(0xFFF4DC));
     b.Add(logos, true, "logo.png", logo.Png());
     Canvas top(300, 50);
-    top.RoundRect(0, 10, 300, 40, 15, Solid(Rgba{0.1f, 0.04f, 0.02f, 0.6f}));
+    top.RoundRect(0, 10, 300, 40, 15, Vertical(10, Rgba{0.1f, 0.04f, 0.02f, 0.85f}, 40, Rgba{0.2f, 0.07f, 0.04f, 0.85f}));
+    top.Stroke(RoundRectSdf(1, 11, 299, 39, 14), 0.8f, Solid(Rgba{0.91f, 0.77f, 0.42f, 0.9f}));
     b.Add(logos, true, "title_top.png", top.Png());
     // The trophies' shelf and header (the trophies themselves are drawn with the trophies).
     // The shelf is stretched to 2250 pixels about its own middle: 1600 pixels of its own width put it
