@@ -698,7 +698,18 @@ void AddScreenPictures(Bundle& b) {
             pts.push_back(static_cast<float>(16 + 32 * k) + std::cos(a) * r);
             pts.push_back(17 + std::sin(a) * r);
         }
-        stars.Fill(PolygonSdf(pts), Solid(k == 0 ? Hex(0xFFD34A) : Rgba{0.2f, 0.15f, 0.1f, 0.6f}));
+        if (k == 0) {
+            stars.Fill(PolygonSdf(pts), Solid(Hex(0x8A5A0E)));
+            std::vector<float> inner = pts;
+            for (size_t i = 0; i < inner.size(); i += 2) {
+                inner[i] = 16 + (inner[i] - 16) * 0.8f;
+                inner[i + 1] = 17 + (inner[i + 1] - 17) * 0.8f;
+            }
+            stars.Fill(PolygonSdf(inner), Vertical(4, Hex(0xFFF0A0), 30, Hex(0xF2B230)));
+        } else {  // not earned: a dark star with a pale gold edge, seen on dark and light backs alike
+            stars.Fill(PolygonSdf(pts), Solid(Rgba{0.12f, 0.07f, 0.05f, 0.75f}));
+            stars.Stroke(PolygonSdf(pts), 0.7f, Solid(Rgba{0.91f, 0.77f, 0.42f, 0.85f}));
+        }
     }
     b.Add(surf, true, "star_active_passive.png", stars.Png());
     auto glow = [](int w, int h, Rgba c) {
