@@ -40,15 +40,21 @@ KOV::u32 DealClockMs() {
 
 KOV::u32 s_deal_start_ms = 0;
 bool s_deal_out_of_time = false;
+// Steps taken and those a deal may take before it looks at the clock at all: as many as a real
+// level can need, so how fast the machine runs never changes how a real level is dealt.
+long s_deal_steps = 0;
+long s_deal_free_steps = 0;
 
-void StartDealClock() {
+void StartDealClock(size_t chips) {
     s_deal_out_of_time = false;
+    s_deal_steps = 0;
+    s_deal_free_steps = DEAL_SEARCH_BUDGET + DEAL_STEPS_PER_CHIP * static_cast<long>(chips);
     s_deal_start_ms = DealClockMs();
 }
 
 bool OutOfTime() {
-    if (!s_deal_out_of_time && DealClockMs() - s_deal_start_ms > DEAL_TIME_BUDGET_MS)
-        s_deal_out_of_time = true;
+    if (s_deal_out_of_time || ++s_deal_steps <= s_deal_free_steps) return s_deal_out_of_time;
+    s_deal_out_of_time = DealClockMs() - s_deal_start_ms > DEAL_TIME_BUDGET_MS;
     return s_deal_out_of_time;
 }
 
@@ -460,7 +466,7 @@ DEAL_OUTCOME MAHJONG_BOARD::ShuffleChips(bool forced) {
     m_deal_fell_back = false;
     m_deal_undone = 0;
     m_deal_out_of_time = false;
-    StartDealClock();
+    StartDealClock(m_chips.size());
     DEAL_OUTCOME outcome = DEAL_CLEAN;
     if (!forced && !ChooseSpecialChips()) {
         outcome = DEAL_NOT_DEALT;

@@ -28,6 +28,9 @@ const char* DealOutcomeName(DEAL_OUTCOME outcome);
 /// plain greedy passes.
 inline constexpr i32 DEAL_SEARCH_BUDGET = 20000;
 
-/// Milliseconds of the engine's clock a deal may take; after them the search gives way at once
-/// and the chips left are paired in list order, so no level holds the window for long.
+/// Milliseconds of the engine's clock a deal may take once it has taken more steps than a real
+/// level needs (the search's budget and DEAL_STEPS_PER_CHIP a chip); then the search gives way
+/// at once and the chips left are paired in list order, so no level holds the window for long.
 inline constexpr KOV::u32 DEAL_TIME_BUDGET_MS = 40;
+/// Steps of the passes and the search a deal takes per chip before it looks at the clock.
+inline constexpr long DEAL_STEPS_PER_CHIP = 50;
