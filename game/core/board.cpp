@@ -1,5 +1,6 @@
 #include "core/board.h"
 
+#include "core/hud.h"
 #include "core/xml_ref.h"
 
 #include <kov/repository.h>
@@ -106,6 +107,10 @@ bool MAHJONG_BOARD::ReadLevelFrom(const pugi::xml_document& doc, const std::stri
 }
 
 bool MAHJONG_BOARD::ReadLevel(const std::string& file_name) {
+    // Every road into a level (levels screen, restart, editor) passes here, so each start has its
+    // effect settings and fresh slot buttons, even when the file turns out to be missing.
+    LoadEffectParams();
+    if (m_hud != nullptr) m_hud->CreateSlotButtons();
     pugi::xml_document* doc = KOV::GetXmlByName(file_name);
     if (!doc) {
         std::fprintf(stderr, "level %s is missing or is not XML\n", file_name.c_str());

@@ -115,8 +115,8 @@ public:
     DEAL_OUTCOME ShuffleChips(bool forced);
 
     // --- Level files ---------------------------------------------------------------------------
-    /// Reads a level by file name from the repository; false (board unchanged) when it is missing
-    /// or invalid. The effect parameters and HUD slot buttons are the caller's to refresh.
+    /// Reloads the effect parameters and the HUD's slot buttons, then reads a level by file name
+    /// from the repository; false (chips and settings unchanged) when it is missing or invalid.
     bool ReadLevel(const std::string& file_name);
     /// Reads a level from a parsed document; `file_name` gives the pack and names the file in
     /// messages. False (board unchanged, message on stderr) when the level is invalid.
@@ -182,7 +182,7 @@ public:
     void LoadBalance();
     /// Reads the board's part of fx_params.xml (and the HUD's flash settings).
     void LoadEffectParams();
-    /// Reloads the effect parameters and the HUD's slot buttons, then reads the level file.
+    /// The same as ReadLevel (the name the editor's entry uses).
     bool LoadLevel(const std::string& file_name);
     /// Starts the level read into the board; pack 0 keeps the current one, level 0 means 1.
     void StartLevel(i32 pack, i32 level);
@@ -397,6 +397,7 @@ private:
     void ResetPlayState();
     void FillBonuses(bool only_set);
     void MakeTileSprites(KOV::KC_TEXTURE* picture);
+    bool UpdatePauseMenu();
     i32 UpdateAfterEnd();
     bool UpdateFlights(bool& chip_left);
     void DestroyChipAt(std::size_t index);
@@ -439,6 +440,7 @@ private:
 
     std::vector<u8> m_pair_marks;              ///< scratch of CountAvailablePairs
     std::vector<KOV::KC_TEXTURE*> m_textures;  ///< repository references to give back
+    KOV::KC_TEXTURE* m_tile_picture = nullptr;  ///< the current tile set's picture (in m_textures)
     bool m_owns_pictures = false;              ///< made by the game's constructor
 
 private:

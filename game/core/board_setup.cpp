@@ -14,6 +14,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace KOV;
@@ -165,7 +166,6 @@ void MAHJONG_BOARD::LoadTileSet(const std::string& tile_set) {
 
     const std::string picture_name = FindTileSet(tiles, tile_set).attribute("pic").value();
     KC_TEXTURE* picture = GetTextureByName(picture_name);
-    m_textures.push_back(picture);
     MakeTileSprites(picture);
 
     const f32 w = static_cast<f32>(g_tile_width);
@@ -188,6 +188,14 @@ void MAHJONG_BOARD::LoadTileSet(const std::string& tile_set) {
         m_face_atlas->SetTexture(picture);
         m_face_atlas->SetQuadSize(size.x, size.y);
     }
+    // The set before this one is shown by no sprite any more: its reference goes back.
+    const auto old = std::find(m_textures.begin(), m_textures.end(), m_tile_picture);
+    if (m_tile_picture != nullptr && old != m_textures.end()) {
+        m_textures.erase(old);
+        ReleaseTexture(m_tile_picture);
+    }
+    m_tile_picture = picture;
+    m_textures.push_back(picture);
 }
 
 void MAHJONG_BOARD::LoadBalance() {
@@ -246,8 +254,6 @@ void MAHJONG_BOARD::LoadEffectParams() {
 }
 
 bool MAHJONG_BOARD::LoadLevel(const std::string& file_name) {
-    LoadEffectParams();
-    if (m_hud != nullptr) m_hud->CreateSlotButtons();
     return ReadLevel(file_name);
 }
 

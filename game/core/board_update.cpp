@@ -61,18 +61,9 @@ i32 MAHJONG_BOARD::Update() {
     if (m_hud == nullptr) return 0;
     UpdateBots();
     m_hud->Update(GetFrameStep());
+    if (UpdatePauseMenu()) return 0;
     if (IsLevelOver()) return UpdateAfterEnd();
 
-    switch (m_hud->m_pause_menu.Update()) {
-        case PAUSE_MENU_OPEN:
-            ShowMenu(true);
-            return 0;
-        case PAUSE_MENU_CLOSE:
-            ShowMenu(false);
-            return 0;
-        default:
-            break;
-    }
     if (PollBonusButton()) return BOARD_EVENT_BONUS_USED;
     if (PollSkillButton()) return BOARD_EVENT_SHADING_TOGGLED;
     if (const i32 debug = HandleDebugKeys(); debug != 0) return debug;
@@ -93,10 +84,29 @@ i32 MAHJONG_BOARD::Update() {
     return event;
 }
 
+bool MAHJONG_BOARD::UpdatePauseMenu() {
+    switch (m_hud->m_pause_menu.Update()) {
+        case PAUSE_MENU_OPEN:
+            ShowMenu(true);
+            return true;
+        case PAUSE_MENU_CLOSE:
+            ShowMenu(false);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// After the win only the leftover flights and the pause menu run: the developer keys and the
+// buttons could finish or shuffle a level already scored, and the clock holds the time the stars
+// were judged by (the level-complete panel shows it).
 i32 MAHJONG_BOARD::UpdateAfterEnd() {
     bool chip_left = false;
     UpdateFlights(chip_left);
-    return (m_is_running == 0 && m_chips.empty()) ? BOARD_EVENT_BOARD_CLEARED : 0;
+    if (m_is_running != 0 || !m_chips.empty()) return 0;
+    // The level-complete panel takes over from an open menu.
+    if (m_hud->m_pause_menu.m_is_open) ShowMenu(false);
+    return BOARD_EVENT_BOARD_CLEARED;
 }
 
 bool MAHJONG_BOARD::UpdateFlights(bool& chip_left) {

@@ -61,7 +61,7 @@ void PLAYER_PROFILE::Reset(const std::wstring& name) {
     m_tileset = std::string(1, '2');  // GCC 12 warns falsely on assigning "2" here
     m_count_change_title = 0;
     m_bonuses = {{BONUS_ALLCLICKABLE, 0, 0, 0, 0},
-                 {BONUS_TOSSCHIPS, 0, 0, 1, 0},
+                 {BONUS_TOSSCHIPS, 0, 0, 1, 1},  // the shuffle is the bonus play equips
                  {BONUS_DELETEANY, 0, 0, 0, 0},
                  {BONUS_SHOWSPEC, 0, 0, 0, 0}};
     m_abilities = {

@@ -457,7 +457,10 @@ void PLAYER_PROFILE::ReadPlayer(const pugi::xml_node& player) {
     for (pugi::xml_node b = bonuses.first_child(); b; b = b.next_sibling()) {
         if (b.type() != pugi::node_element) continue;
         const i32 recover = ReadInt(b, "recover");
-        m_bonuses.push_back({ReadInt(b, "id"), recover, recover, ReadInt(b, "impr"), ReadInt(b, "set")});
+        const i32 id = ReadInt(b, "id");
+        // A file that does not say keeps the shuffle equipped, as a new player has it.
+        const i32 set = b.attribute("set") ? ReadInt(b, "set") : (id == BONUS_TOSSCHIPS ? 1 : 0);
+        m_bonuses.push_back({id, recover, recover, ReadInt(b, "impr"), set});
     }
     m_abilities.clear();
     for (pugi::xml_node a = abilities.first_child(); a; a = a.next_sibling()) {

@@ -9,6 +9,7 @@
 #include "core/player_profile.h"
 #include "core/sound_bank.h"
 #include "core/xml_ref.h"
+#include "shell/ad_delegates.h"
 #include "shell/loading_screen.h"
 
 #include <kov/callback.h>
@@ -53,9 +54,6 @@ constexpr GAME_FOLDER kGameFolders[] = {
 
 constexpr const char* kLanguageRoot = "data/localization/";
 constexpr const char* kCaption = "The game cannot start";
-
-// The game reacts to no ad; the delegate only has to exist.
-class MAHJONG_DELEGATES : public KIAdDelegate {};
 
 i32 ReturnZero(uintptr_t) {
     return 0;
@@ -207,7 +205,7 @@ bool SelectLanguage(std::string* why) {
 }
 
 i32 GameInit(uintptr_t) {
-    static MAHJONG_DELEGATES delegates;
+    static MahjongDelegates delegates;
     const std::vector<MOUNT_FAILURE> failures = RegisterGameFolders();
     g_engine->m_update_rate = 120;
     g_engine->m_draw_rate = 60;
@@ -233,9 +231,7 @@ i32 GameFrame(uintptr_t) {
         LoadingFrame();
         return 0;
     }
-    if (MusicOn() && g_music_player->m_current != nullptr && !g_music_player->m_current->IsPlaying()) {
-        g_music_player->PlayNextTrack();
-    }
+    if (MusicOn()) g_music_player->Update();
     if (GetGameManager().Update() == GAME_RESULT_QUIT) g_engine->m_running = 0;
     return 1;
 }

@@ -634,6 +634,8 @@ public:
     void ChargeShuffleForTutorial();
     void StepTutorialSlide();
     void StepTutorialFrames();
+    /// The shared box asks the tutorial's skip question (only the tutorial updates it then).
+    bool IsTutorialSkipAsked() const;
     /// True while the skip question holds the tutorial's update.
     bool AnswerTutorialSkip();
     void SkipTutorial();

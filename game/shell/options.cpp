@@ -261,6 +261,9 @@ void MAHJONG_GAME_MANAGER::LayoutTileSetCarousel(i32 index) {
 
 void MAHJONG_GAME_MANAGER::OpenOptions() {
     if (m_options_panel == nullptr) return;
+    // The fade is shared: a screen's fade still running ends as it would have, so the screen
+    // under the overlay is not left half dark.
+    if (m_fade.m_active != 0) m_fade.Finish();
     m_fade.Start(m_dark_layer, true, g_fade_in_out_time);
     m_slide.Start(m_options_panel->GetPosition().y, static_cast<f32>(menus::ScreenHeight() / 2 - 18),
                   g_fade_in_out_time);

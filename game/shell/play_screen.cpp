@@ -153,7 +153,7 @@ void MAHJONG_GAME_MANAGER::UpdatePlay() {
     if (m_board->m_hint_a != nullptr) UpdateHintFrames();
     if (m_board->UpdateShuffle()) FinishDropOut();
     if (m_message_box != nullptr && m_message_box->IsShown()) {
-        AnswerPlayBox();
+        if (!IsTutorialSkipAsked()) AnswerPlayBox();  // the tutorial answers its own question
         return;
     }
     const i32 event = m_board->Update();

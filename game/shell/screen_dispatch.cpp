@@ -77,12 +77,14 @@ void MAHJONG_GAME_MANAGER::UpdatePacksScreen() {
 
 void MAHJONG_GAME_MANAGER::UpdateGoalScreen() {
     UpdateGoalPanel();
-    if (m_message_box != nullptr) m_message_box->Update();
+    // The tutorial's skip question is updated by the tutorial: once per update.
+    if (m_message_box != nullptr && !IsTutorialSkipAsked()) m_message_box->Update();
 }
 
 void MAHJONG_GAME_MANAGER::UpdateLevelsScreen() {
     UpdateLeftPanel();
-    UpdateLevels(m_pack);
+    // The left panel may have handed over to the goal panel, whose slides the levels must not step.
+    if (m_screen == SCREEN_LEVELS) UpdateLevels(m_pack);
 }
 
 void MAHJONG_GAME_MANAGER::UpdateTrophiesScreen() {

@@ -91,8 +91,8 @@ void MAHJONG_GAME_MANAGER::CreateTrophyShelf() {
     if (m_trophy_page_arrow == nullptr) {
         m_trophy_page_arrow = new KC_BUTTON(m_arrow_right_texture, nullptr, HIT_CIRCLE, 0, 0);
     }
-    const KC_POINT arrow = menus::RightArrowPosition(m_font);
-    m_trophy_page_arrow->SetPosition(arrow.x, arrow.y);
+    // The shelf starts again on page 1, so the arrow points to page 2 whichever page was left.
+    PointTrophyArrow(m_arrow_right_texture, menus::RightArrowPosition(m_font));
 
     if (m_trophy_shelf != nullptr) {
         ReleaseTexture(m_trophy_shelf->m_texture);
@@ -102,8 +102,11 @@ void MAHJONG_GAME_MANAGER::CreateTrophyShelf() {
     m_trophy_shelf->SetQuadSize(kShelfWidth, kShelfHeight);
     m_trophy_shelf->SetPosition(static_cast<f32>(ScreenWidth()) + kOutOfView, ShelfY());
 
-    delete m_trophy_box;
-    m_trophy_box = new BASE_MESSAGE_BOX();
+    // A box still announcing a trophy keeps waiting for its OK over the rebuilt shelf.
+    if (m_trophy_box == nullptr || !m_trophy_box->IsShown()) {
+        delete m_trophy_box;
+        m_trophy_box = new BASE_MESSAGE_BOX();
+    }
 
     const pugi::xml_document* trophies = GetXmlByName("trophies.xml");
     for (std::size_t place = 0; place < m_shelf_cards.size(); ++place) {

@@ -337,11 +337,13 @@ void MAHJONG_GAME_MANAGER::SkipTutorial() {
     }
 }
 
+bool MAHJONG_GAME_MANAGER::IsTutorialSkipAsked() const {
+    return m_is_tutorial_on != 0 && m_message_box != nullptr && m_message_box->m_is_question != 0 &&
+           m_message_box->m_text == m_tutorial_skip_text;
+}
+
 bool MAHJONG_GAME_MANAGER::AnswerTutorialSkip() {
-    if (m_message_box == nullptr || m_message_box->m_is_question == 0 ||
-        m_message_box->m_text != m_tutorial_skip_text) {
-        return false;
-    }
+    if (!IsTutorialSkipAsked()) return false;
     if (m_message_box->Update() == 1) SkipTutorial();
     return true;  // the second button or Escape hides the box itself; the tutorial goes on
 }

@@ -13,7 +13,8 @@ class KC_SPRITE;
 struct FADE_EFFECT {
     /// Starts from alpha 0 (in) or 255 (out). A null sprite starts nothing.
     void Start(KOV::KC_SPRITE* sprite, bool fade_in, KOV::f32 duration);
-    /// One step. A duration of 0 or less, or a step reaching the end, finishes the fade.
+    /// One step. A duration of 0 or less finishes the fade; a step not shorter than the duration
+    /// is skipped; a step reaching the end finishes it.
     void Update();
     /// Ends now with alpha 255 (in) or 0 (out).
     void Finish();

@@ -45,8 +45,9 @@ public:
     /// for particles placed in screen pixels).
     void Draw(const KC_MATRIX* transform = nullptr);
 
-    /// True when the emission area is a rectangle (its second corner is set), else a circle.
-    bool IsRectArea() const { return m_area_x1 != 0.0f || m_area_y1 != 0.0f; }
+    /// True when the emission area is a rectangle: its second corner's x is not 0 (else a circle
+    /// of m_area_radius around the first corner).
+    bool IsRectArea() const { return m_area_x1 != 0.0f; }
     /// Sets a circle of `radius` around (x, y).
     void SetCircleArea(f32 x, f32 y, f32 radius);
     /// Sets a rectangle from two corners, in either order.

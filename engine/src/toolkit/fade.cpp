@@ -29,15 +29,18 @@ void FADE_EFFECT::Finish() {
 }
 
 void FADE_EFFECT::Update() {
-    if (m_active == 0) return;
-    // A missing or zero duration (or a step that reaches the end) must still end the fade: a
-    // screen waits for it.
+    if (m_active == 0 || m_sprite == nullptr) return;
+    // A missing or zero duration must still end the fade: a screen waits for it.
     if (m_duration <= 0.0f) {
         m_time = m_duration + 1.0f;
         Finish();
         return;
     }
-    m_time += toolkit::FrameStep();
+    // A step as long as the whole fade is a stall (a dragged window, a slow load), not time the
+    // player saw pass: it is skipped rather than ending the fade unseen.
+    const f32 step = toolkit::FrameStep();
+    if (step >= m_duration) return;
+    m_time += step;
     const f32 t = m_time / m_duration;
     if (t >= 1.0f) {
         m_time = m_duration + 1.0f;

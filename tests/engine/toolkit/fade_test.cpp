@@ -48,18 +48,21 @@ TEST_F(FadeTest, FadeOutEndsTransparentAndTakesVertexZeroColourEverywhere) {
     for (const KC_VERTEX& v : sprite.m_vertices) EXPECT_EQ(v.color, 0x00FF0000u);
 }
 
-TEST_F(FadeTest, FadesShorterThanAStepOrWithoutDurationStillEnd) {
+TEST_F(FadeTest, AStepAsLongAsTheFadeIsSkippedWhileAFadeWithoutDurationEndsAtOnce) {
     struct Case {
         const char* name;
         f32 duration;
         f32 step;
+        bool ends;
+        u32 alpha;  // after the one update
     };
     const Case cases[] = {
-        {"no duration", 0.0f, 0.25f},
-        {"negative duration", -1.0f, 0.25f},
-        {"shorter than a step", 0.125f, 0.25f},
-        {"exactly one step", 0.25f, 0.25f},
-        {"no step at all, no duration", 0.0f, 0.0f},
+        {"no duration", 0.0f, 0.25f, true, 255},
+        {"negative duration", -1.0f, 0.25f, true, 255},
+        {"no step at all, no duration", 0.0f, 0.0f, true, 255},
+        {"a stall longer than the fade", 0.125f, 0.25f, false, 0},
+        {"a stall exactly as long as the fade", 0.25f, 0.25f, false, 0},
+        {"a step just shorter than the fade", 0.25f, 0.1875f, false, 191},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,9 +70,25 @@ TEST_F(FadeTest, FadesShorterThanAStepOrWithoutDurationStillEnd) {
         FADE_EFFECT fade;
         fade.Start(&sprite, true, c.duration);
         fade.Update();
-        EXPECT_EQ(fade.m_active, 0);
-        EXPECT_EQ(Alpha(sprite, 0), 255u);
+        EXPECT_EQ(fade.m_active, c.ends ? 0 : 1);
+        EXPECT_EQ(Alpha(sprite, 0), c.alpha);
     }
+}
+
+TEST_F(FadeTest, AStallInTheMiddleOfAFadeLeavesItWhereItWasAndItGoesOnAfterwards) {
+    FADE_EFFECT fade;
+    fade.Start(&sprite, false, 0.5f);
+    SetFrameStep(0.125f);
+    fade.Update();
+    EXPECT_EQ(Alpha(sprite, 1), 191u);  // 255 x 0.75
+    SetFrameStep(2.0f);                 // the window was dragged for two seconds
+    fade.Update();
+    EXPECT_EQ(fade.m_active, 1);
+    EXPECT_EQ(Alpha(sprite, 1), 191u);
+    SetFrameStep(0.125f);
+    for (int i = 0; i < 3; ++i) fade.Update();
+    EXPECT_EQ(fade.m_active, 0);
+    EXPECT_EQ(Alpha(sprite, 1), 0u);
 }
 
 TEST_F(FadeTest, StartWithoutSpriteAndUpdateWhileInactiveDoNothing) {

@@ -167,6 +167,44 @@ TEST_F(ParticlesTest, SpreadTurnsTheBaseVelocityWithinHalfTheAngleEitherSide) {
     }
 }
 
+TEST_F(ParticlesTest, TheSecondCornersXAloneDecidesBetweenRectangleAndCircle) {
+    struct Case {
+        const char* name;
+        f32 x0, y0, x1, y1, radius;
+        bool rectangle;
+    };
+    const Case cases[] = {
+        {"both corners set", 412, 334, 612, 434, 0, true},
+        {"second corner on the top edge", 100, -60, 300, 0, 0, true},
+        {"second corner on the left edge", -40, 10, 0, 90, 0, false},
+        {"no second corner", 50, 70, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KC_PARTICLE_SYSTEM s(Texture(8, 8));
+        s.m_area_x0 = c.x0;
+        s.m_area_y0 = c.y0;
+        s.m_area_x1 = c.x1;
+        s.m_area_y1 = c.y1;
+        s.m_area_radius = c.radius;
+        s.m_period = 0;
+        s.m_active = 1;
+        for (int i = 0; i < 20; ++i) s.Emit();
+        bool all_at_corner = true;
+        for (const KC_PARTICLE* p = s.m_live; p != nullptr; p = p->next) {
+            if (c.rectangle) {
+                EXPECT_GE(p->x, c.x0);
+                EXPECT_LT(p->x, c.x1);
+                EXPECT_GE(p->y, c.y0);
+                EXPECT_LT(p->y, c.y1);
+            }
+            all_at_corner = all_at_corner && p->x == c.x0 && p->y == c.y0;
+        }
+        // A circle of radius 0 sends every particle from its centre, the first corner.
+        EXPECT_EQ(all_at_corner, !c.rectangle);
+    }
+}
+
 TEST_F(ParticlesTest, AreaMovesKeepingItsShape) {
     KC_PARTICLE_SYSTEM s(Texture(8, 8));
     s.SetRectArea(412, 334, 612, 434);

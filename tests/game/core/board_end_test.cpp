@@ -82,6 +82,39 @@ TEST_F(LevelEnd, AfterTheEndNoKeyClickOrClockTouchesTheLevel) {
     EXPECT_EQ(m_profile.m_money, money) << "a level pays once";
 }
 
+TEST_F(LevelEnd, EscapeOpensThePauseMenuDuringTheLeftoverFlightsUntilTheBoardIsClear) {
+    Start(SpreadTiles({1, 1, 2, 2, 3, 3, 4, 4}));
+    ASSERT_FALSE(HasFatalFailure());
+    m_board->FinishLevel();
+    m_board->ScoreLeftoverChips();
+    const float elapsed = m_board->m_elapsed;
+    const int money = m_profile.m_money;
+    Shuffle().charge = 3;
+    PointAway();
+
+    Release(KOV::KEY_ESCAPE);
+    EXPECT_EQ(m_board->Update(), 0);
+    ClearKeys();
+    EXPECT_TRUE(m_board->m_hud->m_pause_menu.m_is_open);
+    EXPECT_EQ(m_board->m_is_paused, 1);
+
+    // The developer keys and the shuffle stay blocked; the leftovers fly on under the menu.
+    for (const KOV::u32 key : {KOV::u32{'U'}, KOV::u32{'B'}, KOV::u32{'T'}}) {
+        Release(key);
+        EXPECT_EQ(m_board->Update(), 0);
+        ClearKeys();
+    }
+    EXPECT_EQ(Shuffle().charge, 3);
+    EXPECT_EQ(m_profile.m_money, money);
+    KOV::i32 event = 0;
+    for (int i = 0; i < 200 && event == 0; ++i) event = m_board->Update();
+    EXPECT_EQ(event, BOARD_EVENT_BOARD_CLEARED);
+    EXPECT_TRUE(m_board->m_chips.empty());
+    EXPECT_EQ(m_board->m_elapsed, elapsed) << "the time judged is the time shown";
+    EXPECT_FALSE(m_board->m_hud->m_pause_menu.m_is_open) << "the level-complete panel takes over";
+    EXPECT_EQ(m_board->m_is_paused, 0);
+}
+
 TEST_F(LevelEnd, FinishPaysTheEndPointsOfRestingChipsOnly) {
     m_settings.score_end_level = 50;
     Start(SpreadTiles({1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7}));

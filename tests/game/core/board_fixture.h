@@ -118,10 +118,13 @@ protected:
         const BOARD_SETTINGS& s = m_settings;
         m_temp.Write("tiles.xml",
                      "<tiles sizeX=\"60\" sizeY=\"76\" layer_offsetX=\"4\" layer_offsetY=\"6\">"
-                     "<set name=\"2\" pic=\"tiles2.png\" options_btn=\"b.png\"/></tiles>"
+                     "<set name=\"2\" pic=\"tiles2.png\" options_btn=\"b.png\"/>"
+                     "<set name=\"3\" pic=\"tiles3.png\" options_btn=\"c.png\"/></tiles>"
                      "<layout rows=\"8\" columns=\"14\"/>");
         const std::vector<std::byte> picture = KOV::MakeFakeImage(540, 456);
         m_temp.Write("tiles2.png",
+                     std::string(reinterpret_cast<const char*>(picture.data()), picture.size()));
+        m_temp.Write("tiles3.png",
                      std::string(reinterpret_cast<const char*>(picture.data()), picture.size()));
         m_temp.Write("balance.xml",
                      "<multiplier multi_bonus=\"" + std::to_string(s.multi_bonus) + "\" multi_pair=\"" +

@@ -6,6 +6,10 @@
 #include <kov/sprite.h>
 
 #include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 using namespace kov_test;
@@ -170,3 +174,50 @@ TEST_F(BoardTest, SkillToggleFadesTheShadingSpriteInAndOut) {
 }
 
 }  // namespace
+
+TEST_F(BoardTest, ABonusPairRefillsTheShuffleOfANewPlayerAndOfOneWhoseFileDoesNotSay) {
+    std::vector<TILE> tiles = SpreadTiles({1, 1, 2, 2, 3, 3, 4, 4});
+    tiles[2].bonus = true;
+    Make(tiles);
+    ASSERT_FALSE(HasFatalFailure());
+    // The players file as an older game wrote it: no `set` on the bonus records.
+    PLAYER_PROFILE written;
+    written.Reset(L"Older");
+    ASSERT_TRUE(written.Save(m_profile.m_file));
+    std::stringstream file;
+    file << std::ifstream(m_profile.m_file).rdbuf();
+    const std::string text = std::regex_replace(file.str(), std::regex(" set=\"[0-9]+\""), "");
+    std::ofstream(m_profile.m_file) << text;
+    const PLAYER_PROFILE older(m_profile.m_file, L"Older");
+
+    PLAYER_PROFILE fresh;
+    fresh.Reset(L"New");
+    const struct {
+        const char* name;
+        const PLAYER_PROFILE& player;
+    } cases[] = {{"new player", fresh}, {"file without set", older}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.player.m_bonuses.size(), 4u);
+        m_profile.m_bonuses = c.player.m_bonuses;
+        m_board->LoadLevelAndStart(m_settings.level_name);
+        Land();
+        ASSERT_TRUE(m_board->UseShuffleBonus());
+        while (!m_board->UpdateShuffle()) {
+        }
+        Land();
+        m_board->m_hud->m_bonus_slot.m_button->SetDisabled();  // as the click on it left it
+        ASSERT_EQ(Shuffle().charge, 0);
+        // The deal gave new faces: find the bonus chip's partner among the free chips.
+        CHIP* bonus = nullptr;
+        for (CHIP* chip : m_board->m_chips)
+            if (chip->m_is_bonus != 0) bonus = chip;
+        ASSERT_NE(bonus, nullptr);
+        CHIP* partner = nullptr;
+        for (CHIP* chip : m_board->m_chips)
+            if (chip != bonus && chip->IsFreeAndPresent() && chip->Matches(*bonus)) partner = chip;
+        ASSERT_NE(partner, nullptr);
+        ASSERT_EQ(TakePair({bonus, partner}), BOARD_EVENT_PAIR_REMOVED);
+        EXPECT_EQ(Shuffle().charge, Shuffle().recover) << "the bonus pair fills it at once";
+    }
+}

@@ -90,6 +90,34 @@ TEST_F(BoardTest, AbsurdNumbersInTheBoardsDataAreHeldInRange) {
     EXPECT_EQ(g_layout_columns, 0);
 }
 
+TEST_F(BoardTest, ChangingTheTileSetBackAndForthHoldsOneReferenceOnTheSetShown) {
+    Start(SpreadTiles({1, 1}));
+    ASSERT_FALSE(HasFatalFailure());
+    const auto uses = [this](const char* name) { return m_repository.GetResource(name)->m_use_count; };
+    const int shown = uses("tiles2.png");
+    ASSERT_GT(shown, 0);
+    const int hidden = uses("tiles3.png");
+    struct Step {
+        const char* set;
+        int set2_uses;
+        int set3_uses;
+    };
+    // The options' carousel during play: to set 3, back to 2, set 2 chosen again, then 3.
+    const Step steps[] = {{"3", shown - 1, hidden + 1},
+                          {"2", shown, hidden},
+                          {"2", shown, hidden},
+                          {"3", shown - 1, hidden + 1}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.set);
+        m_board->LoadTileSet(step.set);
+        EXPECT_EQ(uses("tiles2.png"), step.set2_uses);
+        EXPECT_EQ(uses("tiles3.png"), step.set3_uses);
+    }
+    m_board.reset();
+    EXPECT_EQ(uses("tiles2.png"), shown - 1);
+    EXPECT_EQ(uses("tiles3.png"), hidden) << "the board gives the last set back when it goes";
+}
+
 TEST_F(BoardTest, BalanceIsReadForThePackInTenthsOfAUnit) {
     m_settings.multi_time_decr = 25;
     Start(SpreadTiles({1, 1}));

@@ -4,10 +4,12 @@
 #include "game/shell/menus_fixture.h"
 
 #include "core/board.h"
+#include "core/chip.h"
 #include "core/hud.h"
 
 #include <kov/repository.h>
 
+#include <algorithm>
 #include <cmath>
 
 using kov_test::MenusTest;
@@ -213,6 +215,73 @@ TEST_F(LevelsScreenTest, AMissingLevelFileLeavesThePlayerOnTheLevels) {
     m->m_pack = 1;
     EXPECT_TRUE(m->StartLevelOf(1, 2));
     EXPECT_EQ(m->m_board->m_level, 2);
+}
+
+TEST_F(LevelsScreenTest, ALevelStartedHereHasItsEffectsFromItsFirstPair) {
+    SettleContent();
+    Profile().m_tutorial_show = 0;
+    Click(m->m_level_buttons[0], [&] { m->Update(); });
+    ASSERT_NE(m->m_board, nullptr);
+    RunUntil([&] { return m->m_screen == SCREEN_GOAL_PANEL; }, [&] { m->Update(); });
+    EXPECT_EQ(m->m_content_slide.m_time, 0) << "the slot backs' slide starts with the goal panel's update";
+    RunUntil([&] { return m->m_is_panel_shown && m->m_slide.m_active == 0; }, [&] { m->Update(); });
+    Release(KOV::KEY_RETURN, [&] { m->Update(); });
+    RunUntil([&] { return m->m_screen == SCREEN_PLAY; }, [&] { m->Update(); });
+    ASSERT_EQ(m->m_screen, SCREEN_PLAY);
+    MAHJONG_BOARD& board = *m->m_board;
+    RunUntil([&] { return board.m_drop_in.m_running == 0; }, [&] { m->Update(); });
+    EXPECT_EQ(board.m_hud->m_flash_colour, 0xFF00FF00u);
+
+    CHIP* first = nullptr;
+    CHIP* second = nullptr;
+    for (CHIP* a : board.m_chips) {
+        for (CHIP* b : board.m_chips)
+            if (first == nullptr && a != b && a->IsFreeAndPresent() && b->IsFreeAndPresent() && a->Matches(*b)) {
+                first = a;
+                second = b;
+            }
+    }
+    ASSERT_NE(first, nullptr);
+    const auto at = [](const CHIP* chip) {
+        return KOV::KC_POINT{chip->m_x + static_cast<float>(chip->m_layer * g_layer_offset_x),
+                             chip->m_y - static_cast<float>(chip->m_layer * g_layer_offset_y)};
+    };
+    MouseAt(at(first));
+    m->Update();
+    EXPECT_GT(first->m_highlight_tween.m_duration, 0) << "the hover highlight fades in";
+    Release(KOV::KEY_LBUTTON, [&] { m->Update(); });
+    MouseAt(at(second));
+    Release(KOV::KEY_LBUTTON, [&] { m->Update(); });
+    ASSERT_NE(second->m_is_removing, 0);
+    const KOV::KC_POINT rest{second->m_x, second->m_y};
+
+    // The next updates show the pair on its way, with its points, rather than gone at once.
+    for (int i = 0; i < 3; ++i) m->Update();
+    for (const CHIP* chip : {first, second}) {
+        ASSERT_NE(std::find(board.m_chips.begin(), board.m_chips.end(), chip), board.m_chips.end());
+        EXPECT_NE(chip->m_is_removing, 0);
+    }
+    EXPECT_NE(second->m_x, rest.x);
+    EXPECT_NE(second->m_points, 0);
+}
+
+TEST_F(LevelsScreenTest, OptionsOpenedWhileTheScreenFadesInLeaveItFullyLit) {
+    SettleContent();
+    m->m_screen = SCREEN_PACKS;
+    m->m_requested_screen = SCREEN_LEVELS;
+    m->ApplyScreenChange();  // from the packs the black mask fades out
+    ASSERT_NE(m->m_fade.m_active, 0);
+    m->Update();
+    ASSERT_GT(m->m_fade_mask->m_vertices[0].color >> 24, 0u);
+
+    Click(m->m_options_button, [&] { m->Update(); });
+    ASSERT_TRUE(m->m_is_options_open);
+    RunUntil([&] { return m->m_slide.m_active == 0; }, [&] { m->Update(); });
+    Release(KOV::KEY_ESCAPE, [&] { m->Update(); });
+    RunUntil([&] { return !m->m_is_options_open && m->m_fade.m_active == 0; }, [&] { m->Update(); });
+    ASSERT_FALSE(m->m_is_options_open);
+    EXPECT_EQ(m->m_fade_mask->m_vertices[0].color >> 24, 0u) << "no black left over the levels";
+    EXPECT_EQ(m->m_dark_layer->m_vertices[0].color >> 24, 0u);
 }
 
 TEST_F(LevelsScreenTest, EveryPackGetsItsOwnLevelPictures) {

@@ -10,8 +10,12 @@
 #include "shell/message_box.h"
 
 #include <kov/button.h>
+#include <kov/input.h>
 #include <kov/render.h>
+#include <kov/services.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 using kov_test::ShellEngineTest;
@@ -262,4 +266,67 @@ TEST_F(PlayScreenTest, ThePlayScreenDrawsTheHudOnlyWhenItIsVisibleAndTheGoalPane
     EXPECT_GT(with_hud, without_hud);
     EXPECT_EQ(vertices_drawn(SCREEN_GOAL_PANEL, false), with_hud);
     m->m_is_hud_visible = true;
+}
+
+namespace {
+
+// An ad provider as an outside service would register it: it only notes what it is asked for.
+class NOTING_AD_WRAPPER : public KIAdWrapper {
+public:
+    bool Init(KCPropertyMap*) override { return true; }
+    void LoadAd(KOV::i32 kind, const std::string& location) override { m_loads.emplace_back(kind, location); }
+    std::vector<std::pair<KOV::i32, std::string>> m_loads;
+};
+
+}  // namespace
+
+TEST_F(PlayScreenTest, ARewardedAdRefillsTheShuffleAndReadiesItsButtonOnlyFromItsProvider) {
+    KIAdDelegate* delegate = KCAdManager::Instance().m_delegate;
+    ASSERT_NE(delegate, nullptr) << "the game installs its delegate at start";
+    NOTING_AD_WRAPPER ads;
+    KCAdManager::Instance().m_wrappers[AD_PROVIDER_UNITYADS] = &ads;
+    PLAYER_BONUS& shuffle = m->m_profile->m_bonuses[1];
+    KOV::KC_BUTTON* button = m->m_board->m_hud->m_bonus_slot.m_button;
+    const float rest_x = button->GetPosition().x;
+    const struct {
+        const char* name;
+        KOV::i32 provider;
+        float button_x;
+        bool refilled;
+        int ready;
+    } cases[] = {
+        {"another provider", AD_PROVIDER_ADMOB, rest_x, false, 0},
+        {"the rewarded provider", AD_PROVIDER_UNITYADS, rest_x, true, 1},
+        {"the button away from its place", AD_PROVIDER_UNITYADS, rest_x + 40, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shuffle.charge = 0;
+        button->SetDisabled();
+        button->SetPosition(c.button_x, button->GetPosition().y);
+        m->m_board->m_is_shuffle_ready = 0;
+        ads.m_loads.clear();
+        delegate->OnAdReward(c.provider, 1);
+        EXPECT_EQ(shuffle.charge, c.refilled ? shuffle.recover : 0);
+        EXPECT_EQ(button->m_state, c.refilled ? KOV::BUTTON_NORMAL : KOV::BUTTON_DISABLED);
+        EXPECT_EQ(m->m_board->m_is_shuffle_ready, c.ready);
+        EXPECT_EQ(ads.m_loads.size(), c.refilled ? 1u : 0u) << "the next ad is prepared";
+        if (!ads.m_loads.empty()) {
+            EXPECT_EQ(ads.m_loads[0], std::make_pair(KOV::i32{2}, std::string()));
+        }
+    }
+    button->SetPosition(rest_x, button->GetPosition().y);
+    KCAdManager::Instance().m_wrappers.erase(AD_PROVIDER_UNITYADS);
+
+    // With a ready shuffle the player's click on the bonus button now shuffles.
+    m->m_board->SnapChipsToRest();
+    KOV::g_input->m_mouse_x = static_cast<KOV::i32>(rest_x);
+    KOV::g_input->m_mouse_y = static_cast<KOV::i32>(button->GetPosition().y);
+    KOV::i32 event = 0;
+    for (const KOV::u8 key : {KOV::u8{0}, KOV::u8{1}, KOV::u8{255}}) {
+        KOV::g_input->m_keys[KOV::KEY_LBUTTON] = key;
+        event = m->m_board->Update();
+    }
+    KOV::g_input->m_keys[KOV::KEY_LBUTTON] = 0;
+    EXPECT_EQ(event, BOARD_EVENT_BONUS_USED);
 }

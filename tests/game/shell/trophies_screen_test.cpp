@@ -45,6 +45,26 @@ protected:
         KOV::g_input->m_keys[KOV::KEY_LBUTTON] = 0;
     }
 
+    // A left click on the left panel's Trophies button, with the panel slid in.
+    void ClickTrophiesButton() {
+        const float panel_x = m->m_panel_back->GetPosition().x;
+        if (panel_x + 2 < 0) {
+            m->m_slide.Start(panel_x, panel_x + 300, 0);
+            m->SlideLeftPanel();
+        }
+        m->m_slide.m_active = 0;
+        m->m_fade.m_active = 0;
+        KOV::KC_PLACEMENT button;
+        m->m_trophies_button->m_placement->GetCombined(button);
+        KOV::g_input->m_mouse_x = static_cast<KOV::i32>(button.m_x);
+        KOV::g_input->m_mouse_y = static_cast<KOV::i32>(button.m_y);
+        for (const KOV::u8 key : {KOV::u8{0}, KOV::u8{1}, KOV::u8{255}}) {
+            KOV::g_input->m_keys[KOV::KEY_LBUTTON] = key;
+            m->Update();
+        }
+        KOV::g_input->m_keys[KOV::KEY_LBUTTON] = 0;
+    }
+
     f32 ShelfX() const { return m->m_trophy_shelf->GetPosition().x; }
 
     // The picture of shelf place `place` stands at its trophy's place, shifted with the shelf.
@@ -83,13 +103,14 @@ TEST_F(TrophiesScreenTest, EachPlaceShowsItsBestOwnedTrophyOrItsLowestConcealed)
         EXPECT_EQ(card->m_title, L"Title " + std::to_wstring(expected[place].id));
         ExpectPictureOnShelf(place);
     }
-    // Out of view to the right, stretched, first page; a new box; the service ids are known.
+    // Out of view to the right, stretched, first page; the box still announces trophy 20; the
+    // service ids are known.
     EXPECT_EQ(m->m_trophy_shelf->GetPosition().x, 1024.0f + 1200);
     EXPECT_EQ(m->m_trophy_shelf->GetPosition().y, 768.0f - 110);
     EXPECT_EQ(m->m_trophy_shelf->m_vertices[2].x, 2250.0f);
     EXPECT_EQ(m->m_trophy_shelf->m_vertices[2].y, 48.0f);
     EXPECT_EQ(m->m_trophy_page, 1);
-    EXPECT_FALSE(m->m_trophy_box->IsShown());
+    EXPECT_TRUE(m->m_trophy_box->IsShown());
     EXPECT_EQ(m->m_trophy_gc_ids.size(), 26u);
     EXPECT_EQ(m->m_trophy_gc_ids[5], "test.trophy.5");
 }
@@ -128,7 +149,39 @@ TEST_F(TrophiesScreenTest, TheShelfSlidesInPagesWithTheArrowAndStartsOnPageOneAt
     m->m_requested_screen = SCREEN_PACKS;
     m->m_content_slide.Start(ShelfX(), 1024.0f + 1200, g_fade_in_out_time);
     UpdateUntil([&] { return m->m_screen == SCREEN_PACKS; });
-    m->CreateTrophyShelf();
+    ASSERT_EQ(m->m_trophy_page_arrow->m_sprite->m_texture, m->m_arrow_left_texture);
+
+    // Back by the left panel's Trophies button: page 1, and the arrow points right again.
+    ClickTrophiesButton();
+    ASSERT_EQ(m->m_requested_screen, SCREEN_TROPHIES);
     EXPECT_EQ(m->m_trophy_page, 1);
     EXPECT_EQ(PageLabel(), " 1/2");
+    EXPECT_EQ(m->m_trophy_page_arrow->m_sprite->m_texture, m->m_arrow_right_texture);
+    EXPECT_GT(m->m_trophy_page_arrow->GetPosition().x, left_arrow.x);
+}
+
+TEST_F(TrophiesScreenTest, ATrophyBoxWaitingForItsOkOutlivesTheShelfRebuiltByTheTrophiesButton) {
+    m->m_screen = SCREEN_PACKS;
+    m->m_requested_screen = SCREEN_PACKS;
+    m->AwardTrophy(15);
+    BASE_MESSAGE_BOX* box = m->m_trophy_box;
+    ASSERT_TRUE(box->IsShown());
+    for (int i = 0; i < 1000 && box->Update() == KOV::KC_RESULT_BUSY; ++i) {
+    }
+
+    ClickTrophiesButton();
+    ASSERT_EQ(m->m_requested_screen, SCREEN_TROPHIES);
+    ASSERT_EQ(m->m_trophy_box, box);
+    EXPECT_TRUE(box->IsShown());
+    EXPECT_EQ(m->m_shelf_cards[8]->m_id, 15) << "the new trophy stands on the rebuilt shelf";
+
+    // Its OK still answers it; the next rebuild makes a fresh box.
+    KOV::g_input->m_keys[KOV::KEY_RETURN] = KOV::KEY_STATE_RELEASED;
+    m->Update();
+    KOV::g_input->m_keys[KOV::KEY_RETURN] = 0;
+    for (int i = 0; i < 1000 && box->IsShown(); ++i) m->Update();
+    EXPECT_FALSE(box->IsShown());
+    m->CreateTrophyShelf();
+    EXPECT_NE(m->m_trophy_box, nullptr);
+    EXPECT_FALSE(m->m_trophy_box->IsShown());
 }

@@ -215,6 +215,24 @@ TEST_F(TutorialTest, ConfirmingTheSkipQuestionSavesTheTutorialOffAndFreesTheTile
     EXPECT_NE(PlayersFileText().find("tutorial_show=\"false\""), std::string::npos);
 }
 
+TEST_F(TutorialTest, TheSkipQuestionSlidesInAtItsOwnPaceOnThePlayAndGoalScreens) {
+    EnterStep(2);
+    for (const GAME_SCREEN screen : {SCREEN_PLAY, SCREEN_GOAL_PANEL}) {
+        SCOPED_TRACE(screen);
+        m->m_screen = screen;
+        m->m_requested_screen = screen;
+        Click(m->m_tutorial_skip, [this] { m->Update(); });
+        ASSERT_TRUE(m->IsTutorialSkipAsked());
+        const float start = m->m_message_box->m_slide.m_time;
+        for (int i = 0; i < 3; ++i) m->Update();
+        EXPECT_FLOAT_EQ(m->m_message_box->m_slide.m_time - start, 3 * 0.01f) << "one step per update";
+        RunUntil([this] { return !m->m_message_box->IsShown(); },
+                 [this] { Release(KOV::KEY_ESCAPE, [this] { m->Update(); }); });
+        ASSERT_FALSE(m->m_message_box->IsShown());
+        EXPECT_EQ(m->m_is_tutorial_on, 1);
+    }
+}
+
 TEST_F(TutorialTest, WithoutABoardTheTutorialStopsInsteadOfStepping) {
     EnterStep(1);
     delete m->m_board;
