@@ -29,7 +29,8 @@ void ReadyShuffleButton(MAHJONG_BOARD* board) {
     KC_BUTTON* button = board->m_hud->m_bonus_slot.m_button;
     if (button == nullptr) return;
     button->SetNormal();
-    const bool at_rest = g_engine != nullptr && button->GetPosition().x == static_cast<f32>(g_engine->m_width - 60);
+    const bool at_rest =
+        g_engine != nullptr && button->GetPosition().x == static_cast<f32>(g_engine->m_width - 60);
     board->m_is_shuffle_ready = at_rest && button->m_state != BUTTON_DISABLED ? 1 : 0;
 }
 
@@ -40,5 +41,6 @@ void MahjongDelegates::OnAdReward(i32 provider, i32 /*value*/) {
     MAHJONG_GAME_MANAGER& manager = GetGameManager();
     RechargeShuffle(manager.m_profile);
     ReadyShuffleButton(manager.m_board);
-    if (KIAdWrapper* ads = KCAdManager::Instance().FindWrapper(AD_PROVIDER_UNITYADS)) ads->LoadAd(kRewardedAdKind, "");
+    if (KIAdWrapper* ads = KCAdManager::Instance().FindWrapper(AD_PROVIDER_UNITYADS))
+        ads->LoadAd(kRewardedAdKind, "");
 }

@@ -236,7 +236,8 @@ TEST_F(LevelsScreenTest, ALevelStartedHereHasItsEffectsFromItsFirstPair) {
     CHIP* second = nullptr;
     for (CHIP* a : board.m_chips) {
         for (CHIP* b : board.m_chips)
-            if (first == nullptr && a != b && a->IsFreeAndPresent() && b->IsFreeAndPresent() && a->Matches(*b)) {
+            if (first == nullptr && a != b && a->IsFreeAndPresent() && b->IsFreeAndPresent() &&
+                a->Matches(*b)) {
                 first = a;
                 second = b;
             }
