@@ -14,7 +14,7 @@ struct FADE_EFFECT {
     /// Starts from alpha 0 (in) or 255 (out). A null sprite starts nothing.
     void Start(KOV::KC_SPRITE* sprite, bool fade_in, KOV::f32 duration);
     /// One step. A duration of 0 or less finishes the fade; a step not shorter than the duration
-    /// is skipped; a step reaching the end finishes it.
+    /// is skipped, and a second such step in a row finishes it; a step reaching the end finishes it.
     void Update();
     /// Ends now with alpha 255 (in) or 0 (out).
     void Finish();
@@ -24,6 +24,7 @@ struct FADE_EFFECT {
     KOV::f32 m_duration = 0.0f;
     KOV::f32 m_time = 0.0f;
     KOV::KC_SPRITE* m_sprite = nullptr;
+    KOV::u8 m_skipped_step = 0;  ///< the last step was skipped as a stall
 
 private:
     void SetAlpha(KOV::u32 alpha);

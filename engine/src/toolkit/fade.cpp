@@ -20,6 +20,7 @@ void FADE_EFFECT::Start(KC_SPRITE* sprite, bool fade_in, f32 duration) {
     m_duration = duration;
     m_time = 0.0f;
     m_active = 1;
+    m_skipped_step = 0;
     SetAlpha(fade_in ? 0u : 255u);
 }
 
@@ -30,16 +31,19 @@ void FADE_EFFECT::Finish() {
 
 void FADE_EFFECT::Update() {
     if (m_active == 0 || m_sprite == nullptr) return;
-    // A missing or zero duration must still end the fade: a screen waits for it.
-    if (m_duration <= 0.0f) {
+    // A step as long as the whole fade is a stall (a dragged window, a slow load), not time the
+    // player saw pass: it is skipped rather than ending the fade unseen. A second one in a row
+    // means the game runs slower than the fade lasts; that fade, like one without a duration
+    // (a screen waits for it), ends rather than hanging.
+    const f32 step = toolkit::FrameStep();
+    const bool stall = step >= m_duration;
+    if (m_duration <= 0.0f || (stall && m_skipped_step != 0)) {
         m_time = m_duration + 1.0f;
         Finish();
         return;
     }
-    // A step as long as the whole fade is a stall (a dragged window, a slow load), not time the
-    // player saw pass: it is skipped rather than ending the fade unseen.
-    const f32 step = toolkit::FrameStep();
-    if (step >= m_duration) return;
+    m_skipped_step = stall ? 1 : 0;
+    if (stall) return;
     m_time += step;
     const f32 t = m_time / m_duration;
     if (t >= 1.0f) {

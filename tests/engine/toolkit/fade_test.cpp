@@ -75,6 +75,18 @@ TEST_F(FadeTest, AStepAsLongAsTheFadeIsSkippedWhileAFadeWithoutDurationEndsAtOnc
     }
 }
 
+TEST_F(FadeTest, AFadeShorterThanEveryStepEndsOnTheSecondStepInsteadOfHanging) {
+    SetFrameStep(0.125f);  // a game running at eight updates a second
+    FADE_EFFECT fade;
+    fade.Start(&sprite, true, 0.08f);
+    fade.Update();
+    EXPECT_EQ(fade.m_active, 1);
+    EXPECT_EQ(Alpha(sprite, 0), 0u);
+    fade.Update();
+    EXPECT_EQ(fade.m_active, 0);
+    EXPECT_EQ(Alpha(sprite, 0), 255u);
+}
+
 TEST_F(FadeTest, AStallInTheMiddleOfAFadeLeavesItWhereItWasAndItGoesOnAfterwards) {
     FADE_EFFECT fade;
     fade.Start(&sprite, false, 0.5f);
