@@ -1,5 +1,8 @@
 #include <kov/callback.h>
 
+#include <memory>
+#include <vector>
+
 namespace KOV {
 
 KC_CALLBACK* g_on_main = nullptr;
@@ -20,10 +23,13 @@ KC_CALLBACK* g_on_message = nullptr;
 KC_CALLBACK* g_on_texture_release = nullptr;
 
 KC_CALLBACK* NewCallback(KC_SLOT_FUNCTION function, uintptr_t arg) {
-    auto* slot = new KC_CALLBACK;
+    // A slot that is replaced may still be fired by a caller holding it, so none is ever freed;
+    // every one stays listed here for the life of the process instead of being lost.
+    static auto* const every_slot = new std::vector<std::unique_ptr<KC_CALLBACK>>;
+    auto& slot = every_slot->emplace_back(std::make_unique<KC_CALLBACK>());
     slot->m_arg = arg;
     slot->m_function = function;
-    return slot;
+    return slot.get();
 }
 
 bool FireSlotWith(const KC_CALLBACK* slot, uintptr_t arg, i32* result) {

@@ -18,8 +18,10 @@
 using namespace KOV;
 
 MAHJONG_GAME_MANAGER& GetGameManager() {
-    static MAHJONG_GAME_MANAGER manager;
-    return manager;
+    // Lives until the process ends, like the engine's singletons: destroyed at exit it would drop
+    // every screen object it holds while the window and the sound thread may still use them.
+    static MAHJONG_GAME_MANAGER* const manager = new MAHJONG_GAME_MANAGER();
+    return *manager;
 }
 
 ACHIEVEMENTS_SERVICE& GetAchievementsService() {

@@ -131,19 +131,20 @@ TEST_F(StartUpTest, SingletonsAreMadeInOrderAndTheInitSlotRunsLastWithItsResultR
     EXPECT_EQ(KOV::g_game_timer->m_out, &KOV::g_frame_step);
 }
 
-TEST_F(StartUpTest, InitResultIsMissingWithoutTheSlotAndZeroWithoutItsFunction) {
+// One start per test: the engine makes its singletons once per process.
+class InitResultTest : public StartUpTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(InitResultTest, InitResultIsMissingWithoutTheSlotAndZeroWithoutItsFunction) {
     has_render_device = true;
-    const struct {
-        const char* name;
-        KOV::KC_CALLBACK* slot;
-        KOV::i32 result;
-    } cases[] = {{"no slot", nullptr, -108}, {"no function", KOV::NewCallback(nullptr), 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        KOV::g_on_init = c.slot;
-        EXPECT_EQ(KOV::InitEngine(""), c.result);
-    }
+    const bool has_slot = GetParam();
+    KOV::g_on_init = has_slot ? KOV::NewCallback(nullptr) : nullptr;
+    EXPECT_EQ(KOV::InitEngine(""), has_slot ? 0 : -108);
 }
+
+INSTANTIATE_TEST_SUITE_P(Slots, InitResultTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "SlotWithoutFunction" : "NoSlot");
+                         });
 
 TEST_F(StartUpTest, NoAudioDeviceShowsOneWarningAndStartUpGoesOn) {
     has_render_device = true;
