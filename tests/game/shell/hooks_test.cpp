@@ -204,8 +204,8 @@ TEST_P(MountTest, AMountThatCannotBeReadIsNamedAndOneTheGameNeedsEndsTheStartWit
 INSTANTIATE_TEST_SUITE_P(
     Cases, MountTest,
     testing::Values(MountCase{"XML/config", MOUNT_DAMAGE::ABSENT, "is missing", "is missing."},
-                    MountCase{"XML/levels", MOUNT_DAMAGE::CUT_IN_HALF, "is damaged", "is damaged."},
-                    MountCase{"data/tiles", MOUNT_DAMAGE::ABSENT, "is missing", "is missing."},
+                    MountCase{"XML/levels", MOUNT_DAMAGE::ABSENT, "is missing", "is missing."},
+                    MountCase{"data/tiles", MOUNT_DAMAGE::CUT_IN_HALF, "is damaged", "is damaged."},
                     MountCase{"data/fonts", MOUNT_DAMAGE::EMPTY_FOLDER, "is empty", "is damaged."},
                     MountCase{"data/btns", MOUNT_DAMAGE::ABSENT, "is missing", "is missing."},
                     MountCase{"data/surface", MOUNT_DAMAGE::NOT_ARCHIVE, "is not a zip archive", "is damaged."},
