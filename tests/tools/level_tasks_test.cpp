@@ -1,0 +1,132 @@
+// Every campaign level's two tasks against real play: each level of the generated data set is dealt
+// on a game board with the game's own tiles, scoring and timing files, and its clearing order is
+// clicked pair by pair with the clock running. A player who takes the order without pauses earns
+// all three stars; one who takes it at a leisurely pace misses the third on most deals.
+#include "game/core/board_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kLevels = fs::path(KOV_TEST_BINARY_DIR) / "app" / "Resources" / "XML" / "levels";
+const fs::path kConfig = fs::path(KOV_TEST_SOURCE_DIR) / "data" / "config";
+
+// Seconds between two pairs: a player who knows the order and clicks on at once, and a casual one
+// who looks around first (slower than the multiplier's decay, so it falls back between pairs).
+constexpr float kBriskPace = 2.0f;
+constexpr float kCasualPace = 6.0f;
+
+// The random states the levels are dealt from.
+constexpr KOV::u32 kStates[] = {0u, 2654435761u, 1013904223u, 12345u, 987654321u, 4000000000u};
+
+std::string ReadText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct PLAY {
+    int stars = 0;
+    int pairs = 0;
+    float seconds = 0;
+    int score = 0;
+    int moves_task = 0;  // the level's moves task as the start worked it out, 0 without one
+};
+
+class LevelTasksTest : public kov_test::BoardTest {
+protected:
+    // The level on a fresh board over the game's own files, dealt from `state`.
+    void Deal(int pack, int level, KOV::u32 state) {
+        m_board.reset();
+        const std::string name = "pk" + std::to_string(pack) + "lv" + std::to_string(level) + ".xml";
+        for (const char* file : {"tiles.xml", "balance.xml", "fx_params.xml", "consts.xml"})
+            m_temp.Write(file, ReadText(kConfig / file));
+        const std::vector<std::byte> picture = KOV::MakeFakeImage(648, 552);
+        m_temp.Write("tileset1.png", std::string(reinterpret_cast<const char*>(picture.data()), picture.size()));
+        m_temp.Write(name, ReadText(kLevels / name));
+        KOV::g_repository = &m_repository;
+        ASSERT_EQ(m_repository.Load("", nullptr), 1);
+        m_profile.Reset(L"Tester");
+        m_profile.m_file = m_temp / "player.xml";
+        m_random.state = state;
+        m_board = std::make_unique<MAHJONG_BOARD>("1", &m_profile, 0u, 0u, nullptr);
+        ASSERT_TRUE(m_board->LoadLevel(name)) << name;
+        m_board->StartLevel(pack, level);
+        Land();
+    }
+
+    // Updates with the mouse away for `seconds`; true when the level was won in one of them.
+    bool Wait(float seconds) {
+        PointAway();
+        for (float t = 0; t < seconds; t += kov_test::kStep)
+            if (m_board->Update() == BOARD_EVENT_LEVEL_WON) return true;
+        return false;
+    }
+
+    // Takes the dealt order at `pace` seconds a pair until the level is won.
+    PLAY Play(int pack, int level, float pace) {
+        PLAY play;
+        const MAHJONG_BOARD& b = *m_board;
+        play.moves_task = b.m_task1_kind == EXTRA_TASK_MOVES   ? b.m_task1_value
+                          : b.m_task2_kind == EXTRA_TASK_MOVES ? b.m_task2_value
+                                                               : 0;
+        const auto order = b.m_deal_order;
+        bool won = false;
+        for (const auto& [first, second] : order) {
+            if (Wait(pace)) {
+                won = true;
+                break;
+            }
+            ClickOn(first);
+            if (ClickOn(second) != BOARD_EVENT_PAIR_REMOVED) ADD_FAILURE() << "a pair of the order was refused";
+        }
+        won = won || Wait(10.0f);
+        EXPECT_TRUE(won) << "the order did not end the level";
+        play.stars = m_profile.m_level_results[static_cast<size_t>(pack - 1)][static_cast<size_t>(level - 1)];
+        play.pairs = b.m_pairs_removed;
+        play.seconds = b.m_elapsed;
+        play.score = m_board->m_hud->GetScore();
+        return play;
+    }
+};
+
+TEST_F(LevelTasksTest, ABriskPlayerReachesEveryLevelsThirdStarAndALeisurelyOneMostlyDoesNot) {
+    for (int pack = 1; pack <= 6; ++pack) {
+        for (int level = 1; level <= 20; ++level) {
+            const std::string name = "pk" + std::to_string(pack) + "lv" + std::to_string(level);
+            int casual_three_stars = 0;
+            for (KOV::u32 state : kStates) {
+                SCOPED_TRACE(name + " dealt from " + std::to_string(state));
+                Deal(pack, level, state);
+                if (HasFatalFailure()) return;
+                const int tasks = (m_board->m_task1_value != 0 || m_board->m_task1_kind == EXTRA_TASK_MOVES) +
+                                  (m_board->m_task2_value != 0 || m_board->m_task2_kind == EXTRA_TASK_MOVES);
+                EXPECT_EQ(tasks, 2) << "every level has two tasks";
+                const PLAY brisk = Play(pack, level, kBriskPace);
+                EXPECT_EQ(brisk.stars, 3) << brisk.pairs << " pairs (moves task " << brisk.moves_task << ") in "
+                                          << brisk.seconds << " s for " << brisk.score << " points";
+                if (brisk.moves_task != 0) {
+                    EXPECT_LE(brisk.pairs, brisk.moves_task);
+                }
+                Deal(pack, level, state);
+                if (HasFatalFailure()) return;
+                casual_three_stars += Play(pack, level, kCasualPace).stars == 3;
+            }
+            // A level won by its special tiles can fall out short on a lucky deal; never on most.
+            EXPECT_LE(2 * casual_three_stars, static_cast<int>(std::size(kStates)))
+                << name << ": a leisurely player gets three stars on " << casual_three_stars << " of "
+                << std::size(kStates) << " deals";
+        }
+    }
+}
+
+}  // namespace
