@@ -75,7 +75,13 @@ void UpdateRadioGroup(std::array<KC_TOGGLE_BUTTON*, EDITOR_PANEL::kTaskKinds>& t
 
 void Report(EDITOR_PANEL* panel, const std::string& message) {
     std::fprintf(stderr, "editor: %s\n", message.c_str());
-    if (panel != nullptr) panel->m_message = message;
+    if (panel == nullptr) return;
+    // The panel's line is short: paths there start at the levels folder, as the name box does.
+    std::string shown = message;
+    const std::string folder = g_file_system != nullptr ? g_file_system->m_resources_path : std::string();
+    for (std::size_t at; !folder.empty() && (at = shown.find(folder)) != std::string::npos;)
+        shown.erase(at, folder.size());
+    panel->m_message = shown;
 }
 
 }  // namespace

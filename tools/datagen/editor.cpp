@@ -260,6 +260,12 @@ void AddEditorPictures(Bundle& b, const std::string& montage_dir) {
     Canvas bubble(340, 206);
     bubble.RoundRect(0, 0, 340, 206, 12, Solid(Rgba{0.85f, 0.66f, 0.3f, 0.96f}));
     bubble.RoundRect(3, 3, 337, 203, 10, Solid(Hex(0x3A120C, 0.96f)));
+    // An ivory tile under each of the palette's 43 faces (cells of 36, from 8, 13).
+    for (int i = 0; i < 43; ++i) {
+        const float x = 8 + 36 * static_cast<float>(i % 9), y = 13 + 36 * static_cast<float>(i / 9);
+        bubble.RoundRect(x + 3, y + 1, x + 33, y + 35, 4, Solid(Hex(0xC9B48A)));
+        bubble.RoundRect(x + 4, y + 2, x + 32, y + 33, 3.5f, Vertical(y + 2, Hex(0xFFF8E8), y + 33, Hex(0xEFE0BE)));
+    }
     b.Add(m, false, "tooltip-bubble.png", bubble.Png());
     const Canvas check = Checkbox(24);
     b.Add(kEditorButtonsMount, false, "checkbox.png", check.Png());
