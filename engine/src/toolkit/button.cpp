@@ -1,5 +1,6 @@
 #include <kov/button.h>
 #include <kov/input.h>
+#include <kov/screen_record.h>
 #include <kov/sprite.h>
 
 #include "toolkit/toolkit_common.h"
@@ -166,6 +167,7 @@ i32 KC_BUTTON::UpdatePressed(const MOUSE& mouse) {
 }
 
 i32 KC_BUTTON::Update() {
+    if (g_screen_record != nullptr) g_screen_record->AddControl(*this);
     const MOUSE mouse = ReadMouse();
     switch (m_state) {
         case BUTTON_NORMAL:
@@ -230,6 +232,7 @@ i32 KC_TOGGLE_BUTTON::UpdateSelected(const MOUSE& mouse) {
 }
 
 i32 KC_TOGGLE_BUTTON::Update() {
+    if (g_screen_record != nullptr) g_screen_record->AddControl(*this);
     const MOUSE mouse = ReadMouse();
     switch (m_state) {
         case BUTTON_NORMAL:

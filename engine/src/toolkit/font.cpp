@@ -1,4 +1,5 @@
 #include <kov/font.h>
+#include <kov/screen_record.h>
 
 #include <pugixml.hpp>
 
@@ -52,6 +53,25 @@ i32 CountLines(const CHAR* text) {
 }
 
 }  // namespace
+
+// Marks the glyphs of one printed text for the screen record.
+class KC_FONT::RECORDED_TEXT {
+public:
+    template <class CHAR>
+    RECORDED_TEXT(const CHAR* text, const KC_SPRITE* page) {
+        if (g_screen_record == nullptr || page == nullptr) return;
+        g_screen_record->BeginText(text, page->m_vertices[0].color);
+        m_on = true;
+    }
+    RECORDED_TEXT(const RECORDED_TEXT&) = delete;
+    RECORDED_TEXT& operator=(const RECORDED_TEXT&) = delete;
+    ~RECORDED_TEXT() {
+        if (m_on && g_screen_record != nullptr) g_screen_record->EndText();
+    }
+
+private:
+    bool m_on = false;
+};
 
 KC_FONT::KC_FONT(const pugi::xml_node& element, KC_TEXTURE* page) {
     Load(element, page);
@@ -179,6 +199,7 @@ i32 KC_FONT::GetOffsetYW(const wchar_t* text) const {
 
 void KC_FONT::DrawText(i32 x, i32 y, const char* text) {
     if (text == nullptr) return;
+    RECORDED_TEXT recorded(text, m_page);
     i32 ox = GetOffsetX(text);
     const i32 oy = GetOffsetY(text);
     i32 pen = 0;
@@ -198,6 +219,7 @@ void KC_FONT::DrawText(i32 x, i32 y, const char* text) {
 
 void KC_FONT::DrawTextW(i32 x, i32 y, const wchar_t* text) {
     if (text == nullptr || m_page == nullptr) return;
+    RECORDED_TEXT recorded(text, m_page);
     i32 ox = GetOffsetXW(text);
     const i32 oy = GetOffsetYW(text);
     f32 pen = 0.0f;

@@ -2,6 +2,7 @@
 #include <kov/hit_area.h>
 #include <kov/input.h>
 #include <kov/linebox.h>
+#include <kov/screen_record.h>
 
 #include <string>
 
@@ -216,10 +217,12 @@ void KC_GUI_LINEBOX::DrawText() {
     const i32 ox = m_font->GetOffsetXW(m_text.c_str());
     i32 pen = 0;
     i32 caret_pen = 0;
+    if (g_screen_record != nullptr) g_screen_record->BeginText(m_text.c_str(), page->m_vertices[0].color);
     for (std::size_t i = 0; i < m_text.size(); ++i) {
         if (i == m_caret) caret_pen = pen;
         pen += m_font->DrawGlyph(static_cast<i32>(m_text[i]), ox + pen, 0) + m_font->m_spacing;
     }
+    if (g_screen_record != nullptr) g_screen_record->EndText();
     if (m_caret >= m_text.size()) caret_pen = pen;
     if (m_caret_visible != 0) m_font->DrawGlyph(kCaretGlyph, ox - 2 + caret_pen, 0);
 

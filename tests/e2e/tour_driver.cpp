@@ -1,0 +1,311 @@
+// The tour's lock step between the game's loop and the script thread, and its input as SDL events.
+#include "tour.h"
+
+#include "entry.h"
+
+#include <kov/callback.h>
+#include <kov/engine.h>
+#include <kov/render.h>
+#include <kov/window.h>
+#include <kov_platform/gl_device.h>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tour {
+
+namespace {
+
+DRIVER s_driver;
+
+// Whose turn it is; the loop waits while the script has it, and the other way round.
+struct TURN {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool script = false;
+    bool script_done = false;
+    bool game_over = false;
+};
+TURN s_turn;
+
+KOV::i32 LoopStart(uintptr_t) { return s_driver.OnLoopStart(); }
+KOV::i32 Update(uintptr_t) { return s_driver.OnUpdate(); }
+KOV::i32 Draw(uintptr_t) { return s_driver.OnDraw(); }
+
+// Waits for the script's turn; ABORT once the game has ended.
+void WaitForScriptTurn() {
+    std::unique_lock<std::mutex> lock(s_turn.mutex);
+    s_turn.changed.wait(lock, [] { return s_turn.script || s_turn.game_over; });
+    if (!s_turn.script) throw ABORT{"the program ended"};
+}
+
+// An X server of the logical screen's size for this run alone: full screen or not, the window then
+// is the logical screen, pixel for pixel, and no other test's window can take its mode away.
+class PRIVATE_DISPLAY {
+public:
+    PRIVATE_DISPLAY() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(fds[0]);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            if (quiet >= 0) ::dup2(quiet, 2);
+            const std::string fd = std::to_string(fds[1]);
+            const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (m_pid > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (number.empty()) return;
+        const char* previous = std::getenv("DISPLAY");
+        m_previous = previous != nullptr ? previous : "";
+        ::setenv("DISPLAY", (":" + number).c_str(), 1);
+        m_on = true;
+    }
+    PRIVATE_DISPLAY(const PRIVATE_DISPLAY&) = delete;
+    PRIVATE_DISPLAY& operator=(const PRIVATE_DISPLAY&) = delete;
+    ~PRIVATE_DISPLAY() {
+        if (m_on) ::setenv("DISPLAY", m_previous.c_str(), 1);
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_on = false;
+    std::string m_previous;
+};
+
+// The program in-process, as the other end-to-end tests run it, with the data folder prepared.
+int RunProgramIn(const std::filesystem::path& app_data,
+                 const std::function<void(const std::filesystem::path&)>& prepare) {
+    std::filesystem::remove_all(app_data);
+    std::filesystem::create_directories(app_data);
+    if (prepare) prepare(app_data);
+    ::setenv("XDG_DATA_HOME", app_data.c_str(), 1);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::path(KOV_TEST_BINARY_DIR) / "app");  // holds Resources
+    KOV::InstallGameSlots();
+    KOV::g_on_loop_start = KOV::NewCallback(&LoopStart);
+    const int result = KOV::RunProgram();
+    std::filesystem::current_path(previous);
+    return result;
+}
+
+}  // namespace
+
+DRIVER& Driver() { return s_driver; }
+
+int DRIVER::Run(const std::filesystem::path& app_data, const std::function<void()>& script,
+                const std::function<void(const std::filesystem::path&)>& prepare) {
+    m_updates = m_handed = 0;
+    m_visited = 0;
+    s_turn.script = s_turn.script_done = s_turn.game_over = false;
+    KOV::g_screen_record = &m_record;
+    PRIVATE_DISPLAY display;
+    std::thread script_thread([this, &script] { ScriptMain(script); });
+    const int result = RunProgramIn(app_data, prepare);
+    {
+        std::lock_guard<std::mutex> lock(s_turn.mutex);
+        s_turn.game_over = true;
+        s_turn.script = false;
+    }
+    s_turn.changed.notify_all();
+    script_thread.join();
+    KOV::g_screen_record = nullptr;
+    return result;
+}
+
+void DRIVER::ScriptMain(const std::function<void()>& script) {
+    try {
+        WaitForScriptTurn();
+        script();
+    } catch (const ABORT& abort) {
+        ADD_FAILURE() << "the tour stopped: " << abort.why;
+    }
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    std::lock_guard<std::mutex> lock(s_turn.mutex);
+    s_turn.script_done = true;
+    s_turn.script = false;
+    s_turn.changed.notify_all();
+}
+
+KOV::i32 DRIVER::OnLoopStart() {
+    m_game_update = KOV::g_on_update;
+    m_game_draw = KOV::g_on_draw;
+    KOV::g_on_update = KOV::NewCallback(&Update);
+    KOV::g_on_draw = KOV::NewCallback(&Draw);
+    return 0;
+}
+
+KOV::i32 DRIVER::OnUpdate() {
+    m_record.BeginUpdate();
+    KOV::i32 result = 0;
+    KOV::FireSlot(m_game_update, &result);
+    ++m_updates;
+    return result;
+}
+
+KOV::i32 DRIVER::OnDraw() {
+    m_record.BeginFrame();
+    KOV::i32 result = 0;
+    KOV::FireSlot(m_game_draw, &result);
+    ::g_render->Flush();
+    if (m_capture) ReadPicture();
+    if (m_updates > m_handed) {
+        m_handed = m_updates;
+        HandTurn();
+    }
+    return result;
+}
+
+void DRIVER::HandTurn() {
+    std::unique_lock<std::mutex> lock(s_turn.mutex);
+    if (s_turn.script_done) return;
+    s_turn.script = true;
+    s_turn.changed.notify_all();
+    s_turn.changed.wait(lock, [] { return !s_turn.script; });
+}
+
+void DRIVER::Step(int updates) {
+    for (int i = 0; i < updates; ++i) {
+        {
+            std::lock_guard<std::mutex> lock(s_turn.mutex);
+            s_turn.script = false;
+        }
+        s_turn.changed.notify_all();
+        WaitForScriptTurn();
+    }
+}
+
+void DRIVER::WaitFor(const std::function<bool()>& done, const std::string& what, int limit) {
+    for (int i = 0; i < limit; ++i) {
+        if (done()) return;
+        Step();
+    }
+    if (!done()) throw ABORT{"waited in vain for " + what};
+}
+
+void DRIVER::Push(const SDL_Event& event) {
+    SDL_Event copy = event;
+    SDL_PushEvent(&copy);
+}
+
+// Window pixels of a logical point: the window's own mapping of the mouse, inverted from two probes.
+void DRIVER::ToWindow(float x, float y, int& wx, int& wy) const {
+    constexpr int kProbe = 1000;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ::g_window->MapMouse(0, 0, x0, y0);
+    ::g_window->MapMouse(kProbe, kProbe, x1, y1);
+    wx = x1 == x0 ? static_cast<int>(x)
+                  : static_cast<int>((x - static_cast<float>(x0)) * kProbe / static_cast<float>(x1 - x0) + 0.5f);
+    wy = y1 == y0 ? static_cast<int>(y)
+                  : static_cast<int>((y - static_cast<float>(y0)) * kProbe / static_cast<float>(y1 - y0) + 0.5f);
+}
+
+void DRIVER::MoveTo(float x, float y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    ToWindow(x, y, event.motion.x, event.motion.y);
+    Push(event);
+    Step(2);
+}
+
+void DRIVER::Click(float x, float y) {
+    MoveTo(x, y);
+    SDL_Event event{};
+    ToWindow(x, y, event.button.x, event.button.y);
+    event.button.button = SDL_BUTTON_LEFT;
+    event.type = SDL_MOUSEBUTTONDOWN;
+    Push(event);
+    Step(2);
+    event.type = SDL_MOUSEBUTTONUP;
+    Push(event);
+    Step(2);
+}
+
+void DRIVER::Key(SDL_Scancode key) {
+    SDL_Event event{};
+    event.key.keysym.scancode = key;
+    event.type = SDL_KEYDOWN;
+    Push(event);
+    Step(2);
+    event.type = SDL_KEYUP;
+    Push(event);
+    Step(2);
+}
+
+void DRIVER::Type(const std::string& text) {
+    for (char c : text) {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        event.text.text[0] = c;
+        Push(event);
+        Step(2);
+    }
+}
+
+PICTURE DRIVER::Capture(bool hide_texts) {
+    m_record.m_hide_glyphs = hide_texts;
+    m_capture = true;
+    Step();
+    m_record.m_hide_glyphs = false;
+    PICTURE picture;
+    std::swap(picture, m_picture);
+    return picture;
+}
+
+// The drawable read whole and sampled at the centre of each logical pixel, through the same
+// mapping the mouse takes: a letterboxed full-screen picture comes out as the logical screen.
+void DRIVER::ReadPicture() {
+    m_capture = false;
+    auto* gl = dynamic_cast<KOV::KC_GL_DEVICE*>(::g_render->GetDevice());
+    if (gl == nullptr) return;
+    KOV::i32 width = 0, height = 0;
+    gl->GetDrawableSize(width, height);
+    if (width <= 0 || height <= 0) return;
+    const std::vector<KOV::u32> drawable = gl->ReadPixels(0, 0, width, height);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ToWindow(0.0f, 0.0f, x0, y0);
+    ToWindow(1000.0f, 1000.0f, x1, y1);
+    const double sx = (x1 - x0) / 1000.0, sy = (y1 - y0) / 1000.0;
+    m_picture.pixels.assign(static_cast<std::size_t>(kScreenWidth * kScreenHeight), 0);
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const int wx = static_cast<int>(x0 + (x + 0.5) * sx);
+            const int wy = static_cast<int>(y0 + (y + 0.5) * sy);
+            if (wx < 0 || wy < 0 || wx >= width || wy >= height) continue;
+            m_picture.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] =
+                drawable[static_cast<std::size_t>(wy) * static_cast<std::size_t>(width) +
+                         static_cast<std::size_t>(wx)];
+        }
+}
+
+void DRIVER::Visit(const STATE& state) {
+    const PICTURE picture = Capture(false);
+    const PICTURE under = Capture(true);
+    ++m_visited;
+    WritePicture(picture, m_part, m_visited, state.name);
+    for (const std::string& fault : CheckState(state, m_record, under))
+        ADD_FAILURE() << state.name << ": " << fault;
+}
+
+}  // namespace tour
