@@ -36,6 +36,7 @@ struct PICTURE {
 // The script gave up: the game ended, or a state it waited for never came.
 struct ABORT {
     std::string why;
+    bool ended = false;  // the program ended under the script
 };
 
 // What a state's checks need beyond the record.
@@ -43,6 +44,9 @@ struct STATE {
     std::string name;                                  // file name of its picture, without number
     const KOV::KC_SPRITE* panel = nullptr;             // the panel the controls and texts drawn after it lie on
     std::vector<const KOV::KC_SPRITE*> more_controls;  // drawn controls that are not buttons (sliders, text boxes)
+    // Faults still open (each a part of the fault's line), kept out of the verdict and printed
+    // instead; each names its entry in the findings list.
+    std::vector<std::string> open_faults = {};
 };
 
 // The game's loop and the script in lock step.
@@ -62,6 +66,8 @@ public:
     void MoveTo(float x, float y);
     // Move, press and release of the left button at a point of the logical screen, updates apart.
     void Click(float x, float y);
+    // Left button pressed at one point, the pointer moved to another in steps, released there.
+    void Drag(float x0, float y0, float x1, float y1);
     // A key pressed and released.
     void Key(SDL_Scancode key);
     // Text typed one character an update.
@@ -72,6 +78,8 @@ public:
     const KOV::KC_SCREEN_RECORD& Record() const { return m_record; }
     // Checks the state now on the screen, writes its picture and reports its faults to the test.
     void Visit(const STATE& state);
+    // Runs `action` and steps until the program ends; false if it does not within `limit` updates.
+    bool ExpectEnd(const std::function<void()>& action, int limit = 600);
     // Pictures written so far.
     int Visited() const { return m_visited; }
     // The leading part of this run's picture names, so that runs sort in tour order.
@@ -88,6 +96,7 @@ private:
     void HandTurn();
     void ReadPicture();
     void ScriptMain(const std::function<void()>& script);
+    void KeepStoppedPicture();
 
     KOV::KC_SCREEN_RECORD m_record;
     KOV::KC_CALLBACK* m_game_update = nullptr;

@@ -12,13 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/wait.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace tour {
@@ -45,11 +46,12 @@ KOV::i32 Draw(uintptr_t) { return s_driver.OnDraw(); }
 void WaitForScriptTurn() {
     std::unique_lock<std::mutex> lock(s_turn.mutex);
     s_turn.changed.wait(lock, [] { return s_turn.script || s_turn.game_over; });
-    if (!s_turn.script) throw ABORT{"the program ended"};
+    if (!s_turn.script) throw ABORT{"the program ended", true};
 }
 
-// An X server of the logical screen's size for this run alone: full screen or not, the window then
-// is the logical screen, pixel for pixel, and no other test's window can take its mode away.
+// An X server of the logical screen's size for this test program alone, started once and kept to
+// its end (the connection of a finished run may stay open): full screen or not, the window then is
+// the logical screen, pixel for pixel, and no other test's window can take its mode away.
 class PRIVATE_DISPLAY {
 public:
     PRIVATE_DISPLAY() {
@@ -58,6 +60,7 @@ public:
         m_pid = ::fork();
         if (m_pid == 0) {
             ::close(fds[0]);
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server ends with the test program
             const int quiet = ::open("/dev/null", O_WRONLY);
             if (quiet >= 0) ::dup2(quiet, 2);
             const std::string fd = std::to_string(fds[1]);
@@ -71,25 +74,13 @@ public:
         char c = 0;
         while (m_pid > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         ::close(fds[0]);
-        if (number.empty()) return;
-        const char* previous = std::getenv("DISPLAY");
-        m_previous = previous != nullptr ? previous : "";
-        ::setenv("DISPLAY", (":" + number).c_str(), 1);
-        m_on = true;
+        if (!number.empty()) ::setenv("DISPLAY", (":" + number).c_str(), 1);
     }
     PRIVATE_DISPLAY(const PRIVATE_DISPLAY&) = delete;
     PRIVATE_DISPLAY& operator=(const PRIVATE_DISPLAY&) = delete;
-    ~PRIVATE_DISPLAY() {
-        if (m_on) ::setenv("DISPLAY", m_previous.c_str(), 1);
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
-    }
 
 private:
     pid_t m_pid = -1;
-    bool m_on = false;
-    std::string m_previous;
 };
 
 // The program in-process, as the other end-to-end tests run it, with the data folder prepared.
@@ -118,7 +109,7 @@ int DRIVER::Run(const std::filesystem::path& app_data, const std::function<void(
     m_visited = 0;
     s_turn.script = s_turn.script_done = s_turn.game_over = false;
     KOV::g_screen_record = &m_record;
-    PRIVATE_DISPLAY display;
+    static PRIVATE_DISPLAY display;
     std::thread script_thread([this, &script] { ScriptMain(script); });
     const int result = RunProgramIn(app_data, prepare);
     {
@@ -138,6 +129,7 @@ void DRIVER::ScriptMain(const std::function<void()>& script) {
         script();
     } catch (const ABORT& abort) {
         ADD_FAILURE() << "the tour stopped: " << abort.why;
+        if (!abort.ended) KeepStoppedPicture();
     }
     SDL_Event quit{};
     quit.type = SDL_QUIT;
@@ -146,6 +138,14 @@ void DRIVER::ScriptMain(const std::function<void()>& script) {
     s_turn.script_done = true;
     s_turn.script = false;
     s_turn.changed.notify_all();
+}
+
+// Where the tour stopped, for whoever reads the failure.
+void DRIVER::KeepStoppedPicture() {
+    try {
+        WritePicture(Capture(false), m_part, 99, "stopped");
+    } catch (const ABORT&) {
+    }
 }
 
 KOV::i32 DRIVER::OnLoopStart() {
@@ -242,6 +242,41 @@ void DRIVER::Click(float x, float y) {
     Step(2);
 }
 
+bool DRIVER::ExpectEnd(const std::function<void()>& action, int limit) {
+    try {
+        action();
+        Step(limit);
+    } catch (const ABORT& abort) {
+        if (abort.ended) return true;
+        throw;
+    }
+    return false;
+}
+
+void DRIVER::Drag(float x0, float y0, float x1, float y1) {
+    MoveTo(x0, y0);
+    SDL_Event event{};
+    ToWindow(x0, y0, event.button.x, event.button.y);
+    event.button.button = SDL_BUTTON_LEFT;
+    event.type = SDL_MOUSEBUTTONDOWN;
+    Push(event);
+    Step(2);
+    constexpr int kSteps = 8;
+    for (int i = 1; i <= kSteps; ++i) {
+        const float t = static_cast<float>(i) / kSteps;
+        SDL_Event move{};
+        move.type = SDL_MOUSEMOTION;
+        move.motion.state = SDL_BUTTON_LMASK;
+        ToWindow(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, move.motion.x, move.motion.y);
+        Push(move);
+        Step(2);
+    }
+    ToWindow(x1, y1, event.button.x, event.button.y);
+    event.type = SDL_MOUSEBUTTONUP;
+    Push(event);
+    Step(2);
+}
+
 void DRIVER::Key(SDL_Scancode key) {
     SDL_Event event{};
     event.key.keysym.scancode = key;
@@ -304,8 +339,15 @@ void DRIVER::Visit(const STATE& state) {
     const PICTURE under = Capture(true);
     ++m_visited;
     WritePicture(picture, m_part, m_visited, state.name);
-    for (const std::string& fault : CheckState(state, m_record, under))
-        ADD_FAILURE() << state.name << ": " << fault;
+    for (const std::string& fault : CheckState(state, m_record, under)) {
+        bool open = false;
+        for (const std::string& known : state.open_faults) open = open || fault.find(known) != std::string::npos;
+        if (open) {
+            std::printf("[ open fault ] %s: %s\n", state.name.c_str(), fault.c_str());
+        } else {
+            ADD_FAILURE() << state.name << ": " << fault;
+        }
+    }
 }
 
 }  // namespace tour

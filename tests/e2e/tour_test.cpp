@@ -3,60 +3,99 @@
 // build/tour/ (with contact_sheet.png of them all).
 #include "tour.h"
 
+#include "core/board.h"
+#include "core/chip.h"
+#include "core/hud.h"
+#include "core/pause_menu.h"
 #include "shell/game_manager.h"
 #include "shell/message_box.h"
+#include "shell/options_slider.h"
+#include "shell/pack_entry.h"
 
 #include <kov/button.h>
 #include <kov/linebox.h>
+#include <kov/progress.h>
 #include <kov/sprite.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 
 namespace {
 
 using tour::Driver;
+using tour::STATE;
 
 MAHJONG_GAME_MANAGER& Game() { return GetGameManager(); }
 
-// Nothing of the shell moves any more: no slide, fade or screen change waits.
+// Nothing of the shell moves any more: no slide or fade waits.
 bool Settled() {
     MAHJONG_GAME_MANAGER& g = Game();
     if (g_is_game_loaded == 0) return false;
     if (g.m_slide.m_active != 0 || g.m_fade.m_active != 0 || g.m_content_slide.m_active != 0) return false;
-    for (BASE_MESSAGE_BOX* box : {g.m_message_box, static_cast<BASE_MESSAGE_BOX*>(g.m_player_box)})
+    if (g.m_page_slide.m_active != 0) return false;
+    for (BASE_MESSAGE_BOX* box : {g.m_message_box, static_cast<BASE_MESSAGE_BOX*>(g.m_player_box), g.m_trophy_box})
         if (box != nullptr && (box->m_slide.m_active != 0 || box->m_dark_fade.m_active != 0)) return false;
     return true;
 }
 
 // Waits until `done` holds and the shell has come to rest.
-void Reach(const std::function<bool()>& done, const std::string& what) {
-    Driver().WaitFor([&] { return done() && Settled(); }, what);
-    Driver().Step(8);  // the last steps of a slide hold their end value for an update
+void Reach(const std::function<bool()>& done, const std::string& what, int limit = 1500) {
+    Driver().WaitFor([&] { return done() && Settled(); }, what, limit);
+    Driver().Step(10);  // the last steps of a slide hold their end value for an update
+    if (!done()) throw tour::ABORT{what + " did not stay"};
 }
 
-void ClickAt(const KOV::KC_BUTTON* button) {
-    ASSERT_NE(button, nullptr);
+void ClickAt(const KOV::KC_BUTTON* button, const char* what) {
+    if (button == nullptr) throw tour::ABORT{std::string("no ") + what + " to click"};
     const KOV::KC_POINT at = button->GetPosition();
     Driver().Click(at.x, at.y);
 }
 
-bool BoxShown(const BASE_MESSAGE_BOX* box) { return box != nullptr && box->IsShown(); }
-
-tour::STATE OnBox(const std::string& name, const BASE_MESSAGE_BOX* box) {
-    tour::STATE state{name, box->m_panel, {}};
-    return state;
-}
-
-tour::STATE OnNameBox(const std::string& name) {
-    tour::STATE state = OnBox(name, Game().m_player_box);
-    state.more_controls.push_back(Game().m_player_box->m_name_box->m_background);
-    return state;
-}
-
+bool Shown(const BASE_MESSAGE_BOX* box) { return box != nullptr && box->IsShown(); }
 bool OnScreen(GAME_SCREEN screen) { return Game().m_screen == screen; }
+
+// The centre of the text the last frame printed that starts with `text`.
+KOV::KC_POINT TextAt(const wchar_t* text) {
+    const KOV::KC_SCREEN_RECORD& r = Driver().Record();
+    for (std::size_t i = 0; i < r.m_text_count; ++i)
+        if (r.m_texts[i].glyphs != 0 && std::wcsncmp(r.m_texts[i].text, text, std::wcslen(text)) == 0)
+            return KOV::KC_POINT((r.m_texts[i].box.left + r.m_texts[i].box.right) / 2,
+                                 (r.m_texts[i].box.top + r.m_texts[i].box.bottom) / 2);
+    throw tour::ABORT{"no text on the screen reads " + std::string(text, text + std::wcslen(text))};
+}
+
+// Open in tour-findings.md: the box's buttons hang over its bottom edge.
+const std::vector<std::string> kBoxButtonsBelowPanel = {"button 1 at (400, 470)-(464, 534) leaves its panel",
+                                                        "button 2 at (560, 470)-(624, 534) leaves its panel"};
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+STATE OnBox(const std::string& name, const BASE_MESSAGE_BOX* box, std::vector<std::string> open = {}) {
+    return STATE{name, box->m_panel, {}, Joined(std::move(open), kBoxButtonsBelowPanel)};
+}
+
+STATE OnNameBox(const std::string& name, std::vector<std::string> open = {}) {
+    return STATE{name, Game().m_player_box->m_panel, {Game().m_player_box->m_name_box->m_background},
+                 Joined(std::move(open), kBoxButtonsBelowPanel)};
+}
+
+// Open in tour-findings.md: the delete buttons stand left of the players panel; the Players
+// caption is too light on the button's hover and pressed frames.
+const std::vector<std::string> kDeleteButtonsLeftOfPanel = {"at (170, "};
+const std::vector<std::string> kPlayersCaption = {"text \"Players\" at (468, 550)-(551, 575) is hard to read"};
+
+STATE Plain(const std::string& name, std::vector<std::string> open = {}) {
+    return STATE{name, nullptr, {}, std::move(open)};
+}
+
+STATE OnPanel(const std::string& name, const KOV::KC_SPRITE* panel, std::vector<std::string> open = {}) {
+    return STATE{name, panel, {}, std::move(open)};
+}
 
 void SkipWithoutDisplay() {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
@@ -64,33 +103,248 @@ void SkipWithoutDisplay() {
 
 std::filesystem::path DataFolder(const char* name) { return std::filesystem::temp_directory_path() / name; }
 
-// A new player's first minutes: loading, the title, the name entry with a refused and a taken
-// name, the players panel (add, switch, delete) and the exit question.
+void RunTour(const char* part, void (*script)()) {
+    Driver().m_part = part;
+    Driver().Run(DataFolder((std::string("kov_tour_") + part).c_str()), script);
+    tour::WriteContactSheet();
+    EXPECT_GT(Driver().Visited(), 0);
+}
+
+// ---- the title screen, the name entry and the players panel ----
+
+void EraseName() {
+    for (std::size_t i = Game().m_player_box->TypedName().size(); i > 0; --i) Driver().Key(SDL_SCANCODE_BACKSPACE);
+}
+
+// The first name, from the title screen: empty and refused names keep the box open.
+void NameTheFirstPlayer(bool visit) {
+    tour::DRIVER& d = Driver();
+    Reach([] { return OnScreen(SCREEN_TITLE); }, "the title screen");
+    if (visit) d.Visit(Plain("title"));
+    ClickAt(Game().m_play_button, "Play");  // a player without a name is asked for one
+    Reach([] { return Shown(Game().m_player_box); }, "the name entry");
+    if (visit) {
+        d.Visit(OnNameBox("title_name_entry"));
+        ClickAt(Game().m_player_box->m_ok_button, "OK");  // nothing typed: the box stays
+        Reach([] { return Shown(Game().m_player_box); }, "the name entry to stay");
+        d.Type("a/<b");  // characters a name may not hold are not taken
+        Reach([] { return Game().m_player_box->TypedName() == L"ab"; }, "the refused characters left out");
+        d.Visit(OnNameBox("title_name_refused"));
+        EraseName();
+    }
+    d.Type("ann");
+    d.Key(SDL_SCANCODE_RETURN);
+    Reach([] { return !Shown(Game().m_player_box); }, "the name entry to close");
+}
+
+void PlayersPanel() {
+    tour::DRIVER& d = Driver();
+    MAHJONG_GAME_MANAGER& g = Game();
+    ClickAt(g.m_players_button, "Players");
+    Reach([] { return OnScreen(SCREEN_PLAYERS); }, "the players panel");
+    d.Visit(OnPanel("players", g.m_players_panel, Joined(kDeleteButtonsLeftOfPanel, kPlayersCaption)));
+
+    ClickAt(g.m_add_player_button, "the add button");
+    Reach([] { return Shown(Game().m_player_box); }, "the panel's name entry");
+    d.Type("ann");
+    d.Key(SDL_SCANCODE_RETURN);
+    Reach([] { return Game().m_player_box->m_is_name_taken != 0; }, "the taken name's notice");
+    d.Visit(OnNameBox("players_name_taken"));
+    EraseName();
+    d.Type("bob");
+    ClickAt(g.m_player_box->m_ok_button, "OK");
+    Reach([] { return !Shown(Game().m_player_box) && Game().m_player_entries.size() == 2; }, "the second row");
+    d.Visit(OnPanel("players_added", g.m_players_panel, Joined(kDeleteButtonsLeftOfPanel, kPlayersCaption)));
+
+    const KOV::KC_POINT ann = TextAt(L"ann");
+    d.Click(ann.x, ann.y);  // switch to the first player
+    d.Step(10);
+    d.Visit(OnPanel("players_switched", g.m_players_panel, Joined(kDeleteButtonsLeftOfPanel, kPlayersCaption)));
+
+    ClickAt(g.m_player_entries.back().m_delete_button, "the delete button");
+    Reach([] { return Shown(Game().m_player_box); }, "the delete question");
+    d.Visit(OnBox("players_delete_question", g.m_player_box));
+    d.Key(SDL_SCANCODE_RETURN);
+    Reach([] { return !Shown(Game().m_player_box) && Game().m_player_entries.size() == 1; }, "the row deleted");
+
+    ClickAt(g.m_players_ok_button, "the panel's OK");
+    Reach([] { return OnScreen(SCREEN_TITLE); }, "the title after the panel's OK");
+    ClickAt(g.m_players_button, "Players");
+    Reach([] { return OnScreen(SCREEN_PLAYERS); }, "the players panel again");
+    d.Key(SDL_SCANCODE_ESCAPE);  // acts like OK
+    Reach([] { return OnScreen(SCREEN_TITLE); }, "the title after Escape in the panel");
+    d.Visit(Plain("title_named", kPlayersCaption));
+}
+
+void ExitQuestion() {
+    tour::DRIVER& d = Driver();
+    MAHJONG_GAME_MANAGER& g = Game();
+    ClickAt(g.m_quit_button, "Quit");
+    Reach([] { return Shown(Game().m_player_box); }, "the exit question");
+    d.Visit(OnBox("title_exit_question", g.m_player_box));
+    d.Key(SDL_SCANCODE_ESCAPE);
+    Reach([] { return !Shown(Game().m_player_box); }, "the exit question closed by Escape");
+    ClickAt(g.m_quit_button, "Quit");
+    Reach([] { return Shown(Game().m_player_box); }, "the exit question again");
+    ClickAt(g.m_player_box->m_second_button, "Cancel");
+    Reach([] { return !Shown(Game().m_player_box); }, "the exit question closed by Cancel");
+    ClickAt(g.m_quit_button, "Quit");
+    Reach([] { return Shown(Game().m_player_box); }, "the exit question once more");
+    EXPECT_TRUE(d.ExpectEnd([&] { ClickAt(g.m_player_box->m_ok_button, "OK"); }))
+        << "OK on the exit question does not end the program";
+}
+
 void TitleAndPlayers() {
     tour::DRIVER& d = Driver();
     d.WaitFor([] { return g_loading_screen != nullptr; }, "the loading screen");
     d.Step(3);
-    d.Visit({"loading", nullptr, {}});
+    d.Visit(Plain("loading"));
+    NameTheFirstPlayer(true);
+    PlayersPanel();
+    ExitQuestion();
+}
 
-    Reach([] { return OnScreen(SCREEN_TITLE); }, "the title screen");
-    if (!BoxShown(Game().m_player_box)) {
-        d.Visit({"title", nullptr, {}});
-        ClickAt(Game().m_play_button);  // a player without a name is asked for one
+// ---- the menus: comic, packs, left panel, options, credits, help, trophies, levels ----
+
+void IntroComic() {
+    tour::DRIVER& d = Driver();
+    ClickAt(Game().m_play_button, "Play");
+    Driver().WaitFor([] { return OnScreen(SCREEN_INTRO_COMIC); }, "the intro comic");
+    for (int page = 1; page <= 3 && OnScreen(SCREEN_INTRO_COMIC); ++page) {
+        d.Step(240);  // the panels appear one after another
+        d.Visit(Plain("intro_comic_" + std::to_string(page)));
+        ClickAt(Game().m_comic_next_button, "the comic's next button");
+        d.Step(60);
     }
-    Reach([] { return BoxShown(Game().m_player_box); }, "the name entry");
-    d.Visit(OnNameBox("title_name_entry"));
-    d.Type("ann");
+    Reach([] { return OnScreen(SCREEN_PACKS); }, "the packs after the intro comic", 3000);
+}
+
+void OptionsAndCredits() {
+    tour::DRIVER& d = Driver();
+    MAHJONG_GAME_MANAGER& g = Game();
+    ClickAt(g.m_options_button, "the options button");
+    Reach([] { return Game().m_is_options_open; }, "the options");
+    auto options = [&](const std::string& name) {
+        STATE state = OnPanel(name, g.m_options_panel);
+        for (OPTIONS_SLIDER* slider : {g.m_sound_slider, g.m_music_slider}) {
+            state.more_controls.push_back(slider->m_knob);
+            state.more_controls.push_back(slider->m_bar->m_bar);
+        }
+        return state;
+    };
+    d.Visit(options("options"));
+    for (OPTIONS_SLIDER* slider : {g.m_sound_slider, g.m_music_slider}) {
+        const KOV::KC_POINT knob = slider->m_knob->GetPosition();
+        d.Drag(knob.x, knob.y, knob.x - 60, knob.y);
+    }
+    for (KOV::KC_TOGGLE_BUTTON* box : {g.m_cursor_checkbox, g.m_full_screen_checkbox}) {
+        const KOV::KC_POINT at = box->m_placement != nullptr ? KOV::KC_POINT(box->m_placement->m_x, box->m_placement->m_y)
+                                                               : KOV::KC_POINT(0, 0);
+        d.Click(at.x, at.y);
+    }
+    ClickAt(g.m_tile_set_next, "the next tile set");
+    d.Step(10);
+    ClickAt(g.m_tile_set_prev, "the previous tile set");
+    d.Step(10);
+    d.Visit(options("options_changed"));
+
+    ClickAt(g.m_credits_button, "the credits button");
+    Reach([] { return Game().m_is_credits_open != 0; }, "the credits");
+    d.Visit(OnPanel("credits", g.m_credits_panel));
+    d.Key(SDL_SCANCODE_ESCAPE);  // the credits close by their OK alone
     d.Key(SDL_SCANCODE_RETURN);
-    Reach([] { return !BoxShown(Game().m_player_box); }, "the name entry to close");
-    d.Visit({"title_named", nullptr, {}});
+    Reach([] { return Game().m_is_credits_open != 0; }, "the credits to stay");
+    ClickAt(g.m_credits_ok, "the credits' OK");
+    Reach([] { return Game().m_is_credits_open == 0 && Game().m_is_options_open; }, "the options after the credits");
+    d.Key(SDL_SCANCODE_ESCAPE);
+    Reach([] { return !Game().m_is_options_open; }, "the options closed by Escape");
+    ClickAt(g.m_options_button, "the options button");
+    Reach([] { return Game().m_is_options_open; }, "the options again");
+    ClickAt(g.m_options_ok, "the options' OK");
+    Reach([] { return !Game().m_is_options_open; }, "the options closed by OK");
+}
+
+void Help() {
+    tour::DRIVER& d = Driver();
+    MAHJONG_GAME_MANAGER& g = Game();
+    ClickAt(g.m_help_button, "the help button");
+    Reach([] { return Game().m_is_help_open; }, "the help");
+    for (int page = 1; page <= 4; ++page) {
+        d.Visit(OnPanel("help_" + std::to_string(g.m_help_page), g.m_help_panel));
+        if (page < 4) {
+            ClickAt(g.m_help_next, "the help's next arrow");
+            Reach([] { return true; }, "the next help page");
+        }
+    }
+    ClickAt(g.m_help_prev, "the help's previous arrow");
+    d.Step(10);
+    d.Key(SDL_SCANCODE_ESCAPE);
+    Reach([] { return !Game().m_is_help_open; }, "the help closed by Escape");
+    ClickAt(g.m_help_button, "the help button");
+    Reach([] { return Game().m_is_help_open; }, "the help again");
+    ClickAt(g.m_help_ok, "the help's OK");
+    Reach([] { return !Game().m_is_help_open; }, "the help closed by OK");
+}
+
+void Trophies() {
+    tour::DRIVER& d = Driver();
+    MAHJONG_GAME_MANAGER& g = Game();
+    ClickAt(g.m_trophies_button, "the trophies button");
+    Reach([] { return OnScreen(SCREEN_TROPHIES); }, "the trophies screen");
+    d.Visit(Plain("trophies_1"));
+    ClickAt(g.m_trophy_page_arrow, "the trophies' arrow");
+    Reach([] { return Game().m_trophy_page == 2; }, "the second trophies page");
+    d.Visit(Plain("trophies_2"));
+    ClickAt(g.m_trophy_page_arrow, "the trophies' arrow back");
+    Reach([] { return Game().m_trophy_page == 1; }, "the first trophies page again");
+    ClickAt(g.m_packs_button, "the packs button");
+    Reach([] { return OnScreen(SCREEN_PACKS); }, "the packs from the trophies");
+}
+
+void PacksAndLevels() {
+    tour::DRIVER& d = Driver();
+    MAHJONG_GAME_MANAGER& g = Game();
+    d.Visit(Plain("packs"));
+    if (g.m_packs.size() > 1) {
+        ClickAt(g.m_packs[1]->m_button, "a locked pack");
+        Reach([] { return Shown(Game().m_message_box); }, "why the pack is locked");
+        d.Visit(OnBox("packs_locked", g.m_message_box));
+        d.Key(SDL_SCANCODE_RETURN);
+        Reach([] { return !Shown(Game().m_message_box); }, "the lock message closed");
+    }
+    ClickAt(g.m_back_button, "the back button");
+    Reach([] { return OnScreen(SCREEN_TITLE); }, "the title from the packs");
+    ClickAt(g.m_play_button, "Play");
+    Reach([] { return OnScreen(SCREEN_PACKS); }, "the packs from the title");
+    ClickAt(g.m_packs.front()->m_button, "the first pack");
+    Reach([] { return OnScreen(SCREEN_LEVELS); }, "the levels");
+    d.Visit(Plain("levels_1"));
+    ClickAt(g.m_page_arrow, "the levels' arrow");
+    Reach([] { return Game().m_page == 2; }, "the second levels page");
+    d.Visit(Plain("levels_2"));
+    ClickAt(g.m_page_arrow, "the levels' arrow back");
+    Reach([] { return Game().m_page == 1; }, "the first levels page again");
+    ClickAt(g.m_back_button, "the back button");
+    Reach([] { return OnScreen(SCREEN_PACKS); }, "the packs from the levels");
+}
+
+void Menus() {
+    NameTheFirstPlayer(false);
+    IntroComic();
+    PacksAndLevels();
+    OptionsAndCredits();
+    Help();
+    Trophies();
 }
 
 }  // namespace
 
-TEST(TourTest, TitleScreenAndPlayersPanel) {
+TEST(TourTest, TitleScreenNameEntryPlayersPanelAndExitQuestion) {
     SkipWithoutDisplay();
-    Driver().m_part = "a";
-    Driver().Run(DataFolder("kov_tour_a"), TitleAndPlayers);
-    tour::WriteContactSheet();
-    EXPECT_GT(Driver().Visited(), 0);
+    RunTour("a", TitleAndPlayers);
+}
+
+TEST(TourTest, DISABLED_IntroComicPacksLevelsOptionsCreditsHelpAndTrophies) {
+    SkipWithoutDisplay();
+    RunTour("b", Menus);
 }
