@@ -41,9 +41,10 @@ struct ABORT {
 
 // What a state's checks need beyond the record.
 struct STATE {
-    std::string name;                                  // file name of its picture, without number
-    const KOV::KC_SPRITE* panel = nullptr;             // the panel the controls and texts drawn after it lie on
-    std::vector<const KOV::KC_SPRITE*> more_controls;  // drawn controls that are not buttons (sliders, text boxes)
+    std::string name;                       // file name of its picture, without number
+    const KOV::KC_SPRITE* panel = nullptr;  // the panel the controls and texts drawn after it lie on
+    std::vector<const KOV::KC_SPRITE*>
+        more_controls;  // drawn controls that are not buttons (sliders, text boxes)
     // Faults still open (each a part of the fault's line), kept out of the verdict and printed
     // instead; each names its entry in the findings list.
     std::vector<std::string> open_faults = {};
@@ -82,6 +83,8 @@ public:
     bool ExpectEnd(const std::function<void()>& action, int limit = 600);
     // Pictures written so far.
     int Visited() const { return m_visited; }
+    // Says where the game stands, for a failed wait.
+    std::function<std::string()> m_describe;
     // The leading part of this run's picture names, so that runs sort in tour order.
     std::string m_part = "a";
 

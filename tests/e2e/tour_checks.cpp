@@ -15,9 +15,9 @@ namespace tour {
 
 namespace {
 
-constexpr float kSlack = 1.0f;         // rounding of placements and glyph offsets
-constexpr float kTouch = 2.0f;         // controls may touch, not cover each other
-constexpr double kReadable = 4.5;      // contrast ratio of text on what lies under it
+constexpr float kSlack = 1.0f;     // rounding of placements and glyph offsets
+constexpr float kTouch = 2.0f;     // controls may touch, not cover each other
+constexpr double kReadable = 4.5;  // contrast ratio of text on what lies under it
 
 std::string Box(const KOV::KC_PLACED_BOX& r) {
     char text[96];
@@ -43,7 +43,8 @@ bool Covers(const KOV::KC_PLACED_BOX& a, const KOV::KC_PLACED_BOX& b) {
     return w > kTouch && h > kTouch;
 }
 
-const KOV::KC_PLACED_BOX kScreen{0.0f, 0.0f, static_cast<float>(kScreenWidth), static_cast<float>(kScreenHeight)};
+const KOV::KC_PLACED_BOX kScreen{0.0f, 0.0f, static_cast<float>(kScreenWidth),
+                                 static_cast<float>(kScreenHeight)};
 
 // A control as the frame shows it: its last drawn quad, and where in the frame it was drawn.
 struct SHOWN {
@@ -84,25 +85,29 @@ std::vector<SHOWN> ShownControls(const STATE& state, const KOV::KC_SCREEN_RECORD
 
 void CheckControls(const STATE& state, const KOV::KC_SCREEN_RECORD& record, std::size_t panel,
                    std::vector<std::string>& faults) {
-    const std::vector<SHOWN> shown = ShownControls(state, record);
+    std::vector<SHOWN> shown = ShownControls(state, record);
+    // Wholly off the screen is another page's, waiting to slide in; only a cut one is in the way.
+    std::erase_if(shown, [](const SHOWN& c) { return !Covers(c.box, kScreen); });
     for (const SHOWN& c : shown) {
         if (!Inside(c.box, kScreen) || !Inside(c.hit, kScreen))
             faults.push_back(c.what + " at " + Box(c.box) + " (hit " + Box(c.hit) + ") leaves the screen");
         else if (panel < record.m_quad_count && c.order > panel && !Inside(c.box, record.m_quads[panel].box))
-            faults.push_back(c.what + " at " + Box(c.box) + " leaves its panel " + Box(record.m_quads[panel].box));
+            faults.push_back(c.what + " at " + Box(c.box) + " leaves its panel " +
+                             Box(record.m_quads[panel].box));
     }
     for (std::size_t i = 0; i < shown.size(); ++i)
         for (std::size_t j = i + 1; j < shown.size(); ++j)
             if (Covers(shown[i].box, shown[j].box))
-                faults.push_back(shown[i].what + " at " + Box(shown[i].box) + " and " + shown[j].what + " at " +
-                                 Box(shown[j].box) + " cover each other");
+                faults.push_back(shown[i].what + " at " + Box(shown[i].box) + " and " + shown[j].what +
+                                 " at " + Box(shown[j].box) + " cover each other");
 }
 
 void CheckPictures(const KOV::KC_SCREEN_RECORD& record, std::vector<std::string>& faults) {
     const KOV::KC_TEXTURE* fallback = ::g_render != nullptr ? ::g_render->GetDefaultTexture() : nullptr;
     for (std::size_t i = 0; i < record.m_quad_count; ++i)
         if (record.m_quads[i].texture == fallback)
-            faults.push_back("a missing picture (the default texture) drawn at " + Box(record.m_quads[i].box));
+            faults.push_back("a missing picture (the default texture) drawn at " +
+                             Box(record.m_quads[i].box));
 }
 
 double Channel(KOV::u32 value) {
@@ -153,6 +158,7 @@ void CheckTexts(const KOV::KC_SCREEN_RECORD& record, std::size_t panel, const PI
         if (t.glyphs == 0) continue;
         const std::string what = "text \"" + Narrow(t.text) + "\" at " + Box(t.box);
         if (std::wcsstr(t.text, L"etwas") != nullptr) faults.push_back(what + " is the missing-key text");
+        if (!Covers(t.box, kScreen)) continue;  // on a page waiting off the screen
         if (!Inside(t.box, kScreen)) {
             faults.push_back(what + " leaves the screen");
             continue;
@@ -165,8 +171,8 @@ void CheckTexts(const KOV::KC_SCREEN_RECORD& record, std::size_t panel, const PI
         const double ratio = ContrastRatio(colour, back);
         if (ratio < kReadable) {
             char detail[96];
-            std::snprintf(detail, sizeof detail, " is hard to read: #%06X on #%06X, contrast %.2f", colour, back,
-                          ratio);
+            std::snprintf(detail, sizeof detail, " is hard to read: #%06X on #%06X, contrast %.2f", colour,
+                          back, ratio);
             faults.push_back(what + detail);
         }
     }

@@ -11,9 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -38,9 +39,15 @@ struct TURN {
 };
 TURN s_turn;
 
-KOV::i32 LoopStart(uintptr_t) { return s_driver.OnLoopStart(); }
-KOV::i32 Update(uintptr_t) { return s_driver.OnUpdate(); }
-KOV::i32 Draw(uintptr_t) { return s_driver.OnDraw(); }
+KOV::i32 LoopStart(uintptr_t) {
+    return s_driver.OnLoopStart();
+}
+KOV::i32 Update(uintptr_t) {
+    return s_driver.OnUpdate();
+}
+KOV::i32 Draw(uintptr_t) {
+    return s_driver.OnDraw();
+}
 
 // Waits for the script's turn; ABORT once the game has ended.
 void WaitForScriptTurn() {
@@ -64,9 +71,10 @@ public:
             const int quiet = ::open("/dev/null", O_WRONLY);
             if (quiet >= 0) ::dup2(quiet, 2);
             const std::string fd = std::to_string(fds[1]);
-            const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
+            const std::string screen =
+                std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+                     "tcp", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);
@@ -92,16 +100,29 @@ int RunProgramIn(const std::filesystem::path& app_data,
     ::setenv("XDG_DATA_HOME", app_data.c_str(), 1);
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(std::filesystem::path(KOV_TEST_BINARY_DIR) / "app");  // holds Resources
-    KOV::InstallGameSlots();
+    KOV::InstallEntrySlots();
     KOV::g_on_loop_start = KOV::NewCallback(&LoopStart);
     const int result = KOV::RunProgram();
     std::filesystem::current_path(previous);
     return result;
 }
 
+// A fault matches an open one when it holds every '|'-separated part of it.
+bool IsOpenFault(const std::string& fault, const std::string& known) {
+    std::size_t from = 0;
+    while (from <= known.size()) {
+        const std::size_t bar = std::min(known.find('|', from), known.size());
+        if (fault.find(known.substr(from, bar - from)) == std::string::npos) return false;
+        from = bar + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
-DRIVER& Driver() { return s_driver; }
+DRIVER& Driver() {
+    return s_driver;
+}
 
 int DRIVER::Run(const std::filesystem::path& app_data, const std::function<void()>& script,
                 const std::function<void(const std::filesystem::path&)>& prepare) {
@@ -201,7 +222,7 @@ void DRIVER::WaitFor(const std::function<bool()>& done, const std::string& what,
         if (done()) return;
         Step();
     }
-    if (!done()) throw ABORT{"waited in vain for " + what};
+    if (!done()) throw ABORT{"waited in vain for " + what + (m_describe ? " (" + m_describe() + ")" : "")};
 }
 
 void DRIVER::Push(const SDL_Event& event) {
@@ -215,10 +236,12 @@ void DRIVER::ToWindow(float x, float y, int& wx, int& wy) const {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     ::g_window->MapMouse(0, 0, x0, y0);
     ::g_window->MapMouse(kProbe, kProbe, x1, y1);
-    wx = x1 == x0 ? static_cast<int>(x)
-                  : static_cast<int>((x - static_cast<float>(x0)) * kProbe / static_cast<float>(x1 - x0) + 0.5f);
-    wy = y1 == y0 ? static_cast<int>(y)
-                  : static_cast<int>((y - static_cast<float>(y0)) * kProbe / static_cast<float>(y1 - y0) + 0.5f);
+    wx = x1 == x0
+             ? static_cast<int>(x)
+             : static_cast<int>((x - static_cast<float>(x0)) * kProbe / static_cast<float>(x1 - x0) + 0.5f);
+    wy = y1 == y0
+             ? static_cast<int>(y)
+             : static_cast<int>((y - static_cast<float>(y0)) * kProbe / static_cast<float>(y1 - y0) + 0.5f);
 }
 
 void DRIVER::MoveTo(float x, float y) {
@@ -341,7 +364,7 @@ void DRIVER::Visit(const STATE& state) {
     WritePicture(picture, m_part, m_visited, state.name);
     for (const std::string& fault : CheckState(state, m_record, under)) {
         bool open = false;
-        for (const std::string& known : state.open_faults) open = open || fault.find(known) != std::string::npos;
+        for (const std::string& known : state.open_faults) open = open || IsOpenFault(fault, known);
         if (open) {
             std::printf("[ open fault ] %s: %s\n", state.name.c_str(), fault.c_str());
         } else {

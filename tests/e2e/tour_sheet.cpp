@@ -36,16 +36,18 @@ constexpr unsigned char kLetters[26][7] = {
     {17, 17, 17, 10, 4, 4, 4},    {31, 1, 2, 4, 8, 16, 31},
 };
 constexpr unsigned char kDigits[10][7] = {
-    {14, 17, 19, 21, 25, 17, 14}, {4, 12, 4, 4, 4, 4, 14},  {14, 17, 1, 2, 4, 8, 31}, {31, 2, 4, 2, 1, 17, 14},
-    {2, 6, 10, 18, 31, 2, 2},     {31, 16, 30, 1, 1, 17, 14}, {6, 8, 16, 30, 17, 17, 14}, {31, 1, 2, 4, 8, 8, 8},
-    {14, 17, 17, 14, 17, 17, 14}, {14, 17, 17, 15, 1, 2, 12},
+    {14, 17, 19, 21, 25, 17, 14}, {4, 12, 4, 4, 4, 4, 14},  {14, 17, 1, 2, 4, 8, 31},
+    {31, 2, 4, 2, 1, 17, 14},     {2, 6, 10, 18, 31, 2, 2}, {31, 16, 30, 1, 1, 17, 14},
+    {6, 8, 16, 30, 17, 17, 14},   {31, 1, 2, 4, 8, 8, 8},   {14, 17, 17, 14, 17, 17, 14},
+    {14, 17, 17, 15, 1, 2, 12},
 };
 
 struct SHEET {
     int width = 0, height = 0;
     std::vector<KOV::u32> pixels;
     void Put(int x, int y, KOV::u32 argb) {
-        if (x >= 0 && y >= 0 && x < width && y < height) pixels[static_cast<std::size_t>(y * width + x)] = argb;
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            pixels[static_cast<std::size_t>(y * width + x)] = argb;
     }
 };
 
@@ -58,8 +60,8 @@ void DrawLabel(SHEET& sheet, int x, int y, const std::string& text) {
             for (int b = 0; b < 5; ++b)
                 if ((rows[r] >> (4 - b) & 1) != 0)
                     for (int s = 0; s < kGlyphScale * kGlyphScale; ++s)
-                        sheet.Put(x + b * kGlyphScale + s % kGlyphScale, y + r * kGlyphScale + s / kGlyphScale,
-                                  0xFFFFFFFFu);
+                        sheet.Put(x + b * kGlyphScale + s % kGlyphScale,
+                                  y + r * kGlyphScale + s / kGlyphScale, 0xFFFFFFFFu);
         x += 6 * kGlyphScale;
     }
 }
@@ -82,11 +84,12 @@ void WritePng(const std::filesystem::path& path, int width, int height, const st
     stbi_write_png_to_func(
         [](void* context, void* data, int size) {
             auto* out = static_cast<std::vector<unsigned char>*>(context);
-            out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+            out->insert(out->end(), static_cast<unsigned char*>(data),
+                        static_cast<unsigned char*>(data) + size);
         },
         &png, width, height, 4, bytes.data(), width * 4);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                static_cast<std::streamsize>(png.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 }
 
 // A state's picture shrunk to a quarter, each thumbnail pixel the mean of its 4 x 4 block.
@@ -99,8 +102,10 @@ void PasteThumbnail(SHEET& sheet, int left, int top, const unsigned char* rgba, 
                 for (int dx = 0; dx < 4; ++dx) {
                     const int sx = x * 4 + dx, sy = y * 4 + dy;
                     if (sx >= width || sy >= height) continue;
-                    const unsigned char* p = rgba + (static_cast<std::size_t>(sy) * static_cast<std::size_t>(width) +
-                                                     static_cast<std::size_t>(sx)) * 4;
+                    const unsigned char* p =
+                        rgba + (static_cast<std::size_t>(sy) * static_cast<std::size_t>(width) +
+                                static_cast<std::size_t>(sx)) *
+                                   4;
                     for (int c = 0; c < 3; ++c) sum[c] += p[c];
                     ++n;
                 }
@@ -118,7 +123,9 @@ std::vector<unsigned char> ReadBytes(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::filesystem::path PictureFolder() { return std::filesystem::path(KOV_TEST_BINARY_DIR) / "tour"; }
+std::filesystem::path PictureFolder() {
+    return std::filesystem::path(KOV_TEST_BINARY_DIR) / "tour";
+}
 
 void WritePicture(const PICTURE& picture, const std::string& part, int number, const std::string& name) {
     if (picture.Empty()) return;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 
@@ -27,7 +28,9 @@ namespace {
 using tour::Driver;
 using tour::STATE;
 
-MAHJONG_GAME_MANAGER& Game() { return GetGameManager(); }
+MAHJONG_GAME_MANAGER& Game() {
+    return GetGameManager();
+}
 
 // Nothing of the shell moves any more: no slide or fade waits.
 bool Settled() {
@@ -35,7 +38,8 @@ bool Settled() {
     if (g_is_game_loaded == 0) return false;
     if (g.m_slide.m_active != 0 || g.m_fade.m_active != 0 || g.m_content_slide.m_active != 0) return false;
     if (g.m_page_slide.m_active != 0) return false;
-    for (BASE_MESSAGE_BOX* box : {g.m_message_box, static_cast<BASE_MESSAGE_BOX*>(g.m_player_box), g.m_trophy_box})
+    for (BASE_MESSAGE_BOX* box :
+         {g.m_message_box, static_cast<BASE_MESSAGE_BOX*>(g.m_player_box), g.m_trophy_box})
         if (box != nullptr && (box->m_slide.m_active != 0 || box->m_dark_fade.m_active != 0)) return false;
     return true;
 }
@@ -53,8 +57,12 @@ void ClickAt(const KOV::KC_BUTTON* button, const char* what) {
     Driver().Click(at.x, at.y);
 }
 
-bool Shown(const BASE_MESSAGE_BOX* box) { return box != nullptr && box->IsShown(); }
-bool OnScreen(GAME_SCREEN screen) { return Game().m_screen == screen; }
+bool Shown(const BASE_MESSAGE_BOX* box) {
+    return box != nullptr && box->IsShown();
+}
+bool OnScreen(GAME_SCREEN screen) {
+    return Game().m_screen == screen;
+}
 
 // The centre of the text the last frame printed that starts with `text`.
 KOV::KC_POINT TextAt(const wchar_t* text) {
@@ -66,28 +74,29 @@ KOV::KC_POINT TextAt(const wchar_t* text) {
     throw tour::ABORT{"no text on the screen reads " + std::string(text, text + std::wcslen(text))};
 }
 
-// Open in tour-findings.md: the box's buttons hang over its bottom edge.
-const std::vector<std::string> kBoxButtonsBelowPanel = {"button 1 at (400, 470)-(464, 534) leaves its panel",
-                                                        "button 2 at (560, 470)-(624, 534) leaves its panel"};
-
 std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
 STATE OnBox(const std::string& name, const BASE_MESSAGE_BOX* box, std::vector<std::string> open = {}) {
-    return STATE{name, box->m_panel, {}, Joined(std::move(open), kBoxButtonsBelowPanel)};
+    return STATE{name, box->m_panel, {}, std::move(open)};
 }
 
 STATE OnNameBox(const std::string& name, std::vector<std::string> open = {}) {
-    return STATE{name, Game().m_player_box->m_panel, {Game().m_player_box->m_name_box->m_background},
-                 Joined(std::move(open), kBoxButtonsBelowPanel)};
+    return STATE{
+        name, Game().m_player_box->m_panel, {Game().m_player_box->m_name_box->m_background}, std::move(open)};
 }
 
-// Open in tour-findings.md: the delete buttons stand left of the players panel; the Players
-// caption is too light on the button's hover and pressed frames.
-const std::vector<std::string> kDeleteButtonsLeftOfPanel = {"at (170, "};
-const std::vector<std::string> kPlayersCaption = {"text \"Players\" at (468, 550)-(551, 575) is hard to read"};
+// Open in tour-findings.md: the Players caption is too light on the button's hover and pressed frames.
+const std::vector<std::string> kPlayersCaption = {"text \"Players\" at|is hard to read"};
+
+// Open in tour-findings.md: the left panel's captions are 4.16 : 1 on their buttons; the tile set's
+// name sits on its light picture; help page 1's pack name sits on the pack picture.
+const std::vector<std::string> kLeftPanelCaptions = {"text \"Packs\" at|is hard to read",
+                                                     "text \"Trophies\" at|is hard to read"};
+const std::vector<std::string> kOptionsTileSetName = {"text \"Experienced\" at|is hard to read"};
+const std::vector<std::string> kHelpPackName = {"text \"Flourishing Lotus\" at|is hard to read"};
 
 STATE Plain(const std::string& name, std::vector<std::string> open = {}) {
     return STATE{name, nullptr, {}, std::move(open)};
@@ -101,10 +110,22 @@ void SkipWithoutDisplay() {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
 }
 
-std::filesystem::path DataFolder(const char* name) { return std::filesystem::temp_directory_path() / name; }
+std::filesystem::path DataFolder(const char* name) {
+    return std::filesystem::temp_directory_path() / name;
+}
+
+std::string Describe() {
+    const MAHJONG_GAME_MANAGER& g = Game();
+    char text[160];
+    std::snprintf(text, sizeof text, "screen %d, requested %d, slide %d, fade %d, content slide %d",
+                  g.m_screen, g.m_requested_screen, g.m_slide.m_active, g.m_fade.m_active,
+                  g.m_content_slide.m_active);
+    return text;
+}
 
 void RunTour(const char* part, void (*script)()) {
     Driver().m_part = part;
+    Driver().m_describe = Describe;
     Driver().Run(DataFolder((std::string("kov_tour_") + part).c_str()), script);
     tour::WriteContactSheet();
     EXPECT_GT(Driver().Visited(), 0);
@@ -113,7 +134,8 @@ void RunTour(const char* part, void (*script)()) {
 // ---- the title screen, the name entry and the players panel ----
 
 void EraseName() {
-    for (std::size_t i = Game().m_player_box->TypedName().size(); i > 0; --i) Driver().Key(SDL_SCANCODE_BACKSPACE);
+    for (std::size_t i = Game().m_player_box->TypedName().size(); i > 0; --i)
+        Driver().Key(SDL_SCANCODE_BACKSPACE);
 }
 
 // The first name, from the title screen: empty and refused names keep the box open.
@@ -142,7 +164,7 @@ void PlayersPanel() {
     MAHJONG_GAME_MANAGER& g = Game();
     ClickAt(g.m_players_button, "Players");
     Reach([] { return OnScreen(SCREEN_PLAYERS); }, "the players panel");
-    d.Visit(OnPanel("players", g.m_players_panel, Joined(kDeleteButtonsLeftOfPanel, kPlayersCaption)));
+    d.Visit(OnPanel("players", g.m_players_panel, kPlayersCaption));
 
     ClickAt(g.m_add_player_button, "the add button");
     Reach([] { return Shown(Game().m_player_box); }, "the panel's name entry");
@@ -153,19 +175,21 @@ void PlayersPanel() {
     EraseName();
     d.Type("bob");
     ClickAt(g.m_player_box->m_ok_button, "OK");
-    Reach([] { return !Shown(Game().m_player_box) && Game().m_player_entries.size() == 2; }, "the second row");
-    d.Visit(OnPanel("players_added", g.m_players_panel, Joined(kDeleteButtonsLeftOfPanel, kPlayersCaption)));
+    Reach([] { return !Shown(Game().m_player_box) && Game().m_player_entries.size() == 2; },
+          "the second row");
+    d.Visit(OnPanel("players_added", g.m_players_panel, kPlayersCaption));
 
     const KOV::KC_POINT ann = TextAt(L"ann");
     d.Click(ann.x, ann.y);  // switch to the first player
     d.Step(10);
-    d.Visit(OnPanel("players_switched", g.m_players_panel, Joined(kDeleteButtonsLeftOfPanel, kPlayersCaption)));
+    d.Visit(OnPanel("players_switched", g.m_players_panel, kPlayersCaption));
 
     ClickAt(g.m_player_entries.back().m_delete_button, "the delete button");
     Reach([] { return Shown(Game().m_player_box); }, "the delete question");
     d.Visit(OnBox("players_delete_question", g.m_player_box));
     d.Key(SDL_SCANCODE_RETURN);
-    Reach([] { return !Shown(Game().m_player_box) && Game().m_player_entries.size() == 1; }, "the row deleted");
+    Reach([] { return !Shown(Game().m_player_box) && Game().m_player_entries.size() == 1; },
+          "the row deleted");
 
     ClickAt(g.m_players_ok_button, "the panel's OK");
     Reach([] { return OnScreen(SCREEN_TITLE); }, "the title after the panel's OK");
@@ -225,11 +249,10 @@ void OptionsAndCredits() {
     ClickAt(g.m_options_button, "the options button");
     Reach([] { return Game().m_is_options_open; }, "the options");
     auto options = [&](const std::string& name) {
-        STATE state = OnPanel(name, g.m_options_panel);
-        for (OPTIONS_SLIDER* slider : {g.m_sound_slider, g.m_music_slider}) {
-            state.more_controls.push_back(slider->m_knob);
+        STATE state = OnPanel(name, g.m_options_panel, kOptionsTileSetName);
+        // A slider is its bar; the knob rides on it.
+        for (OPTIONS_SLIDER* slider : {g.m_sound_slider, g.m_music_slider})
             state.more_controls.push_back(slider->m_bar->m_bar);
-        }
         return state;
     };
     d.Visit(options("options"));
@@ -238,8 +261,9 @@ void OptionsAndCredits() {
         d.Drag(knob.x, knob.y, knob.x - 60, knob.y);
     }
     for (KOV::KC_TOGGLE_BUTTON* box : {g.m_cursor_checkbox, g.m_full_screen_checkbox}) {
-        const KOV::KC_POINT at = box->m_placement != nullptr ? KOV::KC_POINT(box->m_placement->m_x, box->m_placement->m_y)
-                                                               : KOV::KC_POINT(0, 0);
+        const KOV::KC_POINT at = box->m_placement != nullptr
+                                     ? KOV::KC_POINT(box->m_placement->m_x, box->m_placement->m_y)
+                                     : KOV::KC_POINT(0, 0);
         d.Click(at.x, at.y);
     }
     ClickAt(g.m_tile_set_next, "the next tile set");
@@ -255,7 +279,8 @@ void OptionsAndCredits() {
     d.Key(SDL_SCANCODE_RETURN);
     Reach([] { return Game().m_is_credits_open != 0; }, "the credits to stay");
     ClickAt(g.m_credits_ok, "the credits' OK");
-    Reach([] { return Game().m_is_credits_open == 0 && Game().m_is_options_open; }, "the options after the credits");
+    Reach([] { return Game().m_is_credits_open == 0 && Game().m_is_options_open; },
+          "the options after the credits");
     d.Key(SDL_SCANCODE_ESCAPE);
     Reach([] { return !Game().m_is_options_open; }, "the options closed by Escape");
     ClickAt(g.m_options_button, "the options button");
@@ -270,7 +295,7 @@ void Help() {
     ClickAt(g.m_help_button, "the help button");
     Reach([] { return Game().m_is_help_open; }, "the help");
     for (int page = 1; page <= 4; ++page) {
-        d.Visit(OnPanel("help_" + std::to_string(g.m_help_page), g.m_help_panel));
+        d.Visit(OnPanel("help_" + std::to_string(g.m_help_page), g.m_help_panel, kHelpPackName));
         if (page < 4) {
             ClickAt(g.m_help_next, "the help's next arrow");
             Reach([] { return true; }, "the next help page");
@@ -291,10 +316,10 @@ void Trophies() {
     MAHJONG_GAME_MANAGER& g = Game();
     ClickAt(g.m_trophies_button, "the trophies button");
     Reach([] { return OnScreen(SCREEN_TROPHIES); }, "the trophies screen");
-    d.Visit(Plain("trophies_1"));
+    d.Visit(Plain("trophies_1", kLeftPanelCaptions));
     ClickAt(g.m_trophy_page_arrow, "the trophies' arrow");
     Reach([] { return Game().m_trophy_page == 2; }, "the second trophies page");
-    d.Visit(Plain("trophies_2"));
+    d.Visit(Plain("trophies_2", kLeftPanelCaptions));
     ClickAt(g.m_trophy_page_arrow, "the trophies' arrow back");
     Reach([] { return Game().m_trophy_page == 1; }, "the first trophies page again");
     ClickAt(g.m_packs_button, "the packs button");
@@ -304,7 +329,7 @@ void Trophies() {
 void PacksAndLevels() {
     tour::DRIVER& d = Driver();
     MAHJONG_GAME_MANAGER& g = Game();
-    d.Visit(Plain("packs"));
+    d.Visit(Plain("packs", kLeftPanelCaptions));
     if (g.m_packs.size() > 1) {
         ClickAt(g.m_packs[1]->m_button, "a locked pack");
         Reach([] { return Shown(Game().m_message_box); }, "why the pack is locked");
@@ -318,10 +343,11 @@ void PacksAndLevels() {
     Reach([] { return OnScreen(SCREEN_PACKS); }, "the packs from the title");
     ClickAt(g.m_packs.front()->m_button, "the first pack");
     Reach([] { return OnScreen(SCREEN_LEVELS); }, "the levels");
-    d.Visit(Plain("levels_1"));
+    d.Visit(Plain("levels_1", kLeftPanelCaptions));
     ClickAt(g.m_page_arrow, "the levels' arrow");
     Reach([] { return Game().m_page == 2; }, "the second levels page");
-    d.Visit(Plain("levels_2"));
+    // Open in tour-findings.md: page 1's last column still reaches 13 px into the screen.
+    d.Visit(Plain("levels_2", Joined(kLeftPanelCaptions, {"at (-157, |leaves the screen"})));
     ClickAt(g.m_page_arrow, "the levels' arrow back");
     Reach([] { return Game().m_page == 1; }, "the first levels page again");
     ClickAt(g.m_back_button, "the back button");
@@ -344,7 +370,7 @@ TEST(TourTest, TitleScreenNameEntryPlayersPanelAndExitQuestion) {
     RunTour("a", TitleAndPlayers);
 }
 
-TEST(TourTest, DISABLED_IntroComicPacksLevelsOptionsCreditsHelpAndTrophies) {
+TEST(TourTest, IntroComicPacksLevelsOptionsCreditsHelpAndTrophies) {
     SkipWithoutDisplay();
     RunTour("b", Menus);
 }

@@ -46,8 +46,8 @@ void KC_SCREEN_RECORD::AddControl(const KC_BUTTON_BASE& control) {
 }
 
 void KC_SCREEN_RECORD::AddQuad(const KC_SPRITE& sprite, const f32 (&x)[4], const f32 (&y)[4]) {
-    const KC_PLACED_BOX box{*std::min_element(x, x + 4), *std::min_element(y, y + 4), *std::max_element(x, x + 4),
-                      *std::max_element(y, y + 4)};
+    const KC_PLACED_BOX box{*std::min_element(x, x + 4), *std::min_element(y, y + 4),
+                            *std::max_element(x, x + 4), *std::max_element(y, y + 4)};
     if (m_in_text != 0) {
         KC_PLACED_TEXT& t = m_texts[m_text_count];
         t.box.Unite(box);
