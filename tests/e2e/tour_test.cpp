@@ -106,9 +106,9 @@ STATE OnPanel(const std::string& name, const KOV::KC_SPRITE* panel, std::vector<
     return STATE{name, panel, {}, std::move(open)};
 }
 
-void SkipWithoutDisplay() {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
-}
+// The tour starts an X server of its own, but only where a display says Xvfb is at hand.
+#define KOV_SKIP_WITHOUT_DISPLAY() \
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)"
 
 std::filesystem::path DataFolder(const char* name) {
     return std::filesystem::temp_directory_path() / name;
@@ -366,11 +366,11 @@ void Menus() {
 }  // namespace
 
 TEST(TourTest, TitleScreenNameEntryPlayersPanelAndExitQuestion) {
-    SkipWithoutDisplay();
+    KOV_SKIP_WITHOUT_DISPLAY();
     RunTour("a", TitleAndPlayers);
 }
 
 TEST(TourTest, IntroComicPacksLevelsOptionsCreditsHelpAndTrophies) {
-    SkipWithoutDisplay();
+    KOV_SKIP_WITHOUT_DISPLAY();
     RunTour("b", Menus);
 }
