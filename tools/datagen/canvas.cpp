@@ -341,4 +341,14 @@ std::string FontPath(const std::string& file) {
     throw std::runtime_error("font " + file + " is not installed (see scripts/packages.txt)");
 }
 
+const Font& Bold() {
+    static const Font f(FontPath("DejaVuSans-Bold.ttf"));
+    return f;
+}
+
+const Font& Serif() {
+    static const Font f(FontPath("DejaVuSerif-Bold.ttf"));
+    return f;
+}
+
 }  // namespace datagen

@@ -27,16 +27,6 @@ enum State { kNormal, kHover, kPressed, kSelected, kDisabled };
 const Rgba kFaceHi = Hex(0x4C8A3A), kFaceLo = Hex(0x22481A), kRim = Hex(0xE9C46A), kInk = Hex(0xFFF4DC);
 const Rgba kGold = Hex(0xE9C46A), kCream = Hex(0xF6E7C1);
 
-const Font& Bold() {
-    static const Font f(FontPath("DejaVuSans-Bold.ttf"));
-    return f;
-}
-
-const Font& Serif() {
-    static const Font f(FontPath("DejaVuSerif-Bold.ttf"));
-    return f;
-}
-
 void Colours(State s, Rgba& hi, Rgba& lo, Rgba& rim) {
     hi = kFaceHi;
     lo = kFaceLo;

@@ -74,16 +74,6 @@ Canvas Strip(int w, int h, const FrameDraw& draw) {
     return strip;
 }
 
-const Font& Bold() {
-    static const Font f(FontPath("DejaVuSans-Bold.ttf"));
-    return f;
-}
-
-const Font& Serif() {
-    static const Font f(FontPath("DejaVuSerif-Bold.ttf"));
-    return f;
-}
-
 // A wide lacquered button with a caption.
 Canvas TextButton(int w, int h, const std::string& caption, const Theme& t = {}) {
     return Strip(w, h, [&](Canvas& c, ButtonState s) {

@@ -30,11 +30,6 @@ const Metal kJade{Hex(0xC8F5D6), Hex(0x4FB37A), Hex(0x1E5A3A)};
 const Metal kRuby{Hex(0xFFB0B8), Hex(0xD8344A), Hex(0x6E0E1C)};
 const Metal kTiers[] = {kBronze, kSilver, kGold};
 
-const Font& Bold() {
-    static const Font f(FontPath("DejaVuSans-Bold.ttf"));
-    return f;
-}
-
 // A paint of polished metal: light at the upper left, dark at the lower right.
 Paint MetalPaint(const Metal& m, float x0, float y0, float x1, float y1) {
     return [=](float x, float y) {
