@@ -96,7 +96,7 @@ private:
 
 std::u32string DecodeUtf8(const std::string& s);
 std::string FontPath(const std::string& file);  // the installed path of a Debian font file, or throws
-const Font& Bold();   // DejaVu Sans Bold, loaded once
-const Font& Serif();  // DejaVu Serif Bold, loaded once
+const Font& Bold();                             // DejaVu Sans Bold, loaded once
+const Font& Serif();                            // DejaVu Serif Bold, loaded once
 
 }  // namespace datagen
