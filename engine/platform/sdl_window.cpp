@@ -2,6 +2,8 @@
 #include <kov_platform/sdl_window.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <array>
 #include <cstdio>
@@ -182,9 +184,17 @@ bool KC_SDL_WINDOW::SetFullScreen(i32 width, i32 height, bool use_desktop_size) 
             return true;
     }
     const bool asked = SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
-    if (asked && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0) return true;
-    std::fprintf(stderr, "SDL full screen: %s\n", asked ? "the window did not become full screen" : SDL_GetError());
+    if (asked && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0 && CoversDesktop()) return true;
+    // No window manager took the request: a borderless window over the whole desktop is the same
+    // picture, and without a window manager nothing can come in front of it.
     SDL_SetWindowFullscreen(m_window, 0);
+    i32 dw = 0, dh = 0;
+    GetDesktopSize(dw, dh);
+    SDL_SetWindowBordered(m_window, SDL_FALSE);
+    SDL_SetWindowPosition(m_window, 0, 0);
+    SDL_SetWindowSize(m_window, dw, dh);
+    if (CoversDesktop()) return true;
+    std::fprintf(stderr, "SDL full screen: %s\n", asked ? "the window did not cover the desktop" : SDL_GetError());
     return false;
 }
 
@@ -196,14 +206,37 @@ void KC_SDL_WINDOW::SetStyle(bool caption, bool resizable) {
     SDL_SetWindowResizable(m_window, resizable ? SDL_TRUE : SDL_FALSE);
 }
 
+// On X11 the server's own size: without a window manager SDL records the full-screen size it
+// asked for while the window keeps its old one. X11 has no points apart from pixels.
+bool KC_SDL_WINDOW::GetX11Size(i32& width, i32& height) const {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (m_window == nullptr || SDL_GetWindowWMInfo(m_window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) return false;
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+}
+
 void KC_SDL_WINDOW::GetWindowSize(i32& width, i32& height) {
     width = height = 0;
-    if (m_window != nullptr) SDL_GetWindowSize(m_window, &width, &height);
+    if (m_window == nullptr || GetX11Size(width, height)) return;
+    SDL_GetWindowSize(m_window, &width, &height);
 }
 
 void KC_SDL_WINDOW::GetDrawableSize(i32& width, i32& height) {
     width = height = 0;
-    if (m_window != nullptr) SDL_GL_GetDrawableSize(m_window, &width, &height);
+    if (m_window == nullptr || GetX11Size(width, height)) return;
+    SDL_GL_GetDrawableSize(m_window, &width, &height);
+}
+
+bool KC_SDL_WINDOW::CoversDesktop() {
+    i32 dw = 0, dh = 0, w = 0, h = 0;
+    GetDesktopSize(dw, dh);
+    GetWindowSize(w, h);
+    return w == dw && h == dh;
 }
 
 void KC_SDL_WINDOW::ClipCursor(const KC_RECT* rect) {

@@ -36,6 +36,8 @@ public:
 
 private:
     bool Translate(const SDL_Event& sdl, KC_WINDOW_EVENT& event);
+    bool GetX11Size(i32& width, i32& height) const;
+    bool CoversDesktop();
     void QueueText(const char* utf8);
 
     bool m_video = false;
