@@ -119,7 +119,8 @@ TEST(StartupTest, TheGameLoadsBehindTheLoadingScreenShowsTheTitleAndEndsWhenTheW
     }
     for (std::size_t i = 0; i < s_run.frames.size(); ++i) {
         ASSERT_EQ(s_run.frames[i].pixels.size(), 1024u * 768u) << "frame " << i;
-        EXPECT_EQ(EngineGrey(s_run.frames[i].pixels), 0u)
+        // A scaled picture may hit that grey in a pixel or two; the clear colour showing is thousands.
+        EXPECT_LT(EngineGrey(s_run.frames[i].pixels), s_run.frames[i].pixels.size() / 1000)
             << "frame " << i << " shows the engine's clear colour";
     }
     // Both screens show their full-screen pictures: the loading screen's background, then the

@@ -1,0 +1,407 @@
+// The real program on the desktop it finds (scripts/test runs these on X servers of two sizes, with
+// and without a window manager): full screen and windowed show the whole logical screen, a click
+// at a control's centre hits it, the cursor is drawn where the mouse is, and every way to end the
+// game saves the player and ends cleanly.
+#include "entry.h"
+#include "game_run.h"
+
+#include "core/player_profile.h"
+#include "shell/game_manager.h"
+#include "shell/message_box.h"
+
+#include <kov/button.h>
+#include <kov/callback.h>
+#include <kov/engine.h>
+#include <kov/input.h>
+#include <kov/render.h>
+#include <kov/sound.h>
+#include <kov/window.h>
+#include <kov_platform/gl_device.h>
+#include <kov_platform/sdl_window.h>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a user does, one step per drawn frame; a step that returns false is tried again next frame.
+using STEP = std::function<bool()>;
+
+struct SCRIPT {
+    KOV::KC_CALLBACK* game_draw = nullptr;
+    std::vector<STEP> steps;
+    std::size_t next = 0;
+    int frames = 0;
+};
+SCRIPT s_script;
+
+constexpr int kFrameLimit = 4000;
+
+KOV::KC_SDL_WINDOW& Native() { return static_cast<KOV::KC_SDL_WINDOW&>(*::g_window->GetBackend()); }
+KOV::KC_GL_DEVICE& Gl() { return static_cast<KOV::KC_GL_DEVICE&>(*::g_render->GetDevice()); }
+
+// Where a logical point is on the real window, worked out from the window's own sizes (not from
+// the game's letterbox, which is what is being checked).
+struct PLACE {
+    double scale = 1, left = 0, top = 0;  // the picture in drawable pixels
+    double pixels_per_point = 1;
+};
+PLACE Place() {
+    KOV::i32 ww = 0, wh = 0, dw = 0, dh = 0;
+    Native().GetWindowSize(ww, wh);
+    Gl().GetDrawableSize(dw, dh);
+    PLACE p;
+    p.scale = std::min(dw / 1024.0, dh / 768.0);
+    p.left = (dw - 1024 * p.scale) / 2;
+    p.top = (dh - 768 * p.scale) / 2;
+    p.pixels_per_point = ww > 0 ? static_cast<double>(dw) / ww : 1;
+    return p;
+}
+
+void Push(SDL_Event event) { SDL_PushEvent(&event); }
+
+void MoveTo(double lx, double ly) {
+    const PLACE p = Place();
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = static_cast<int>((p.left + lx * p.scale) / p.pixels_per_point);
+    e.motion.y = static_cast<int>((p.top + ly * p.scale) / p.pixels_per_point);
+    Push(e);
+}
+
+// Press and release in one go, as a quick tap arrives.
+void Tap() {
+    SDL_Event e{};
+    e.button.button = SDL_BUTTON_LEFT;
+    e.type = SDL_MOUSEBUTTONDOWN;
+    Push(e);
+    e.type = SDL_MOUSEBUTTONUP;
+    Push(e);
+}
+
+void Key(SDL_Scancode key) {
+    SDL_Event e{};
+    e.key.keysym.scancode = key;
+    e.type = SDL_KEYDOWN;
+    Push(e);
+    e.type = SDL_KEYUP;
+    Push(e);
+}
+
+STEP Wait(int frames) {
+    auto left = std::make_shared<int>(frames);
+    return [left] { return --*left <= 0; };
+}
+
+STEP Do(std::function<void()> action) {
+    return [action] {
+        action();
+        return true;
+    };
+}
+
+// Points at (x, y), then taps there a few frames later.
+void AddClick(std::vector<STEP>& steps, std::function<KOV::KC_POINT()> where) {
+    steps.push_back(Do([where] { MoveTo(where().x, where().y); }));
+    steps.push_back(Wait(4));
+    steps.push_back(Do(Tap));
+    steps.push_back(Wait(12));
+}
+
+STEP TitleShown() {
+    return [] { return g_is_game_loaded != 0 && GetGameManager().m_screen == SCREEN_TITLE; };
+}
+
+KOV::KC_POINT QuitButton() { return GetGameManager().m_quit_button->GetPosition(); }
+
+KOV::i32 DrawAndAct(uintptr_t) {
+    KOV::i32 result = 0;
+    KOV::FireSlot(s_script.game_draw, &result);
+    ::g_render->Flush();
+    ++s_script.frames;
+    if (s_script.next < s_script.steps.size() && s_script.frames <= kFrameLimit) {
+        if (s_script.steps[s_script.next]()) ++s_script.next;
+    } else if (s_script.next <= s_script.steps.size()) {
+        SDL_Event close{};
+        close.type = SDL_QUIT;
+        Push(close);
+        s_script.next = s_script.steps.size() + 1;  // asked once
+    }
+    return result;
+}
+
+KOV::i32 WrapTheDraw(uintptr_t) {
+    s_script.game_draw = KOV::g_on_draw;
+    KOV::g_on_draw = KOV::NewCallback(&DrawAndAct);
+    return 0;
+}
+
+bool AnyLit(const std::vector<KOV::u32>& pixels) {
+    return std::any_of(pixels.begin(), pixels.end(), [](KOV::u32 p) { return (p & 0x00FFFFFFu) != 0; });
+}
+
+double Changed(const std::vector<KOV::u32>& a, const std::vector<KOV::u32>& b) {
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) changed += (a[i] ^ b[i]) & 0x00FFFFFFu ? 1u : 0u;
+    return a.empty() ? 0.0 : static_cast<double>(changed) / static_cast<double>(a.size());
+}
+
+// A block of drawable pixels at a logical point.
+std::vector<KOV::u32> BlockAt(double lx, double ly, int side) {
+    const PLACE p = Place();
+    return Gl().ReadPixels(static_cast<int>(p.left + lx * p.scale), static_cast<int>(p.top + ly * p.scale), side,
+                           side);
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool NeedsDisplay() { return std::getenv("DISPLAY") == nullptr; }
+
+// ----- The whole screen, clicks and the cursor in each mode -----------------------------------
+
+struct MODE_LOOK {
+    bool full_screen = false;         // what the game says
+    bool covers_desktop = false;      // what the X server says
+    int window_w = 0, window_h = 0;
+    bool checkbox_checked = false;
+    bool corners_lit[4] = {};
+    bool bars_lit = true;             // the letterbox bars, where there are any, are drawn
+    bool click_hit = false;           // the quit button's click opened the exit question
+    int mouse_x = 0, mouse_y = 0;     // where the game put the mouse
+    double cursor_change = 0;         // the cursor's block with the mouse there and away
+};
+std::vector<MODE_LOOK> s_looks;
+
+void Look(MODE_LOOK& look) {
+    MAHJONG_GAME_MANAGER& game = GetGameManager();
+    look.full_screen = ::g_window->m_full_screen != 0;
+    Native().GetWindowSize(look.window_w, look.window_h);
+    KOV::i32 dw = 0, dh = 0;
+    Native().GetDesktopSize(dw, dh);
+    look.covers_desktop = look.window_w == dw && look.window_h == dh;
+    look.checkbox_checked = game.m_full_screen_checkbox->m_state == KOV::BUTTON_SELECTED;
+    const double corners[4][2] = {{1, 1}, {1019, 1}, {1, 763}, {1019, 763}};
+    for (int i = 0; i < 4; ++i) look.corners_lit[i] = AnyLit(BlockAt(corners[i][0], corners[i][1], 4));
+    const PLACE p = Place();
+    if (p.left >= 4) look.bars_lit = AnyLit(Gl().ReadPixels(static_cast<int>(p.left / 2), 300, 2, 2));
+    if (p.top >= 4) look.bars_lit = AnyLit(Gl().ReadPixels(300, static_cast<int>(p.top / 2), 2, 2));
+}
+
+void AddModeChecks(std::vector<STEP>& steps) {
+    auto look = std::make_shared<MODE_LOOK>();
+    auto cursor_there = std::make_shared<std::vector<KOV::u32>>();
+    steps.push_back(Wait(40));
+    steps.push_back(Do([look] { Look(*look); }));
+    AddClick(steps, QuitButton);
+    steps.push_back(Do([look] {
+        look->click_hit = GetGameManager().m_player_box->IsShown();  // the title asks in its own box
+        Key(SDL_SCANCODE_ESCAPE);
+    }));
+    steps.push_back(Wait(40));
+    steps.push_back(Do([] { MoveTo(150, 300); }));
+    steps.push_back(Wait(4));
+    steps.push_back(Do([look, cursor_there] {
+        look->mouse_x = KOV::g_input->m_mouse_x;
+        look->mouse_y = KOV::g_input->m_mouse_y;
+        *cursor_there = BlockAt(150, 300, 12);
+        MoveTo(150, 600);
+    }));
+    steps.push_back(Wait(4));
+    steps.push_back(Do([look, cursor_there] {
+        look->cursor_change = Changed(*cursor_there, BlockAt(150, 300, 12));
+        s_looks.push_back(*look);
+    }));
+}
+
+// The options overlay opened, its full-screen checkbox clicked, closed with its OK button.
+void AddSwitchMode(std::vector<STEP>& steps) {
+    steps.push_back(Do([] { GetGameManager().OpenOptions(); }));
+    steps.push_back(Wait(60));
+    AddClick(steps, [] {
+        const KOV::KC_PLACEMENT& at = *GetGameManager().m_full_screen_checkbox->m_placement;
+        return KOV::KC_POINT{at.m_x, at.m_y};
+    });
+    AddClick(steps, [] { return GetGameManager().m_options_ok->GetPosition(); });
+    steps.push_back(Wait(60));
+}
+
+TEST(DesktopTest, FullScreenAndWindowedShowTheWholeScreenTakeClicksAndDrawTheCursorAtTheMouse) {
+    if (NeedsDisplay()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    std::vector<STEP>& steps = s_script.steps;
+    steps.push_back(TitleShown());
+    AddModeChecks(steps);  // a new player starts in full screen
+    AddSwitchMode(steps);
+    AddModeChecks(steps);  // windowed
+    AddSwitchMode(steps);
+    AddModeChecks(steps);  // full screen again
+    const fs::path app_data = fs::temp_directory_path() / "kov_desktop_test_modes";
+    EXPECT_EQ(e2e::RunGame(app_data, &WrapTheDraw), -100500);
+
+    ASSERT_EQ(s_looks.size(), 3u) << "the script stopped at step " << s_script.next;
+    const bool full[3] = {true, false, true};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(full[i] ? "full screen" : "windowed");
+        const MODE_LOOK& look = s_looks[i];
+        EXPECT_EQ(look.full_screen, full[i]);
+        EXPECT_EQ(look.checkbox_checked, full[i]) << "the checkbox shows the mode the game is in";
+        if (full[i]) {
+            EXPECT_TRUE(look.covers_desktop) << look.window_w << " x " << look.window_h;
+        } else {
+            EXPECT_EQ(look.window_w, 1024);
+            EXPECT_EQ(look.window_h, 768);
+        }
+        for (int c = 0; c < 4; ++c) EXPECT_TRUE(look.corners_lit[c]) << "corner " << c << " of the screen is black";
+        EXPECT_TRUE(look.bars_lit) << "the letterbox bars are not drawn";
+        EXPECT_TRUE(look.click_hit) << "a click at the quit button's centre missed it";
+        EXPECT_NEAR(look.mouse_x, 150, 1);
+        EXPECT_NEAR(look.mouse_y, 300, 1);
+        EXPECT_GT(look.cursor_change, 0.2) << "no cursor where the mouse is";
+    }
+    fs::remove_all(app_data);
+}
+
+// ----- Every way to end the game ----------------------------------------------------------------
+
+enum class END_ROAD { QUIT_BUTTON, WINDOW_CLOSE, TERMINATE, INTERRUPT };
+
+class DesktopEndTest : public ::testing::TestWithParam<END_ROAD> {};
+
+void EndBy(END_ROAD road, std::vector<STEP>& steps) {
+    switch (road) {
+        case END_ROAD::QUIT_BUTTON:
+            AddClick(steps, QuitButton);
+            steps.push_back(Wait(30));
+            steps.push_back(Do([] { Key(SDL_SCANCODE_RETURN); }));
+            break;
+        case END_ROAD::WINDOW_CLOSE:
+            // What the window manager's close button sends the window.
+            steps.push_back(Do([] {
+                SDL_Event close{};
+                close.type = SDL_WINDOWEVENT;
+                close.window.event = SDL_WINDOWEVENT_CLOSE;
+                close.window.windowID = SDL_GetWindowID(Native().GetSdlWindow());
+                Push(close);
+                close = SDL_Event{};
+                close.type = SDL_QUIT;
+                Push(close);
+            }));
+            break;
+        case END_ROAD::TERMINATE: steps.push_back(Do([] { std::raise(SIGTERM); })); break;
+        case END_ROAD::INTERRUPT: steps.push_back(Do([] { std::raise(SIGINT); })); break;
+    }
+    steps.push_back(Wait(kFrameLimit));  // the end comes from the road, not from the script
+}
+
+TEST_P(DesktopEndTest, SavesThePlayerJoinsTheSoundThreadClosesTheDeviceAndEndsNormally) {
+    if (NeedsDisplay()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    std::vector<STEP>& steps = s_script.steps;
+    steps.push_back(TitleShown());
+    steps.push_back(Wait(30));
+    // A change that only the end of the run can have saved.
+    steps.push_back(Do([] { GetGameManager().m_profile->m_sound_volume = 0.37f; }));
+    EndBy(GetParam(), steps);
+    const fs::path app_data = fs::temp_directory_path() / ("kov_desktop_test_end_" + std::to_string(::getpid()));
+    std::string errors;
+    const int result = e2e::RunGame(app_data, &WrapTheDraw, &errors);
+
+    EXPECT_EQ(result, -100500);
+    EXPECT_EQ(KOV::ExitStatus(result), 0);
+    EXPECT_LT(s_script.frames, kFrameLimit) << "the game did not end";
+    const std::string players = ReadText(app_data / "Korvane" / "Mahjong" / "player.xml");
+    EXPECT_NE(players.find("sound_volume=\"0.37\""), std::string::npos) << "the player was not saved at the end";
+    EXPECT_EQ(KOV::g_engine->m_sound_thread, nullptr) << "the sound thread was not joined";
+    ASSERT_NE(KOV::g_sound, nullptr);
+    EXPECT_EQ(KOV::g_sound->GetDevice(), nullptr) << "the audio device is still open";
+    EXPECT_EQ(errors.find("not closed"), std::string::npos) << errors;
+    fs::remove_all(app_data);
+}
+
+std::string RoadName(const ::testing::TestParamInfo<END_ROAD>& road) {
+    constexpr const char* kNames[] = {"QuitButton", "WindowClose", "Terminate", "Interrupt"};
+    return kNames[static_cast<int>(road.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoad, DesktopEndTest,
+                         ::testing::Values(END_ROAD::QUIT_BUTTON, END_ROAD::WINDOW_CLOSE, END_ROAD::TERMINATE,
+                                           END_ROAD::INTERRUPT),
+                         RoadName);
+
+// ----- The program itself, as a shell or a launcher sees it ----------------------------------
+
+struct CHILD {
+    pid_t pid = -1;
+    fs::path errors;
+};
+
+// Starts the built program in its folder with `env` added, stderr into a file.
+CHILD StartProgram(const fs::path& folder, const std::vector<std::string>& env, const std::vector<std::string>& unset) {
+    CHILD child;
+    child.errors = folder / "stderr.txt";
+    fs::create_directories(folder);
+    child.pid = ::fork();
+    if (child.pid == 0) {
+        for (const std::string& name : unset) ::unsetenv(name.c_str());
+        for (const std::string& pair : env) ::putenv(const_cast<char*>(pair.c_str()));
+        const fs::path app = fs::path(KOV_TEST_BINARY_DIR) / "app";
+        if (::chdir(app.c_str()) != 0) ::_exit(126);
+        if (std::freopen(child.errors.c_str(), "w", stderr) == nullptr) ::_exit(126);
+        ::execl("./mahjong", "mahjong", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return child;
+}
+
+// The exit status, or -1 when the program was still running after `seconds` (it is then killed).
+int Finish(const CHILD& child, int seconds) {
+    for (int waited = 0; waited < seconds * 10; ++waited) {
+        int status = 0;
+        if (::waitpid(child.pid, &status, WNOHANG) == child.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 256;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ::kill(child.pid, SIGKILL);
+    ::waitpid(child.pid, nullptr, 0);
+    return -1;
+}
+
+TEST(DesktopProgramTest, ASignalEndsTheProgramWithZeroAndNoDisplayEndsItNonZeroWithItsReason) {
+    if (NeedsDisplay()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    const fs::path folder = fs::temp_directory_path() / ("kov_desktop_program_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    const std::string data = "XDG_DATA_HOME=" + (folder / "data").string();
+
+    const CHILD running = StartProgram(folder / "run", {data}, {});
+    const fs::path players = folder / "data" / "Korvane" / "Mahjong" / "player.xml";
+    for (int i = 0; i < 600 && !fs::exists(players); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(fs::exists(players)) << ReadText(running.errors);
+    ::kill(running.pid, SIGTERM);
+    EXPECT_EQ(Finish(running, 60), 0) << ReadText(running.errors);
+
+    const CHILD headless = StartProgram(folder / "headless", {data}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    const int status = Finish(headless, 60);
+    EXPECT_NE(status, -1) << "without a display the program runs on unseen";
+    EXPECT_NE(status, 0);
+    EXPECT_NE(ReadText(headless.errors).find("No display"), std::string::npos) << ReadText(headless.errors);
+    fs::remove_all(folder);
+}
+
+}  // namespace
