@@ -316,7 +316,7 @@ TEST_P(DesktopEndTest, SavesThePlayerJoinsTheSoundThreadClosesTheDeviceAndEndsNo
     if (NeedsDisplay()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     std::vector<STEP>& steps = s_script.steps;
     steps.push_back(TitleShown());
-    steps.push_back(Wait(30));
+    steps.push_back(Wait(90));  // the title's plate has slid into place
     // A change that only the end of the run can have saved.
     steps.push_back(Do([] { GetGameManager().m_profile->m_sound_volume = 0.37f; }));
     EndBy(GetParam(), steps);
