@@ -126,7 +126,7 @@ KC_TOGGLE_BUTTON* EDITOR_PANEL::MakeToggle(f32 x, f32 y) {
 }
 
 KC_GUI_LINEBOX* EDITOR_PANEL::MakeBox(f32 y) {
-    auto* box = new KC_GUI_LINEBOX(GetTextureByName("data/editor/ textbox.png"), m_font);
+    auto* box = new KC_GUI_LINEBOX(GetTextureByName("data/editor/ editor_textbox.png"), m_font);
     box->SetPosition(m_left + kBoxX, m_top + y);
     box->m_enabled = 0;  // no field is being edited until one is clicked
     m_boxes->AddChild(box);

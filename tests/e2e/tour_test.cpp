@@ -365,15 +365,12 @@ void Menus() {
 
 }  // namespace
 
-// Kept out while the name entry takes no letters: its text box draws the default texture in place of
-// textbox.png, so no name fits (tour-findings.md). Run with --gtest_also_run_disabled_tests.
-TEST(TourTest, DISABLED_TitleScreenNameEntryPlayersPanelAndExitQuestion) {
+TEST(TourTest, TitleScreenNameEntryPlayersPanelAndExitQuestion) {
     KOV_SKIP_WITHOUT_DISPLAY();
     RunTour("a", TitleAndPlayers);
 }
 
-// Kept out for the same fault: a new player cannot be named.
-TEST(TourTest, DISABLED_IntroComicPacksLevelsOptionsCreditsHelpAndTrophies) {
+TEST(TourTest, IntroComicPacksLevelsOptionsCreditsHelpAndTrophies) {
     KOV_SKIP_WITHOUT_DISPLAY();
     RunTour("b", Menus);
 }

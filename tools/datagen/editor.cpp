@@ -242,7 +242,7 @@ void AddEditorPictures(Bundle& b, const std::string& montage_dir) {
     const Canvas ring = HighlightRing(60);
     b.Add(m, false, "circle.png", ring.Png());
     const Canvas box = TextBox(212, 32);
-    b.Add(m, false, "textbox.png", box.Png());
+    b.Add(m, false, "editor_textbox.png", box.Png());
     b.Add(m, false, "time.png", ClockIcon(22).Png());
     b.Add(m, false, "money.png", CoinIcon(22).Png());
     b.Add(m, false, "walk.png", StepsIcon(22).Png());
