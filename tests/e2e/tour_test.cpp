@@ -354,6 +354,17 @@ void PacksAndLevels() {
     Reach([] { return OnScreen(SCREEN_PACKS); }, "the packs from the levels");
 }
 
+// The first level's goal panel, with the tutorial's first tip under it.
+void FirstLevel() {
+    tour::DRIVER& d = Driver();
+    MAHJONG_GAME_MANAGER& g = Game();
+    ClickAt(g.m_packs.front()->m_button, "the first pack");
+    Reach([] { return OnScreen(SCREEN_LEVELS); }, "the levels");
+    ClickAt(g.m_level_buttons[0], "the first level");
+    Reach([] { return OnScreen(SCREEN_GOAL_PANEL) && Game().m_is_panel_shown; }, "the goal panel");
+    d.Visit(OnPanel("goal_panel", g.m_finish_panel));
+}
+
 void Menus() {
     NameTheFirstPlayer(false);
     IntroComic();
@@ -361,6 +372,7 @@ void Menus() {
     OptionsAndCredits();
     Help();
     Trophies();
+    FirstLevel();
 }
 
 }  // namespace
