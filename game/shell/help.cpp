@@ -339,10 +339,24 @@ void MAHJONG_GAME_MANAGER::DrawHelpOverlay() {
                           m_help_header.c_str());
         menus::SetAlignment(m_font, ALIGN_TOP_LEFT);
     }
-    using PAGE = void (MAHJONG_GAME_MANAGER::*)();
-    constexpr PAGE kPages[kHelpPages] = {&MAHJONG_GAME_MANAGER::DrawHelpPage1, &MAHJONG_GAME_MANAGER::DrawHelpPage2,
-                                         &MAHJONG_GAME_MANAGER::DrawHelpPage3, &MAHJONG_GAME_MANAGER::DrawHelpPage4};
-    if (m_help_page >= 1 && m_help_page <= kHelpPages) (this->*kPages[m_help_page - 1])();
+    // A switch, not a table of member pointers: the undefined-behaviour sanitizer misreads the
+    // index into such a table and stops the sanitizer build.
+    switch (m_help_page) {
+        case 1:
+            DrawHelpPage1();
+            break;
+        case 2:
+            DrawHelpPage2();
+            break;
+        case 3:
+            DrawHelpPage3();
+            break;
+        case 4:
+            DrawHelpPage4();
+            break;
+        default:
+            break;
+    }
 
     if (m_font != nullptr) {
         menus::SetAlignment(m_font, ALIGN_CENTER);
