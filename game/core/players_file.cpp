@@ -77,15 +77,22 @@ bool CutName(pugi::xml_attribute name) {
     return true;
 }
 
+// Cuts every name of the file; true when one was longer than the limit.
+bool CutNames(pugi::xml_document& doc) {
+    bool changed = CutName(doc.child("lastplayer").attribute("lpname"));
+    for (pugi::xml_node player = doc.child("player"); player; player = player.next_sibling("player"))
+        changed = CutName(player.attribute("name")) || changed;
+    return changed;
+}
+
 // Keeps the first PLAYERS_LIMIT players and cuts every name; true when anything changed.
 bool TrimPlayers(pugi::xml_document& doc) {
-    bool changed = CutName(doc.child("lastplayer").attribute("lpname"));
+    bool changed = CutNames(doc);
     std::size_t kept = 0;
     for (pugi::xml_node player = doc.child("player"); player;) {
         const pugi::xml_node next = player.next_sibling("player");
         if (kept < PLAYERS_LIMIT) {
             ++kept;
-            changed = CutName(player.attribute("name")) || changed;
         } else {
             doc.remove_child(player);
             changed = true;
@@ -580,6 +587,8 @@ bool PLAYER_PROFILE::Save(const std::string& path) {
         Alert(PLAYERS_FILE_NOT_SAVED, target + ": " + why);
         return false;
     }
+    // Names as the reader gives them, so the element of a name read cut is found and replaced.
+    CutNames(doc);
     const std::string name = Utf8(m_name);
     // Every element of this name goes: the one appended below is the player's only element.
     for (pugi::xml_node old = doc.find_child_by_attribute("player", "name", name.c_str()); old;

@@ -491,6 +491,22 @@ TEST_F(PlayersFileTest, SaveKeepsOneElementPerNameAndMovesItLast) {
     EXPECT_EQ(PLAYER_PROFILE(m_path, L"Nobody").m_name, L"Bert");  // unknown name: the first player
 }
 
+TEST_F(PlayersFileTest, APlayerWhoseNameWasReadCutIsSavedIntoTheirOwnElement) {
+    const std::string long_name(PLAYER_NAME_LIMIT + 5, 'x');
+    WriteText(m_path,
+              "<lastplayer lpname=\"" + long_name + "\"/><player name=\"" + long_name + "\" money=\"12\"/>");
+    PLAYER_PROFILE p(m_path, L"");
+    ASSERT_EQ(p.m_money, 12);
+    p.m_money = 50;
+    ASSERT_TRUE(p.Save());
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(m_path.c_str()));
+    std::size_t players = 0;
+    for (pugi::xml_node n = doc.child("player"); n; n = n.next_sibling("player")) ++players;
+    EXPECT_EQ(players, 1u);
+    EXPECT_EQ(PLAYER_PROFILE(m_path, p.m_name).m_money, 50);
+}
+
 TEST_F(PlayersFileTest, NewPlayerSavedAfterAnotherHasNoBestScores) {
     PLAYER_PROFILE p = FullProfile();
     fs::create_directories(fs::path(m_path).parent_path());
