@@ -1,7 +1,7 @@
 // The screen tour over the generated data set: every screen, panel, overlay and box as a player
 // reaches it with mouse and keys, each checked for what it placed and kept as a picture in
 // build/tour/ (with contact_sheet.png of them all).
-#include "tour.h"
+#include "tour_steps.h"
 
 #include "core/board.h"
 #include "core/chip.h"
@@ -25,111 +25,7 @@
 
 namespace {
 
-using tour::Driver;
-using tour::STATE;
-
-MAHJONG_GAME_MANAGER& Game() {
-    return GetGameManager();
-}
-
-// Nothing of the shell moves any more: no slide or fade waits.
-bool Settled() {
-    MAHJONG_GAME_MANAGER& g = Game();
-    if (g_is_game_loaded == 0) return false;
-    if (g.m_slide.m_active != 0 || g.m_fade.m_active != 0 || g.m_content_slide.m_active != 0) return false;
-    if (g.m_page_slide.m_active != 0) return false;
-    for (BASE_MESSAGE_BOX* box :
-         {g.m_message_box, static_cast<BASE_MESSAGE_BOX*>(g.m_player_box), g.m_trophy_box})
-        if (box != nullptr && (box->m_slide.m_active != 0 || box->m_dark_fade.m_active != 0)) return false;
-    return true;
-}
-
-// Waits until `done` holds and the shell has come to rest.
-void Reach(const std::function<bool()>& done, const std::string& what, int limit = 1500) {
-    Driver().WaitFor([&] { return done() && Settled(); }, what, limit);
-    Driver().Step(10);  // the last steps of a slide hold their end value for an update
-    if (!done()) throw tour::ABORT{what + " did not stay"};
-}
-
-void ClickAt(const KOV::KC_BUTTON* button, const char* what) {
-    if (button == nullptr) throw tour::ABORT{std::string("no ") + what + " to click"};
-    const KOV::KC_POINT at = button->GetPosition();
-    Driver().Click(at.x, at.y);
-}
-
-bool Shown(const BASE_MESSAGE_BOX* box) {
-    return box != nullptr && box->IsShown();
-}
-bool OnScreen(GAME_SCREEN screen) {
-    return Game().m_screen == screen;
-}
-
-// The centre of the text the last frame printed that starts with `text`.
-KOV::KC_POINT TextAt(const wchar_t* text) {
-    const KOV::KC_SCREEN_RECORD& r = Driver().Record();
-    for (std::size_t i = 0; i < r.m_text_count; ++i)
-        if (r.m_texts[i].glyphs != 0 && std::wcsncmp(r.m_texts[i].text, text, std::wcslen(text)) == 0)
-            return KOV::KC_POINT((r.m_texts[i].box.left + r.m_texts[i].box.right) / 2,
-                                 (r.m_texts[i].box.top + r.m_texts[i].box.bottom) / 2);
-    throw tour::ABORT{"no text on the screen reads " + std::string(text, text + std::wcslen(text))};
-}
-
-std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-STATE OnBox(const std::string& name, const BASE_MESSAGE_BOX* box, std::vector<std::string> open = {}) {
-    return STATE{name, box->m_panel, {}, std::move(open)};
-}
-
-STATE OnNameBox(const std::string& name, std::vector<std::string> open = {}) {
-    return STATE{
-        name, Game().m_player_box->m_panel, {Game().m_player_box->m_name_box->m_background}, std::move(open)};
-}
-
-// Open in tour-findings.md: the Players caption is too light on the button's hover and pressed frames.
-const std::vector<std::string> kPlayersCaption = {"text \"Players\" at|is hard to read"};
-
-// Open in tour-findings.md: the left panel's captions are 4.16 : 1 on their buttons; the tile set's
-// name sits on its light picture; help page 1's pack name sits on the pack picture.
-const std::vector<std::string> kLeftPanelCaptions = {"text \"Packs\" at|is hard to read",
-                                                     "text \"Trophies\" at|is hard to read"};
-const std::vector<std::string> kOptionsTileSetName = {"text \"Experienced\" at|is hard to read"};
-const std::vector<std::string> kHelpPackName = {"text \"Flourishing Lotus\" at|is hard to read"};
-
-STATE Plain(const std::string& name, std::vector<std::string> open = {}) {
-    return STATE{name, nullptr, {}, std::move(open)};
-}
-
-STATE OnPanel(const std::string& name, const KOV::KC_SPRITE* panel, std::vector<std::string> open = {}) {
-    return STATE{name, panel, {}, std::move(open)};
-}
-
-// The tour starts an X server of its own, but only where a display says Xvfb is at hand.
-#define KOV_SKIP_WITHOUT_DISPLAY() \
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)"
-
-std::filesystem::path DataFolder(const char* name) {
-    return std::filesystem::temp_directory_path() / name;
-}
-
-std::string Describe() {
-    const MAHJONG_GAME_MANAGER& g = Game();
-    char text[160];
-    std::snprintf(text, sizeof text, "screen %d, requested %d, slide %d, fade %d, content slide %d",
-                  g.m_screen, g.m_requested_screen, g.m_slide.m_active, g.m_fade.m_active,
-                  g.m_content_slide.m_active);
-    return text;
-}
-
-void RunTour(const char* part, void (*script)()) {
-    Driver().m_part = part;
-    Driver().m_describe = Describe;
-    Driver().Run(DataFolder((std::string("kov_tour_") + part).c_str()), script);
-    tour::WriteContactSheet();
-    EXPECT_GT(Driver().Visited(), 0);
-}
+using namespace tour;
 
 // ---- the title screen, the name entry and the players panel ----
 

@@ -1,0 +1,186 @@
+// The screen tour's shared steps.
+#include "tour_steps.h"
+
+#include "core/board.h"
+#include "core/chip.h"
+#include "shell/message_box.h"
+
+#include <kov/button.h>
+#include <kov/linebox.h>
+#include <kov/sprite.h>
+
+#include <cstdio>
+#include <cwchar>
+
+namespace tour {
+
+MAHJONG_GAME_MANAGER& Game() {
+    return GetGameManager();
+}
+
+bool Settled() {
+    MAHJONG_GAME_MANAGER& g = Game();
+    if (g_is_game_loaded == 0) return false;
+    if (g.m_slide.m_active != 0 || g.m_fade.m_active != 0 || g.m_content_slide.m_active != 0) return false;
+    if (g.m_page_slide.m_active != 0) return false;
+    for (BASE_MESSAGE_BOX* box :
+         {g.m_message_box, static_cast<BASE_MESSAGE_BOX*>(g.m_player_box), g.m_trophy_box})
+        if (box != nullptr && (box->m_slide.m_active != 0 || box->m_dark_fade.m_active != 0)) return false;
+    return true;
+}
+
+void Reach(const std::function<bool()>& done, const std::string& what, int limit) {
+    Driver().WaitFor([&] { return done() && Settled(); }, what, limit);
+    Driver().Step(10);  // the last steps of a slide hold their end value for an update
+    if (!done()) throw ABORT{what + " did not stay"};
+}
+
+void ClickAt(const KOV::KC_BUTTON* button, const char* what) {
+    if (button == nullptr) throw ABORT{std::string("no ") + what + " to click"};
+    const KOV::KC_POINT at = button->GetPosition();
+    Driver().Click(at.x, at.y);
+}
+
+bool Shown(const BASE_MESSAGE_BOX* box) {
+    return box != nullptr && box->IsShown();
+}
+
+bool OnScreen(GAME_SCREEN screen) {
+    return Game().m_screen == screen;
+}
+
+KOV::KC_POINT TextAt(const wchar_t* text) {
+    const KOV::KC_SCREEN_RECORD& r = Driver().Record();
+    for (std::size_t i = 0; i < r.m_text_count; ++i)
+        if (r.m_texts[i].glyphs != 0 && std::wcsncmp(r.m_texts[i].text, text, std::wcslen(text)) == 0)
+            return KOV::KC_POINT((r.m_texts[i].box.left + r.m_texts[i].box.right) / 2,
+                                 (r.m_texts[i].box.top + r.m_texts[i].box.bottom) / 2);
+    throw ABORT{"no text on the screen reads " + std::string(text, text + std::wcslen(text))};
+}
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+STATE Plain(const std::string& name, std::vector<std::string> open) {
+    return STATE{name, nullptr, {}, std::move(open)};
+}
+
+STATE OnPanel(const std::string& name, const KOV::KC_SPRITE* panel, std::vector<std::string> open) {
+    return STATE{name, panel, {}, std::move(open)};
+}
+
+STATE OnBox(const std::string& name, const BASE_MESSAGE_BOX* box, std::vector<std::string> open) {
+    return STATE{name, box->m_panel, {}, std::move(open)};
+}
+
+STATE OnNameBox(const std::string& name, std::vector<std::string> open) {
+    return STATE{
+        name, Game().m_player_box->m_panel, {Game().m_player_box->m_name_box->m_background}, std::move(open)};
+}
+
+const std::vector<std::string> kPlayersCaption = {"text \"Players\" at|is hard to read"};
+const std::vector<std::string> kLeftPanelCaptions = {"text \"Packs\" at|is hard to read",
+                                                     "text \"Trophies\" at|is hard to read"};
+const std::vector<std::string> kOptionsTileSetName = {"text \"Experienced\" at|is hard to read"};
+const std::vector<std::string> kHelpPackName = {"text \"Flourishing Lotus\" at|is hard to read"};
+
+std::string Describe() {
+    const MAHJONG_GAME_MANAGER& g = Game();
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "screen %d, requested %d, slide %d, fade %d, content slide %d, tutorial %d step %d",
+                  g.m_screen, g.m_requested_screen, g.m_slide.m_active, g.m_fade.m_active,
+                  g.m_content_slide.m_active, g.m_is_tutorial_on, g.m_tutorial_step);
+    return text;
+}
+
+namespace {
+
+// Pictures of an earlier run of this part would land on the contact sheet as if this run took them.
+void RemoveOldPictures(const std::string& part) {
+    if (!std::filesystem::exists(PictureFolder())) return;
+    const std::string prefix = part + "_";
+    for (const auto& entry : std::filesystem::directory_iterator(PictureFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".png" && name.rfind(prefix, 0) == 0)
+            std::filesystem::remove(entry.path());
+    }
+}
+
+}  // namespace
+
+void RunTour(const char* part, void (*script)(),
+             const std::function<void(const std::filesystem::path&)>& prepare) {
+    RemoveOldPictures(part);
+    Driver().m_part = part;
+    Driver().m_describe = Describe;
+    Driver().Run(std::filesystem::temp_directory_path() / (std::string("kov_tour_") + part), script, prepare);
+    WriteContactSheet();
+    EXPECT_GT(Driver().Visited(), 0);
+}
+
+// ---- play ----
+
+KOV::KC_POINT TileAt(const CHIP& chip) {
+    return KOV::KC_POINT(chip.m_x + static_cast<float>(chip.m_layer * g_layer_offset_x),
+                         chip.m_y - static_cast<float>(chip.m_layer * g_layer_offset_y));
+}
+
+void ClickTile(const CHIP& chip) {
+    const KOV::KC_POINT at = TileAt(chip);
+    Driver().Click(at.x, at.y);
+}
+
+std::pair<CHIP*, CHIP*> FreePair(const MAHJONG_BOARD& board) {
+    std::vector<CHIP*> free;
+    for (CHIP* chip : board.m_chips)
+        if (chip->IsFreeAndPresent()) free.push_back(chip);
+    for (std::size_t i = 0; i < free.size(); ++i)
+        for (std::size_t j = i + 1; j < free.size(); ++j)
+            if (free[i]->Matches(*free[j])) return {free[i], free[j]};
+    return {nullptr, nullptr};
+}
+
+bool ClickFreePair() {
+    MAHJONG_BOARD* board = Game().m_board;
+    if (board == nullptr) return false;
+    const auto [a, b] = FreePair(*board);
+    if (a == nullptr) return false;
+    ClickTile(*a);
+    Driver().Step(4);
+    ClickTile(*b);
+    Driver().Step(4);
+    return true;
+}
+
+namespace {
+
+int TilesLeft(const MAHJONG_BOARD& board) {
+    int left = 0;
+    for (const CHIP* chip : board.m_chips) left += chip->m_is_removing == 0 ? 1 : 0;
+    return left;
+}
+
+}  // namespace
+
+void WinLevel(int limit) {
+    constexpr int kPatience = 300;  // updates for pairs in flight to land and tips to slide away
+    for (int pairs = 0; pairs < limit; ++pairs) {
+        int waited = 0;
+        while (!OnScreen(SCREEN_LEVEL_COMPLETE) && !ClickFreePair()) {
+            if (Game().m_board != nullptr && TilesLeft(*Game().m_board) == 0) {
+                Driver().WaitFor([] { return OnScreen(SCREEN_LEVEL_COMPLETE); }, "the level's end", 3000);
+                return;
+            }
+            if (Shown(Game().m_message_box)) throw ABORT{"a box stopped the level: " + Describe()};
+            if (++waited > kPatience) throw ABORT{"no free pair left on the board: " + Describe()};
+            Driver().Step();
+        }
+        if (OnScreen(SCREEN_LEVEL_COMPLETE)) return;
+    }
+    throw ABORT{"the level did not end after " + std::to_string(limit) + " pairs"};
+}
+
+}  // namespace tour

@@ -1,0 +1,82 @@
+#pragma once
+// The screen tour's shared steps: reaching a state of the shell, clicking what a player sees,
+// the states' makers with the faults still open in them, and playing a level's pairs.
+#include "tour.h"
+
+#include "shell/game_manager.h"
+
+#include <kov/types.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+class BASE_MESSAGE_BOX;
+class CHIP;
+class MAHJONG_BOARD;
+
+namespace KOV {
+class KC_BUTTON;
+class KC_SPRITE;
+}  // namespace KOV
+
+namespace tour {
+
+// The tour starts an X server of its own, but only where a display says Xvfb is at hand.
+#define KOV_SKIP_WITHOUT_DISPLAY() \
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)"
+
+MAHJONG_GAME_MANAGER& Game();
+
+// Nothing of the shell moves any more: no slide or fade waits.
+bool Settled();
+// Waits until `done` holds and the shell has come to rest.
+void Reach(const std::function<bool()>& done, const std::string& what, int limit = 1500);
+// A click at the button's place on the screen; ABORT without one.
+void ClickAt(const KOV::KC_BUTTON* button, const char* what);
+bool Shown(const BASE_MESSAGE_BOX* box);
+bool OnScreen(GAME_SCREEN screen);
+// The centre of the text the last frame printed that starts with `text`.
+KOV::KC_POINT TextAt(const wchar_t* text);
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b);
+
+// ---- the states' makers ----
+STATE Plain(const std::string& name, std::vector<std::string> open = {});
+STATE OnPanel(const std::string& name, const KOV::KC_SPRITE* panel, std::vector<std::string> open = {});
+STATE OnBox(const std::string& name, const BASE_MESSAGE_BOX* box, std::vector<std::string> open = {});
+STATE OnNameBox(const std::string& name, std::vector<std::string> open = {});
+
+// ---- faults still open in tour-findings.md, held out of the verdict by the states they show in ----
+// The Players caption is too light on the button's hover and pressed frames.
+extern const std::vector<std::string> kPlayersCaption;
+// The left panel's captions are 4.16 : 1 on their buttons.
+extern const std::vector<std::string> kLeftPanelCaptions;
+// The tile set's name sits on its light picture.
+extern const std::vector<std::string> kOptionsTileSetName;
+// Help page 1's pack name sits on the pack picture.
+extern const std::vector<std::string> kHelpPackName;
+
+// Where the game stands, for a failed wait.
+std::string Describe();
+// Runs one part of the tour: its old pictures removed first, the contact sheet written after.
+// `prepare` may fill the emptied application-data folder (a players file) before the start.
+void RunTour(const char* part, void (*script)(),
+             const std::function<void(const std::filesystem::path&)>& prepare = nullptr);
+
+// ---- play ----
+// Where a player sees a tile: its face, lifted by its layer.
+KOV::KC_POINT TileAt(const CHIP& chip);
+// A click on the tile where the player sees it.
+void ClickTile(const CHIP& chip);
+// The two tiles of a free matching pair, both null when the board has none.
+std::pair<CHIP*, CHIP*> FreePair(const MAHJONG_BOARD& board);
+// Clicks both tiles of a free matching pair, as a player takes one; false when there is none.
+bool ClickFreePair();
+// Takes free pairs until the level ends (the level-complete screen); ABORT when the pairs run
+// out first or after `limit` pairs.
+void WinLevel(int limit = 200);
+
+}  // namespace tour
