@@ -4,6 +4,7 @@
 // deals it and its free pairs are clicked pair by pair to the end. The level tool checks the file.
 #include "editor_entry.h"
 #include "entry.h"
+#include "gestures.h"
 
 #include "core/archive_password.h"
 #include "core/board.h"
@@ -46,13 +47,6 @@ constexpr int kSettleFrames = 6;
 const fs::path kApp = fs::path(KOV_TEST_BINARY_DIR) / "app";
 const fs::path kSaved = kApp / "Resources" / "XML" / "levels" / "edtest.xml";
 
-// One pointer or key gesture spread over frames, so that controls see hover, press and release.
-struct GESTURE {
-    int x = 0, y = 0;  // window pixels
-    int step = 0;      // 0 idle
-    bool key = false;  // the Return key in place of the left button
-};
-
 // What the run saw, for the test to judge after the program ended.
 struct EDIT_RUN {
     KOV::KC_CALLBACK* update = nullptr;
@@ -60,7 +54,7 @@ struct EDIT_RUN {
     bool read_back = false;  // the next frame is read back into editor_pixels
     int frames = 0;
     int wait = 0;
-    GESTURE gesture;
+    e2e::GESTURE gesture;
     std::vector<std::function<bool()>> script;  // each action: true when done, false to retry
     std::size_t next = 0;
     std::vector<std::string> default_pictures;  // panel and board pictures left at the default texture
@@ -74,54 +68,8 @@ struct EDIT_RUN {
 };
 EDIT_RUN s_run;
 
-void Push(SDL_Event event) {
-    SDL_PushEvent(&event);
-}
-
-// Window pixels of a logical point: the window's own mapping, inverted from two probes.
-void ToWindow(float lx, float ly, int& wx, int& wy) {
-    constexpr int kProbe = 1000;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    ::g_window->MapMouse(0, 0, x0, y0);
-    ::g_window->MapMouse(kProbe, kProbe, x1, y1);
-    wx = x1 == x0 ? static_cast<int>(lx)
-                  : static_cast<int>((lx - static_cast<float>(x0)) * kProbe / static_cast<float>(x1 - x0) + 0.5f);
-    wy = y1 == y0 ? static_cast<int>(ly)
-                  : static_cast<int>((ly - static_cast<float>(y0)) * kProbe / static_cast<float>(y1 - y0) + 0.5f);
-}
-
 void ClickAt(float x, float y) {
-    ToWindow(x, y, s_run.gesture.x, s_run.gesture.y);
-    s_run.gesture.step = 1;
-    s_run.gesture.key = false;
-}
-
-void PressReturn() {
-    s_run.gesture.step = 3;
-    s_run.gesture.key = true;
-}
-
-// Move, wait, press, wait, release: one step every other frame.
-void AdvanceGesture() {
-    GESTURE& g = s_run.gesture;
-    SDL_Event event{};
-    if (g.step == 1) {
-        event.type = SDL_MOUSEMOTION;
-        event.motion.x = g.x;
-        event.motion.y = g.y;
-        Push(event);
-    } else if ((g.step == 3 || g.step == 5) && g.key) {
-        event.type = g.step == 3 ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.keysym.scancode = SDL_SCANCODE_RETURN;
-        Push(event);
-    } else if (g.step == 3 || g.step == 5) {
-        event.type = g.step == 3 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.x = g.x;
-        event.button.y = g.y;
-        Push(event);
-    }
-    g.step = g.step >= 6 ? 0 : g.step + 1;
+    s_run.gesture.Click(x, y);
 }
 
 MAHJONG_BOARD& Board() {
@@ -157,15 +105,12 @@ void TypeInto(KOV::KC_GUI_LINEBOX* EDITOR_PANEL::*box, const std::string& text) 
     }));
     for (char c : text) {
         s_run.script.push_back([c] {
-            SDL_Event event{};
-            event.type = SDL_TEXTINPUT;
-            event.text.text[0] = c;
-            Push(event);
+            e2e::Push(e2e::TextEvent(c));
             return true;
         });
     }
     s_run.script.push_back([] {
-        PressReturn();
+        s_run.gesture.Press(SDL_SCANCODE_RETURN);
         return true;
     });
 }
@@ -289,17 +234,15 @@ KOV::i32 UpdateAndDrive(uintptr_t) {
     ++s_run.frames;
     const bool done = s_run.next >= s_run.script.size();
     if (done || s_run.frames >= kFrameLimit) {
-        SDL_Event close{};
-        close.type = SDL_QUIT;
-        Push(close);
-    } else if (s_run.gesture.step != 0) {
-        AdvanceGesture();
-        if (s_run.gesture.step == 0) s_run.wait = kSettleFrames;
+        e2e::Push(e2e::QuitEvent());
+    } else if (s_run.gesture.Busy()) {
+        s_run.gesture.Advance();
+        if (!s_run.gesture.Busy()) s_run.wait = kSettleFrames;
     } else if (s_run.wait > 0) {
         --s_run.wait;
     } else {
         if (s_run.script[s_run.next]()) ++s_run.next;
-        s_run.wait = s_run.gesture.step == 0 ? 1 : 0;
+        s_run.wait = s_run.gesture.Busy() ? 0 : 1;
     }
     KOV::i32 result = 0;
     KOV::FireSlot(s_run.update, &result);

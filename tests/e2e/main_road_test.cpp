@@ -4,6 +4,7 @@
 // level-complete panel; the players file afterwards holds the won level.
 #include "entry.h"
 #include "game_run.h"
+#include "gestures.h"
 
 #include "core/board.h"
 #include "core/chip.h"
@@ -32,18 +33,11 @@
 
 namespace {
 
-// One pointer gesture spread over frames, so that buttons see hover, press and release in turn.
-struct GESTURE {
-    int x = 0, y = 0;  // window pixels
-    int step = 0;      // 0 idle
-    bool key = false;  // the Enter key in place of the left button
-};
-
 struct ROAD {
     KOV::KC_CALLBACK* game_draw = nullptr;
     int frames = 0;
     int wait = 0;  // frames to let animations run before the next action
-    GESTURE click;
+    e2e::GESTURE click;
     std::set<GAME_SCREEN> seen;
     std::size_t typed = 0;  // letters of the name typed so far, one per update as a person types
     int pairs_clicked = 0;
@@ -56,65 +50,12 @@ ROAD s_road;
 constexpr int kFrameLimit = 3000;
 constexpr int kSettleFrames = 20;
 
-void Push(const SDL_Event& event) {
-    SDL_Event copy = event;
-    SDL_PushEvent(&copy);
-}
-
-// Window pixels of a logical point: the window's own mapping, inverted from two probes.
-void ToWindow(float lx, float ly, int& wx, int& wy) {
-    constexpr int kProbe = 1000;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    ::g_window->MapMouse(0, 0, x0, y0);
-    ::g_window->MapMouse(kProbe, kProbe, x1, y1);
-    wx = x1 == x0
-             ? static_cast<int>(lx)
-             : static_cast<int>((lx - static_cast<float>(x0)) * kProbe / static_cast<float>(x1 - x0) + 0.5f);
-    wy = y1 == y0
-             ? static_cast<int>(ly)
-             : static_cast<int>((ly - static_cast<float>(y0)) * kProbe / static_cast<float>(y1 - y0) + 0.5f);
-}
-
 void StartClick(float lx, float ly) {
-    ToWindow(lx, ly, s_road.click.x, s_road.click.y);
-    s_road.click.step = 1;
-    s_road.click.key = false;
+    s_road.click.Click(lx, ly);
 }
 
 void PressEnter() {
-    s_road.click.step = 3;
-    s_road.click.key = true;
-}
-
-// Move, wait, press, wait, release: one step every other frame.
-void AdvanceClick() {
-    GESTURE& g = s_road.click;
-    SDL_Event event{};
-    switch (g.step) {
-        case 1:
-            event.type = SDL_MOUSEMOTION;
-            event.motion.x = g.x;
-            event.motion.y = g.y;
-            Push(event);
-            break;
-        case 3:
-        case 5:
-            if (g.key) {
-                event.type = g.step == 3 ? SDL_KEYDOWN : SDL_KEYUP;
-                event.key.keysym.scancode = SDL_SCANCODE_RETURN;
-                Push(event);
-                break;
-            }
-            event.type = g.step == 3 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.x = g.x;
-            event.button.y = g.y;
-            Push(event);
-            break;
-        default:
-            break;
-    }
-    g.step = g.step >= 6 ? 0 : g.step + 1;
+    s_road.click.Press(SDL_SCANCODE_RETURN);
 }
 
 void ClickButton(const KOV::KC_BUTTON* button) {
@@ -125,12 +66,6 @@ void ClickButton(const KOV::KC_BUTTON* button) {
 
 constexpr const char* kName = "ann";  // typed without Shift, as the input state shapes letters
 
-void TypeName(const char* name) {
-    SDL_Event event{};
-    event.type = SDL_TEXTINPUT;
-    std::snprintf(event.text.text, sizeof event.text.text, "%s", name);
-    Push(event);
-}
 
 void ClickChip(const CHIP& chip) {
     StartClick(chip.m_x + static_cast<float>(chip.m_layer * g_layer_offset_x),
@@ -166,9 +101,7 @@ double LitShare() {
 }
 
 void Close() {
-    SDL_Event close{};
-    close.type = SDL_QUIT;
-    Push(close);
+    e2e::Push(e2e::QuitEvent());
     s_road.closed = true;
 }
 
@@ -183,8 +116,7 @@ void Act(MAHJONG_GAME_MANAGER& game) {
         case SCREEN_TITLE:
             if (game.m_player_box != nullptr && game.m_player_box->m_is_question != 0) {
                 if (s_road.typed < std::strlen(kName)) {
-                    const char letter[2] = {kName[s_road.typed++], 0};
-                    TypeName(letter);
+                    e2e::Push(e2e::TextEvent(kName[s_road.typed++]));
                     return;
                 }
                 PressEnter();
@@ -241,8 +173,8 @@ KOV::i32 DrawAndPlay(uintptr_t) {
         Close();
         return result;
     }
-    if (s_road.click.step != 0) {
-        AdvanceClick();
+    if (s_road.click.Busy()) {
+        s_road.click.Advance();
         return result;
     }
     if (++s_road.wait < kSettleFrames) return result;

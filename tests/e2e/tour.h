@@ -94,8 +94,6 @@ public:
     KOV::i32 OnDraw();
 
 private:
-    void Push(const SDL_Event& event);
-    void ToWindow(float x, float y, int& wx, int& wy) const;
     void HandTurn();
     void ReadPicture();
     void ScriptMain(const std::function<void()>& script);

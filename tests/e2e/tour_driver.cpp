@@ -2,6 +2,7 @@
 #include "tour.h"
 
 #include "entry.h"
+#include "gestures.h"
 
 #include <kov/callback.h>
 #include <kov/engine.h>
@@ -152,9 +153,7 @@ void DRIVER::ScriptMain(const std::function<void()>& script) {
         ADD_FAILURE() << "the tour stopped: " << abort.why;
         if (!abort.ended) KeepStoppedPicture();
     }
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
+    e2e::Push(e2e::QuitEvent());
     std::lock_guard<std::mutex> lock(s_turn.mutex);
     s_turn.script_done = true;
     s_turn.script = false;
@@ -225,43 +224,16 @@ void DRIVER::WaitFor(const std::function<bool()>& done, const std::string& what,
     if (!done()) throw ABORT{"waited in vain for " + what + (m_describe ? " (" + m_describe() + ")" : "")};
 }
 
-void DRIVER::Push(const SDL_Event& event) {
-    SDL_Event copy = event;
-    SDL_PushEvent(&copy);
-}
-
-// Window pixels of a logical point: the window's own mapping of the mouse, inverted from two probes.
-void DRIVER::ToWindow(float x, float y, int& wx, int& wy) const {
-    constexpr int kProbe = 1000;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    ::g_window->MapMouse(0, 0, x0, y0);
-    ::g_window->MapMouse(kProbe, kProbe, x1, y1);
-    wx = x1 == x0
-             ? static_cast<int>(x)
-             : static_cast<int>((x - static_cast<float>(x0)) * kProbe / static_cast<float>(x1 - x0) + 0.5f);
-    wy = y1 == y0
-             ? static_cast<int>(y)
-             : static_cast<int>((y - static_cast<float>(y0)) * kProbe / static_cast<float>(y1 - y0) + 0.5f);
-}
-
 void DRIVER::MoveTo(float x, float y) {
-    SDL_Event event{};
-    event.type = SDL_MOUSEMOTION;
-    ToWindow(x, y, event.motion.x, event.motion.y);
-    Push(event);
+    e2e::Push(e2e::MouseMotion(x, y));
     Step(2);
 }
 
 void DRIVER::Click(float x, float y) {
     MoveTo(x, y);
-    SDL_Event event{};
-    ToWindow(x, y, event.button.x, event.button.y);
-    event.button.button = SDL_BUTTON_LEFT;
-    event.type = SDL_MOUSEBUTTONDOWN;
-    Push(event);
+    e2e::Push(e2e::MouseButton(SDL_MOUSEBUTTONDOWN, x, y));
     Step(2);
-    event.type = SDL_MOUSEBUTTONUP;
-    Push(event);
+    e2e::Push(e2e::MouseButton(SDL_MOUSEBUTTONUP, x, y));
     Step(2);
 }
 
@@ -278,45 +250,28 @@ bool DRIVER::ExpectEnd(const std::function<void()>& action, int limit) {
 
 void DRIVER::Drag(float x0, float y0, float x1, float y1) {
     MoveTo(x0, y0);
-    SDL_Event event{};
-    ToWindow(x0, y0, event.button.x, event.button.y);
-    event.button.button = SDL_BUTTON_LEFT;
-    event.type = SDL_MOUSEBUTTONDOWN;
-    Push(event);
+    e2e::Push(e2e::MouseButton(SDL_MOUSEBUTTONDOWN, x0, y0));
     Step(2);
     constexpr int kSteps = 8;
     for (int i = 1; i <= kSteps; ++i) {
         const float t = static_cast<float>(i) / kSteps;
-        SDL_Event move{};
-        move.type = SDL_MOUSEMOTION;
-        move.motion.state = SDL_BUTTON_LMASK;
-        ToWindow(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, move.motion.x, move.motion.y);
-        Push(move);
+        e2e::Push(e2e::MouseMotion(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, SDL_BUTTON_LMASK));
         Step(2);
     }
-    ToWindow(x1, y1, event.button.x, event.button.y);
-    event.type = SDL_MOUSEBUTTONUP;
-    Push(event);
+    e2e::Push(e2e::MouseButton(SDL_MOUSEBUTTONUP, x1, y1));
     Step(2);
 }
 
 void DRIVER::Key(SDL_Scancode key) {
-    SDL_Event event{};
-    event.key.keysym.scancode = key;
-    event.type = SDL_KEYDOWN;
-    Push(event);
+    e2e::Push(e2e::KeyEvent(SDL_KEYDOWN, key));
     Step(2);
-    event.type = SDL_KEYUP;
-    Push(event);
+    e2e::Push(e2e::KeyEvent(SDL_KEYUP, key));
     Step(2);
 }
 
 void DRIVER::Type(const std::string& text) {
     for (char c : text) {
-        SDL_Event event{};
-        event.type = SDL_TEXTINPUT;
-        event.text.text[0] = c;
-        Push(event);
+        e2e::Push(e2e::TextEvent(c));
         Step(2);
     }
 }
@@ -342,8 +297,8 @@ void DRIVER::ReadPicture() {
     if (width <= 0 || height <= 0) return;
     const std::vector<KOV::u32> drawable = gl->ReadPixels(0, 0, width, height);
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    ToWindow(0.0f, 0.0f, x0, y0);
-    ToWindow(1000.0f, 1000.0f, x1, y1);
+    e2e::ToWindow(0.0f, 0.0f, x0, y0);
+    e2e::ToWindow(1000.0f, 1000.0f, x1, y1);
     const double sx = (x1 - x0) / 1000.0, sy = (y1 - y0) / 1000.0;
     m_picture.pixels.assign(static_cast<std::size_t>(kScreenWidth * kScreenHeight), 0);
     for (int y = 0; y < kScreenHeight; ++y)

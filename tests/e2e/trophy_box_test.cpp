@@ -2,6 +2,7 @@
 // picture, lit on the screen where its quad lies, and the trophy's localized title.
 #include "entry.h"
 #include "game_run.h"
+#include "gestures.h"
 
 #include "shell/game_manager.h"
 #include "shell/message_box.h"
@@ -43,7 +44,7 @@ struct RUN {
     KOV::KC_SCREEN_RECORD record;
     int frames = 0;
     int wait = 0;
-    int key_step = 0;  // Enter pressed over frames: 1 down, 2 up
+    e2e::GESTURE enter;  // Enter pressed over frames
     std::size_t typed = 0;
     bool awarded = false;
     bool closed = false;
@@ -56,36 +57,9 @@ struct RUN {
 };
 RUN s_run;
 
-void Push(const SDL_Event& event) {
-    SDL_Event copy = event;
-    SDL_PushEvent(&copy);
-}
-
 void Close() {
-    SDL_Event close{};
-    close.type = SDL_QUIT;
-    Push(close);
+    e2e::Push(e2e::QuitEvent());
     s_run.closed = true;
-}
-
-void AdvanceEnter() {
-    SDL_Event event{};
-    event.type = s_run.key_step == 1 ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.keysym.scancode = SDL_SCANCODE_RETURN;
-    Push(event);
-    s_run.key_step = s_run.key_step == 1 ? 2 : 0;
-}
-
-// Window pixels of a logical point: the window's own mapping, inverted from two probes.
-void ToWindow(float lx, float ly, int& wx, int& wy) {
-    constexpr int kProbe = 1000;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    ::g_window->MapMouse(0, 0, x0, y0);
-    ::g_window->MapMouse(kProbe, kProbe, x1, y1);
-    wx = x1 == x0 ? static_cast<int>(lx)
-                  : static_cast<int>((lx - static_cast<float>(x0)) * kProbe / static_cast<float>(x1 - x0));
-    wy = y1 == y0 ? static_cast<int>(ly)
-                  : static_cast<int>((ly - static_cast<float>(y0)) * kProbe / static_cast<float>(y1 - y0));
 }
 
 // The lit share of the screen inside a logical box, read back from the frame just drawn.
@@ -93,8 +67,8 @@ double LitInside(const KOV::KC_PLACED_BOX& box) {
     auto* gl = dynamic_cast<KOV::KC_GL_DEVICE*>(::g_render->GetDevice());
     if (gl == nullptr) return 0.0;
     int left = 0, top = 0, right = 0, bottom = 0;
-    ToWindow(box.left, box.top, left, top);
-    ToWindow(box.right, box.bottom, right, bottom);
+    e2e::ToWindow(box.left, box.top, left, top);
+    e2e::ToWindow(box.right, box.bottom, right, bottom);
     KOV::i32 width = 0, height = 0;
     gl->GetDrawableSize(width, height);
     left = std::max(left, 0), top = std::max(top, 0);
@@ -124,13 +98,10 @@ void Act(MAHJONG_GAME_MANAGER& game) {
     if (game.m_screen == SCREEN_TITLE && game.m_player_box != nullptr &&
         game.m_player_box->m_is_question != 0) {
         if (s_run.typed < std::strlen(kName)) {
-            SDL_Event event{};
-            event.type = SDL_TEXTINPUT;
-            event.text.text[0] = kName[s_run.typed++];
-            Push(event);
+            e2e::Push(e2e::TextEvent(kName[s_run.typed++]));
             return;
         }
-        s_run.key_step = 1;
+        s_run.enter.Press(SDL_SCANCODE_RETURN);
         return;
     }
     if (!s_run.awarded) {
@@ -154,8 +125,8 @@ KOV::i32 DrawAndAct(uintptr_t) {
         Close();
         return result;
     }
-    if (s_run.key_step != 0) {
-        AdvanceEnter();
+    if (s_run.enter.Busy()) {
+        s_run.enter.Advance();
         return result;
     }
     if (++s_run.wait < kSettleFrames) return result;
