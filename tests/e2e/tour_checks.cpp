@@ -165,6 +165,8 @@ void CheckTexts(const KOV::KC_SCREEN_RECORD& record, std::size_t panel, const PI
         }
         if (on_panel && t.quads_before > panel && !Inside(t.box, record.m_quads[panel].box))
             faults.push_back(what + " leaves its panel " + Box(record.m_quads[panel].box));
+        // A text of the screen beneath, wholly under the panel, is not seen at all.
+        if (on_panel && t.quads_before <= panel && Inside(t.box, record.m_quads[panel].box)) continue;
         if (under.Empty()) continue;
         const KOV::u32 back = MeanUnder(under, t.box);
         const KOV::u32 colour = Blend(t.color, back);

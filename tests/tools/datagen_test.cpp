@@ -1012,8 +1012,16 @@ TEST_F(DataSet, TextColoursStandOutFromTheirPanels) {
         {"MainMenu_CareerButton.png", 5, 0, {"color_LeftPanel_Btns"}, 0.25, 0.75, 0.2},
         {"MainMenu_CareerButton.png", 5, 1, {"color_LeftPanel_Btns"}, 0.25, 0.75, 0.2},
         {"MainMenu_CareerButton.png", 5, 3, {"color_LeftPanel_Btns"}, 0.25, 0.75, 0.2},
+        {"MainMenu_CareerButton.png", 5, 2, {"color_LeftPanel_Btns"}, 0.25, 0.75, 0.2},
+        {"MainMenu_TrophiesButton.png", 5, 1, {"color_LeftPanel_Btns"}, 0.25, 0.75, 0.2},
         {"Credits_button.png", 5, 0, {"color_LeftPanel_Btns"}, 0.25, 0.75, 0.2},
         {"PlayButton.png", 5, 1, {"color_LeftPanel_Btns", "player_name"}, 0.25, 0.75, 0.2},
+        // The title's buttons print their captions in the default colour, lit or pressed alike.
+        {"PlayButton.png", 5, 0, {"default"}, 0.25, 0.75, 0.2},
+        {"PlayButton.png", 5, 2, {"default"}, 0.25, 0.75, 0.2},
+        {"PlyersButton.png", 5, 0, {"default"}, 0.25, 0.75, 0.2},
+        {"PlyersButton.png", 5, 1, {"default"}, 0.25, 0.75, 0.2},
+        {"PlyersButton.png", 5, 2, {"default"}, 0.25, 0.75, 0.2},
         {"screen_back.jpg", 1, 0, {"color_TrophiesNameDescription", "color_Trophies_PageNumber", "title"}},
     };
     std::vector<Use> all = uses;

@@ -18,6 +18,8 @@ namespace datagen {
 namespace {
 
 constexpr float kPi = 3.14159265f;
+// A level's picture on the levels screen, and the card around it.
+constexpr int kLevelPictureWidth = 124, kLevelPictureHeight = 110;
 
 // The five frames of a button strip, left to right.
 enum ButtonState { kNormal, kHover, kPressed, kSelected, kDisabled };
@@ -441,22 +443,37 @@ void AddLevelPictures(Bundle& b, const std::string& data_dir, Canvas& montage) {
             const std::string src =
                 data_dir + "/levels/pk" + std::to_string(pack) + "lv" + std::to_string(level) + ".txt";
             const Bytes text = ReadFile(src);
-            Canvas c(150, 110);
+            Canvas c(kLevelPictureWidth, kLevelPictureHeight);
+            const float fw = kLevelPictureWidth, fh = kLevelPictureHeight;
             const Rgba bg = colours[pack - 1];
-            c.RoundRect(0, 0, 150, 110, 12, Vertical(0, Shade(bg, 1.2f), 110, Shade(bg, 0.7f)));
-            c.Stroke(RoundRectSdf(1.5f, 1.5f, 148.5f, 108.5f, 11), 1.2f, Solid(Hex(0xE9C46A)));
-            // Tiles of the grid: half-tile steps of 5 x 6 pixels, layers lighter and shifted.
-            for (const auto& t : ReadGridTiles(std::string(text.begin(), text.end()))) {
-                const float px = 8 + static_cast<float>(t.x) * 4.9f + static_cast<float>(t.layer),
-                            py = 10 + static_cast<float>(t.y) * 5.8f - static_cast<float>(t.layer);
+            c.RoundRect(0, 0, fw, fh, 12, Vertical(0, Shade(bg, 1.2f), fh, Shade(bg, 0.7f)));
+            c.Stroke(RoundRectSdf(1.5f, 1.5f, fw - 1.5f, fh - 1.5f, 11), 1.2f, Solid(Hex(0xE9C46A)));
+            // Tiles of the grid in half-tile steps of 5 x 6 units, layers shifted; the layout is
+            // scaled to fill the picture (never above 1.6) and stands in its middle.
+            const auto tiles = ReadGridTiles(std::string(text.begin(), text.end()));
+            auto at_x = [](const auto& t) { return static_cast<float>(t.x) * 5.0f + static_cast<float>(t.layer); };
+            auto at_y = [](const auto& t) { return static_cast<float>(t.y) * 6.0f - static_cast<float>(t.layer); };
+            float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+            for (const auto& t : tiles) {
+                x0 = std::min(x0, at_x(t) - 5.0f);
+                x1 = std::max(x1, at_x(t) + 5.0f);
+                y0 = std::min(y0, at_y(t) - 6.0f);
+                y1 = std::max(y1, at_y(t) + 6.0f);
+            }
+            const float k = tiles.empty() ? 1.0f : std::min({1.6f, (fw - 16) / (x1 - x0), (fh - 16) / (y1 - y0)});
+            const float ox = fw / 2 - k * (x0 + x1) / 2, oy = fh / 2 - k * (y0 + y1) / 2;
+            for (const auto& t : tiles) {
+                const float px = ox + k * at_x(t), py = oy + k * at_y(t);
                 const Rgba col = t.kind == 's' ? Hex(0xF2C757)
                                  : t.kind == 'b'
                                      ? Hex(0xB8EBA8)
                                      : Shade(Hex(0xF3EAD2), 0.85f + 0.06f * static_cast<float>(t.layer));
-                c.RoundRect(px - 4.6f, py - 5.6f, px + 4.6f, py + 5.6f, 1.5f, Solid(Rgba{0, 0, 0, 0.35f}));
-                c.RoundRect(px - 4.2f, py - 5.2f, px + 4.2f, py + 5.2f, 1.5f, Solid(col));
+                c.RoundRect(px - 4.7f * k, py - 5.7f * k, px + 4.7f * k, py + 5.7f * k, 1.5f * k,
+                            Solid(Rgba{0, 0, 0, 0.35f}));
+                c.RoundRect(px - 4.3f * k, py - 5.3f * k, px + 4.3f * k, py + 5.3f * k, 1.5f * k, Solid(col));
             }
-            montage.Blit(c, (level - 1) % 10 * 152, ((pack - 1) * 2 + (level - 1) / 10) * 112);
+            montage.Blit(c, (level - 1) % 10 * (kLevelPictureWidth + 2),
+                         ((pack - 1) * 2 + (level - 1) / 10) * (kLevelPictureHeight + 2));
             b.AddQualified("data/bgnd/" + std::to_string(pack), std::to_string(level) + ".png", c.Png());
         }
     }
@@ -583,8 +600,8 @@ void AddScreenPictures(Bundle& b) {
     // Buttons: strips of five frames.
     b.Add(btn, true, "Ok_middle.png", RoundButton(64, tick, green).Png());
     b.Add(btn, true, "Delete_middle.png", RoundButton(64, cross).Png());
-    b.Add(btn, true, "DeleteButton_smoll.png", RoundButton(40, cross).Png());  // its height spaces the players rows
-    b.Add(btn, true, "PlusButton_smoll.png", RoundButton(40, plus, green).Png());
+    b.Add(btn, true, "DeleteButton_smoll.png", RoundButton(48, cross).Png());  // its height spaces the players rows
+    b.Add(btn, true, "PlusButton_smoll.png", RoundButton(48, plus, green).Png());
     b.Add(btn, true, "QuitButtin.png", RoundButton(56, cross).Png());
     b.Add(btn, true, "nextbtn.png", RoundButton(56, arrow(1), green).Png());
     b.Add(btn, true, "LeftPoint_smoll.png", RoundButton(40, arrow(-1)).Png());
@@ -624,19 +641,22 @@ void AddScreenPictures(Bundle& b) {
                                             c.RoundRect(6, 6, 224, 154, 13,
                                                         Vertical(6, Shade(hi, 0.7f), 154, Shade(lo, 0.8f)));
                                         }).Png());
-    b.Add(btn, true, "Levels_button.png", Strip(170, 130, [&](Canvas& c, ButtonState st) {
-                                              Rgba hi, lo, rim;
-                                              StateColours(st, Theme{}, hi, lo, rim);
-                                              c.RoundRect(2, 2, 168, 128, 14, Solid(rim));
-                                              c.RoundRect(6, 6, 164, 124, 11,
-                                                          Vertical(6, Shade(hi, 0.7f), 124, Shade(lo, 0.8f)));
-                                          }).Png());
+    // A level card frames its picture; at most 144 wide, so that page 1's last column, slid half a
+    // screen to the left for page 2, leaves the screen whole.
+    constexpr int kCardWidth = kLevelPictureWidth + 20, kCardHeight = kLevelPictureHeight + 20;
+    b.Add(btn, true, "Levels_button.png", Strip(kCardWidth, kCardHeight, [&](Canvas& c, ButtonState st) {
+              Rgba hi, lo, rim;
+              StateColours(st, Theme{}, hi, lo, rim);
+              const float w = kCardWidth, h = kCardHeight;
+              c.RoundRect(2, 2, w - 2, h - 2, 14, Solid(rim));
+              c.RoundRect(6, 6, w - 6, h - 6, 11, Vertical(6, Shade(hi, 0.7f), h - 6, Shade(lo, 0.8f)));
+          }).Png());
     // Panels and backs.
     b.Add(surf, true, "Message_back.png", Panel(520, 380, 24).Png());  // tall enough for the buttons 155 below its middle
     b.Add(surf, true, "OptionsPanel_back.png", Panel(540, 480, 26).Png());
     b.Add(surf, true, "Credits_back.png", Panel(760, 700, 26).Png());  // the help pages need the width
     b.Add(surf, true, "FinishPanel_back.png", Panel(540, 420, 26).Png());
-    b.Add(surf, true, "ChangePlayerScreenTitle_back.png", Panel(460, 520, 24).Png());
+    b.Add(surf, true, "ChangePlayerScreenTitle_back.png", Panel(460, 480, 24).Png());
     b.Add(surf, true, "TitleScreenButtun_back.png", Panel(320, 260, 24).Png());
     b.Add(surf, true, "MainMenu_back.png", Panel(240, 768, 10).Png());
     b.Add(surf, true, "MainMenu_ButtonBack.png", Panel(220, 330, 14, 0.5f).Png());
@@ -648,10 +668,10 @@ void AddScreenPictures(Bundle& b) {
         up.Circle(x, 54, 5.5f, Radial(x - 2, 52, 7, Hex(0xFFF0B0), Hex(0xD49A24)));
     }
     b.Add(surf, true, "MainMenu_UpLayer.png", up.Png());
-    Canvas select(380, 44);  // the chosen row: a warm glow between two gold rules
-    select.RoundRect(0, 0, 380, 44, 12, Vertical(0, Rgba{1.0f, 0.8f, 0.35f, 0.18f}, 44, Rgba{1.0f, 0.7f, 0.3f, 0.4f}));
+    Canvas select(380, 46);  // the chosen row: a warm glow between two gold rules
+    select.RoundRect(0, 0, 380, 46, 12, Vertical(0, Rgba{1.0f, 0.8f, 0.35f, 0.18f}, 46, Rgba{1.0f, 0.7f, 0.3f, 0.4f}));
     select.Line(14, 2, 366, 2, 1, Solid(Rgba{0.91f, 0.77f, 0.42f, 0.9f}));
-    select.Line(14, 42, 366, 42, 1, Solid(Rgba{0.91f, 0.77f, 0.42f, 0.9f}));
+    select.Line(14, 44, 366, 44, 1, Solid(Rgba{0.91f, 0.77f, 0.42f, 0.9f}));
     b.Add(surf, true, "ChangePlayerScreenTitle_select.png", select.Png());
     Canvas box(300, 40);
     box.RoundRect(0, 0, 300, 40, 8, Solid(Hex(0xC9A04A)));  // a dark well, for the pale typed name
@@ -715,7 +735,7 @@ void AddScreenPictures(Bundle& b) {
     b.Add(surf, true, "Glow.png", glow(128, 128, Rgba{1, 0.9f, 0.5f, 1}).Png());
     b.Add(surf, true, "Pack_button_glow.png", glow(260, 190, Rgba{1, 0.85f, 0.4f, 0.9f}).Png());
     b.Add(surf, true, "pcbtn_flash.png", glow(260, 190, Rgba{1, 1, 1, 0.9f}).Png());
-    b.Add(surf, true, "Levels_button_glow.png", glow(200, 160, Rgba{1, 0.85f, 0.4f, 0.9f}).Png());
+    b.Add(surf, true, "Levels_button_glow.png", glow(180, 160, Rgba{1, 0.85f, 0.4f, 0.9f}).Png());
     b.Add(surf, true, "Lock_flash.png", glow(96, 96, Rgba{1, 0.95f, 0.7f, 1}).Png());
     // The opening flash of a level button: a white burst the size of the button that grows and fades.
     Canvas flash = glow(200, 160, Rgba{1, 1, 0.92f, 0.95f});

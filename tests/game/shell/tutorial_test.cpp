@@ -9,6 +9,8 @@
 
 #include <kov/progress.h>
 
+#include <cmath>
+
 using kov_test::MenusTest;
 
 namespace {
@@ -78,12 +80,15 @@ TEST_F(TutorialTest, EachStepRisesOnlyOnceTheBandIsAwayAndStill) {
     EXPECT_FLOAT_EQ(m->m_tutorial_panel.y, 669);
 }
 
-TEST_F(TutorialTest, TheSkipButtonStandsAboveTheBandLeftOfTheCentre) {
+TEST_F(TutorialTest, TheSkipButtonStandsAboveTheBandLeftOfTheCentreClearOfTheSkillSlot) {
     EnterStep(1);
     m->UpdateTutorial(false);
     const KOV::KC_POINT at = m->m_tutorial_skip->GetPosition();
-    EXPECT_FLOAT_EQ(at.x, 81);
+    EXPECT_FLOAT_EQ(at.x, 151);
     EXPECT_FLOAT_EQ(at.y, 669 - 10);
+    // The skill slot's ring (56 around its point) and the button's circle (15) keep apart.
+    const KOV::KC_POINT slot = GetMahjongConsts().pos_skill_slot;
+    EXPECT_GT(std::hypot(at.x - slot.x, at.y - slot.y), 56.0f + 15.0f);
 }
 
 TEST_F(TutorialTest, ATileStepLeavesOnlyItsFramedPairFree) {
