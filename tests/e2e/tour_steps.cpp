@@ -80,12 +80,6 @@ STATE OnNameBox(const std::string& name, std::vector<std::string> open) {
         name, Game().m_player_box->m_panel, {Game().m_player_box->m_name_box->m_background}, std::move(open)};
 }
 
-const std::vector<std::string> kPlayersCaption = {"text \"Players\" at|is hard to read"};
-const std::vector<std::string> kLeftPanelCaptions = {"text \"Packs\" at|is hard to read",
-                                                     "text \"Trophies\" at|is hard to read"};
-const std::vector<std::string> kOptionsTileSetName = {"text \"Experienced\" at|is hard to read"};
-const std::vector<std::string> kHelpPackName = {"text \"Flourishing Lotus\" at|is hard to read"};
-
 std::string Describe() {
     const MAHJONG_GAME_MANAGER& g = Game();
     char text[200];

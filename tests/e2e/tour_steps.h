@@ -49,16 +49,6 @@ STATE OnPanel(const std::string& name, const KOV::KC_SPRITE* panel, std::vector<
 STATE OnBox(const std::string& name, const BASE_MESSAGE_BOX* box, std::vector<std::string> open = {});
 STATE OnNameBox(const std::string& name, std::vector<std::string> open = {});
 
-// ---- faults still open in tour-findings.md, held out of the verdict by the states they show in ----
-// The Players caption is too light on the button's hover and pressed frames.
-extern const std::vector<std::string> kPlayersCaption;
-// The left panel's captions are 4.16 : 1 on their buttons.
-extern const std::vector<std::string> kLeftPanelCaptions;
-// The tile set's name sits on its light picture.
-extern const std::vector<std::string> kOptionsTileSetName;
-// Help page 1's pack name sits on the pack picture.
-extern const std::vector<std::string> kHelpPackName;
-
 // Where the game stands, for a failed wait.
 std::string Describe();
 // Runs one part of the tour: its old pictures removed first, the contact sheet written after.

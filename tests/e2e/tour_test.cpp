@@ -60,7 +60,7 @@ void PlayersPanel() {
     MAHJONG_GAME_MANAGER& g = Game();
     ClickAt(g.m_players_button, "Players");
     Reach([] { return OnScreen(SCREEN_PLAYERS); }, "the players panel");
-    d.Visit(OnPanel("players", g.m_players_panel, kPlayersCaption));
+    d.Visit(OnPanel("players", g.m_players_panel));
 
     ClickAt(g.m_add_player_button, "the add button");
     Reach([] { return Shown(Game().m_player_box); }, "the panel's name entry");
@@ -73,12 +73,12 @@ void PlayersPanel() {
     ClickAt(g.m_player_box->m_ok_button, "OK");
     Reach([] { return !Shown(Game().m_player_box) && Game().m_player_entries.size() == 2; },
           "the second row");
-    d.Visit(OnPanel("players_added", g.m_players_panel, kPlayersCaption));
+    d.Visit(OnPanel("players_added", g.m_players_panel));
 
     const KOV::KC_POINT ann = TextAt(L"ann");
     d.Click(ann.x, ann.y);  // switch to the first player
     d.Step(10);
-    d.Visit(OnPanel("players_switched", g.m_players_panel, kPlayersCaption));
+    d.Visit(OnPanel("players_switched", g.m_players_panel));
 
     ClickAt(g.m_player_entries.back().m_delete_button, "the delete button");
     Reach([] { return Shown(Game().m_player_box); }, "the delete question");
@@ -93,7 +93,7 @@ void PlayersPanel() {
     Reach([] { return OnScreen(SCREEN_PLAYERS); }, "the players panel again");
     d.Key(SDL_SCANCODE_ESCAPE);  // acts like OK
     Reach([] { return OnScreen(SCREEN_TITLE); }, "the title after Escape in the panel");
-    d.Visit(Plain("title_named", kPlayersCaption));
+    d.Visit(Plain("title_named"));
 }
 
 void ExitQuestion() {
@@ -145,7 +145,7 @@ void OptionsAndCredits() {
     ClickAt(g.m_options_button, "the options button");
     Reach([] { return Game().m_is_options_open; }, "the options");
     auto options = [&](const std::string& name) {
-        STATE state = OnPanel(name, g.m_options_panel, kOptionsTileSetName);
+        STATE state = OnPanel(name, g.m_options_panel);
         // A slider is its bar; the knob rides on it.
         for (OPTIONS_SLIDER* slider : {g.m_sound_slider, g.m_music_slider})
             state.more_controls.push_back(slider->m_bar->m_bar);
@@ -191,7 +191,7 @@ void Help() {
     ClickAt(g.m_help_button, "the help button");
     Reach([] { return Game().m_is_help_open; }, "the help");
     for (int page = 1; page <= 4; ++page) {
-        d.Visit(OnPanel("help_" + std::to_string(g.m_help_page), g.m_help_panel, kHelpPackName));
+        d.Visit(OnPanel("help_" + std::to_string(g.m_help_page), g.m_help_panel));
         if (page < 4) {
             ClickAt(g.m_help_next, "the help's next arrow");
             Reach([] { return true; }, "the next help page");
@@ -212,10 +212,10 @@ void Trophies() {
     MAHJONG_GAME_MANAGER& g = Game();
     ClickAt(g.m_trophies_button, "the trophies button");
     Reach([] { return OnScreen(SCREEN_TROPHIES); }, "the trophies screen");
-    d.Visit(Plain("trophies_1", kLeftPanelCaptions));
+    d.Visit(Plain("trophies_1"));
     ClickAt(g.m_trophy_page_arrow, "the trophies' arrow");
     Reach([] { return Game().m_trophy_page == 2; }, "the second trophies page");
-    d.Visit(Plain("trophies_2", kLeftPanelCaptions));
+    d.Visit(Plain("trophies_2"));
     ClickAt(g.m_trophy_page_arrow, "the trophies' arrow back");
     Reach([] { return Game().m_trophy_page == 1; }, "the first trophies page again");
     ClickAt(g.m_packs_button, "the packs button");
@@ -225,7 +225,7 @@ void Trophies() {
 void PacksAndLevels() {
     tour::DRIVER& d = Driver();
     MAHJONG_GAME_MANAGER& g = Game();
-    d.Visit(Plain("packs", kLeftPanelCaptions));
+    d.Visit(Plain("packs"));
     if (g.m_packs.size() > 1) {
         ClickAt(g.m_packs[1]->m_button, "a locked pack");
         Reach([] { return Shown(Game().m_message_box); }, "why the pack is locked");
@@ -239,11 +239,10 @@ void PacksAndLevels() {
     Reach([] { return OnScreen(SCREEN_PACKS); }, "the packs from the title");
     ClickAt(g.m_packs.front()->m_button, "the first pack");
     Reach([] { return OnScreen(SCREEN_LEVELS); }, "the levels");
-    d.Visit(Plain("levels_1", kLeftPanelCaptions));
+    d.Visit(Plain("levels_1"));
     ClickAt(g.m_page_arrow, "the levels' arrow");
     Reach([] { return Game().m_page == 2; }, "the second levels page");
-    // Open in tour-findings.md: page 1's last column still reaches 13 px into the screen.
-    d.Visit(Plain("levels_2", Joined(kLeftPanelCaptions, {"at (-157, |leaves the screen"})));
+    d.Visit(Plain("levels_2"));
     ClickAt(g.m_page_arrow, "the levels' arrow back");
     Reach([] { return Game().m_page == 1; }, "the first levels page again");
     ClickAt(g.m_back_button, "the back button");
