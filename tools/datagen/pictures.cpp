@@ -188,10 +188,10 @@ void AddHud(Bundle& b, Canvas& montage) {
     steps.Line(14, 12, 22, 28, 3, Solid(Hex(0xE9C46A)));
     steps.Line(22, 12, 14, 28, 3, Solid(Hex(0xE9C46A)));
     b.Add(m, true, "Step_back.png", steps.Png());
-    Canvas coin(32, 32);
-    coin.Circle(16, 16, 14, Solid(Hex(0x9A6A12)));
-    coin.Circle(16, 16, 12, Radial(12, 11, 16, Hex(0xFFE58A), Hex(0xD49A24)));
-    coin.Stroke(RoundRectSdf(12, 12, 20, 20, 1), 1.0f, Solid(Hex(0x9A6A12)));
+    Canvas coin(40, 40);  // the size of the other task icons it stands among
+    coin.Circle(20, 20, 18, Solid(Hex(0x9A6A12)));
+    coin.Circle(20, 20, 15.5f, Radial(15, 14, 20, Hex(0xFFE58A), Hex(0xD49A24)));
+    coin.Stroke(RoundRectSdf(15, 15, 25, 25, 1.5f), 1.3f, Solid(Hex(0x9A6A12)));
     b.Add(m, true, "Money_icon.png", coin.Png());
 
     b.Add(m, true, "mult_back.png", ProgressRing(72, 8, Hex(0x5BD16A), Rgba{0, 0, 0, 0.45f}).Png());
@@ -746,7 +746,12 @@ void AddScreenPictures(Bundle& b) {
     }
     flash.Fill(RoundRectSdf(18, 18, 182, 142, 16), Radial(100, 80, 110, Rgba{1, 1, 1, 0.55f}, Rgba{1, 1, 1, 0.05f}));
     b.Add(surf, true, "flash.png", flash.Png());
-    b.Add(surf, true, "Multiplier_green.png", glow(96, 96, Rgba{0.4f, 1.0f, 0.4f, 0.9f}).Png());
+    // The help's picture of the multiplier: the HUD's green ring, lit, around an "x2".
+    Canvas mult = glow(96, 96, Rgba{0.4f, 1.0f, 0.4f, 0.55f});
+    mult.Circle(48, 48, 34, Solid(Rgba{0.08f, 0.05f, 0.04f, 0.9f}));
+    mult.Fill(RingSdf(48, 48, 31, 4), Solid(Hex(0x5BD16A)));
+    mult.TextCentred(Bold(), 26, "x2", 48, 47, Hex(0xFFF2A0));
+    b.Add(surf, true, "Multiplier_green.png", mult.Png());
     Canvas lock(48, 56);
     lock.Fill(RingSdf(24, 20, 12, 3.5f), Solid(Hex(0xB8B8C0)), 0, 0, 48, 24);
     lock.RoundRect(6, 20, 42, 54, 6, Vertical(20, Hex(0xF2C757), 54, Hex(0xA8761E)));
@@ -822,8 +827,8 @@ void AddScreenPictures(Bundle& b) {
     logo.TextCentred(Serif(), 64, "Mahjong", 229, 74, Hex(0xFFD878));
     logo.TextCentred(Bold(), 20, "KORVANE", 230, 18, Hex(0xFFF4DC));
     b.Add(logos, true, "logo.png", logo.Png());
-    Canvas top(300, 50);
-    top.RoundRect(0, 10, 300, 40, 15, Vertical(10, Rgba{0.1f, 0.04f, 0.02f, 0.85f}, 40, Rgba{0.2f, 0.07f, 0.04f, 0.85f}));
+    Canvas top(300, 50);  // the greeting's plaque, standing on the top edge of the buttons' plate
+    top.RoundRect(0, 10, 300, 40, 15, Vertical(10, Hex(0x1A0A05), 40, Hex(0x331209)));
     top.Stroke(RoundRectSdf(1, 11, 299, 39, 14), 0.8f, Solid(Rgba{0.91f, 0.77f, 0.42f, 0.9f}));
     b.Add(logos, true, "title_top.png", top.Png());
     // The trophies' shelf and header (the trophies themselves are drawn with the trophies).
