@@ -171,6 +171,7 @@ bool EDITOR_PANEL::IsEditingText() const {
 }
 
 void EDITOR_PANEL::Draw(i32 layer, i32 max_layer) {
+    DrawStatus(layer, max_layer);
     m_back->Draw();
     for (KC_BUTTON* button :
          {m_save_button, m_load_button, m_clear_button, m_palette_button, m_layer_up_button,
@@ -189,11 +190,14 @@ void EDITOR_PANEL::Draw(i32 layer, i32 max_layer) {
         m_palette_back->Draw();
         for (KC_BUTTON* button : m_palette) button->m_sprite->DrawLocal();
     }
+}
+
+// The layer and what the last save or load said run along the bottom of the screen on the board,
+// left of the panel: drawn before the panel, they are not part of it.
+void EDITOR_PANEL::DrawStatus(i32 layer, i32 max_layer) {
     if (m_font == nullptr) return;
     m_font->m_alignment = ALIGN_TOP_LEFT;
     m_font->m_page->SetColor(0xFFF6E7C1);
-    // The layer and what the last save or load said run along the bottom of the screen, left of
-    // the panel.
     const i32 x = static_cast<i32>(kMargin + 4);
     const i32 y = static_cast<i32>(ScreenHeight() - 36);
     m_font->Print(x, y, "Layer %d of %d", layer + 1, max_layer + 1);

@@ -82,6 +82,7 @@ private:
     KOV::KC_BUTTON* MakeButton(const char* picture, KOV::f32 x, KOV::f32 y);
     KOV::KC_TOGGLE_BUTTON* MakeToggle(KOV::f32 x, KOV::f32 y);
     KOV::KC_GUI_LINEBOX* MakeBox(KOV::f32 y);
+    void DrawStatus(KOV::i32 layer, KOV::i32 max_layer);
 
     TEXTURE_REFS m_textures;  ///< repository references, given back with the owner
 };

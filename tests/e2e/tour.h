@@ -50,13 +50,17 @@ struct STATE {
     std::vector<std::string> open_faults = {};
 };
 
+// Which program the driver runs: the game, or its level editor (as --editor starts it).
+enum class PROGRAM { GAME, EDITOR };
+
 // The game's loop and the script in lock step.
 class DRIVER {
 public:
     // Runs the program over the generated data set with the players file under `app_data` (which
     // `prepare` may fill after it is emptied) and `script` on its own thread; the program's result.
     int Run(const std::filesystem::path& app_data, const std::function<void()>& script,
-            const std::function<void(const std::filesystem::path&)>& prepare = nullptr);
+            const std::function<void(const std::filesystem::path&)>& prepare = nullptr,
+            PROGRAM program = PROGRAM::GAME);
 
     // ---- the script's side ----
     // Lets `updates` updates pass, each with its frame.

@@ -1,6 +1,7 @@
 // The tour's lock step between the game's loop and the script thread, and its input as SDL events.
 #include "tour.h"
 
+#include "editor_entry.h"
 #include "entry.h"
 #include "gestures.h"
 
@@ -94,7 +95,7 @@ private:
 
 // The program in-process, as the other end-to-end tests run it, with the data folder prepared.
 int RunProgramIn(const std::filesystem::path& app_data,
-                 const std::function<void(const std::filesystem::path&)>& prepare) {
+                 const std::function<void(const std::filesystem::path&)>& prepare, PROGRAM program) {
     std::filesystem::remove_all(app_data);
     std::filesystem::create_directories(app_data);
     if (prepare) prepare(app_data);
@@ -102,6 +103,7 @@ int RunProgramIn(const std::filesystem::path& app_data,
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(std::filesystem::path(KOV_TEST_BINARY_DIR) / "app");  // holds Resources
     KOV::InstallEntrySlots();
+    if (program == PROGRAM::EDITOR) KOV::InstallEditorSlots(nullptr);
     KOV::g_on_loop_start = KOV::NewCallback(&LoopStart);
     const int result = KOV::RunProgram();
     std::filesystem::current_path(previous);
@@ -126,14 +128,14 @@ DRIVER& Driver() {
 }
 
 int DRIVER::Run(const std::filesystem::path& app_data, const std::function<void()>& script,
-                const std::function<void(const std::filesystem::path&)>& prepare) {
+                const std::function<void(const std::filesystem::path&)>& prepare, PROGRAM program) {
     m_updates = m_handed = 0;
     m_visited = 0;
     s_turn.script = s_turn.script_done = s_turn.game_over = false;
     KOV::g_screen_record = &m_record;
     static PRIVATE_DISPLAY display;
     std::thread script_thread([this, &script] { ScriptMain(script); });
-    const int result = RunProgramIn(app_data, prepare);
+    const int result = RunProgramIn(app_data, prepare, program);
     {
         std::lock_guard<std::mutex> lock(s_turn.mutex);
         s_turn.game_over = true;

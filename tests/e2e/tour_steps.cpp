@@ -106,11 +106,12 @@ void RemoveOldPictures(const std::string& part) {
 }  // namespace
 
 void RunTour(const char* part, void (*script)(),
-             const std::function<void(const std::filesystem::path&)>& prepare) {
+             const std::function<void(const std::filesystem::path&)>& prepare, PROGRAM program) {
     RemoveOldPictures(part);
     Driver().m_part = part;
     Driver().m_describe = Describe;
-    Driver().Run(std::filesystem::temp_directory_path() / (std::string("kov_tour_") + part), script, prepare);
+    Driver().Run(std::filesystem::temp_directory_path() / (std::string("kov_tour_") + part), script, prepare,
+                  program);
     WriteContactSheet();
     EXPECT_GT(Driver().Visited(), 0);
 }

@@ -54,7 +54,8 @@ std::string Describe();
 // Runs one part of the tour: its old pictures removed first, the contact sheet written after.
 // `prepare` may fill the emptied application-data folder (a players file) before the start.
 void RunTour(const char* part, void (*script)(),
-             const std::function<void(const std::filesystem::path&)>& prepare = nullptr);
+             const std::function<void(const std::filesystem::path&)>& prepare = nullptr,
+             PROGRAM program = PROGRAM::GAME);
 
 // ---- play ----
 // Where a player sees a tile: its face, lifted by its layer.
