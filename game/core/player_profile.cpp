@@ -28,6 +28,10 @@ void PLAYER_PROFILE::CountBonusUsed() {
     m_totalbonusused = SaturatingAdd(m_totalbonusused, 1);
 }
 
+void PLAYER_PROFILE::CountTileSetChange() {
+    m_count_change_title = SaturatingAdd(m_count_change_title, 1);
+}
+
 PLAYER_PROFILE::PLAYER_PROFILE() {
     Reset(std::wstring());
 }

@@ -90,9 +90,11 @@ public:
     void AddScore(KOV::i64 score);
     /// Experience grows by `amount`, stopping at PROFILE_XP_MAX.
     void AddXp(f32 amount);
-    /// One more tile removed / bonus used, for the trophies; the counts stop at their maximum.
+    /// One more tile removed / bonus used / tile-set change, for the trophies and the analytics;
+    /// the counts stop at their maximum.
     void CountTileRemoved();
     void CountBonusUsed();
+    void CountTileSetChange();
 
     /// Sets every bonus's pairs-to-charge from its kind and improvement; returns the record count.
     i32 UpdateBonusRecover();

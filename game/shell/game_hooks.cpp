@@ -273,6 +273,7 @@ i32 GameQuit(uintptr_t) {
 // Every road out of the loop (the title's quit, the window closed, a signal) passes here.
 i32 GameExit(uintptr_t) {
     MAHJONG_GAME_MANAGER& manager = GetGameManager();
+    manager.RecordWonLevelOnLeaving();
     if (manager.m_profile != nullptr) manager.m_profile->Save(manager.m_players_file);
     return 1;
 }

@@ -4,10 +4,19 @@
 #include "core/consts.h"
 #include "core/player_profile.h"
 #include "core/players_file.h"
+#include "core/chip.h"
 #include "shell/message_box.h"
+#include "shell/options_slider.h"
+#include "shell/pack_entry.h"
+#include "shell/trophies.h"
 
+#include <kov/bots.h>
+#include <kov/button.h>
 #include <kov/engine.h>
 #include <kov/file_system.h>
+#include <kov/font.h>
+#include <kov/localization.h>
+#include <kov/particles.h>
 #include <kov/repository.h>
 #include <kov/services.h>
 #include <kov/sprite.h>
@@ -70,8 +79,119 @@ MAHJONG_GAME_MANAGER::MAHJONG_GAME_MANAGER() {
     m_players_file = PlayersFile();
 }
 
-// The objects pointed to live until the process ends; only the members themselves go.
-MAHJONG_GAME_MANAGER::~MAHJONG_GAME_MANAGER() = default;
+namespace {
+
+// Sprites and buttons go the engine's way; the other objects are plain.
+template <typename T>
+void Destroy(T*& object) {
+    if (object != nullptr) object->Destroy();
+    object = nullptr;
+}
+template <typename T>
+void Delete(T*& object) {
+    delete object;
+    object = nullptr;
+}
+template <typename T>
+void DeleteAll(std::vector<T*>& objects) {
+    for (T* object : objects) delete object;
+    objects.clear();
+}
+void DestroyAll(std::vector<KC_SPRITE*>& sprites) {
+    for (KC_SPRITE* sprite : sprites) sprite->Destroy();
+    sprites.clear();
+}
+void ReleaseReference(KC_TEXTURE*& texture) {
+    if (texture != nullptr) ReleaseTexture(texture);
+    texture = nullptr;
+}
+
+void FreeSharedObjects(MAHJONG_GAME_MANAGER& m) {
+    Delete(m.m_board);  // before the layer it borrows
+    Delete(m.m_profile);
+    Delete(m.m_message_box);
+    for (KC_SPRITE** sprite : {&m.m_cursor, &m.m_screen_back, &m.m_room_back, &m.m_pattern, &m.m_golden_stripe,
+                               &m.m_fade_mask, &m.m_dark_layer, &m.m_board_dark_layer, &m.m_tile_frame})
+        Destroy(*sprite);
+    ReleaseReference(m.m_arrow_right_texture);
+    ReleaseReference(m.m_arrow_left_texture);
+}
+
+void FreeTitleAndLeftPanel(MAHJONG_GAME_MANAGER& m) {
+    for (KC_SPRITE** sprite : {&m.m_title_background, &m.m_title_buttons_back, &m.m_title_logo, &m.m_title_top,
+                               &m.m_panel_back, &m.m_panel_buttons_back, &m.m_button_glow, &m.m_panel_up_layer,
+                               &m.m_xp_back, &m.m_xp_bar, &m.m_money_back})
+        Destroy(*sprite);
+    for (KC_BUTTON** button : {&m.m_play_button, &m.m_quit_button, &m.m_players_button, &m.m_players_ok_button,
+                               &m.m_packs_button, &m.m_trophies_button, &m.m_options_button, &m.m_help_button,
+                               &m.m_back_button})
+        Destroy(*button);
+}
+
+void FreePacksAndLevels(MAHJONG_GAME_MANAGER& m) {
+    DeleteAll(m.m_packs);
+    for (KC_SPRITE** sprite : {&m.m_star, &m.m_lock, &m.m_lock_flash, &m.m_pack_flash, &m.m_rank_plate,
+                               &m.m_pack_highlight, &m.m_level_highlight, &m.m_level_flash})
+        Destroy(*sprite);
+    for (KC_BUTTON*& button : m.m_level_buttons) Destroy(button);
+    for (KC_SPRITE*& picture : m.m_level_backgrounds) {
+        if (picture != nullptr) ReleaseTexture(picture->m_texture);
+        Destroy(picture);
+    }
+    Destroy(m.m_page_arrow);
+}
+
+void FreePanelsAndTrophies(MAHJONG_GAME_MANAGER& m) {
+    for (KC_SPRITE** sprite : {&m.m_money_icon, &m.m_finish_panel, &m.m_time_icon, &m.m_step_icon,
+                               &m.m_special_icon, &m.m_complete_panel, &m.m_trophy_header})
+        Destroy(*sprite);
+    Destroy(m.m_panel_ok);
+    for (KC_PLACEMENT*& placement : m.m_star_placements) Delete(placement);
+    Delete(m.m_star_blob);
+    Delete(m.m_trophy_box);
+    Delete(m.m_trophy_card);
+    for (TROPHY_CARD*& card : m.m_shelf_cards) Delete(card);
+    if (m.m_trophy_shelf != nullptr) ReleaseTexture(m.m_trophy_shelf->m_texture);
+    Destroy(m.m_trophy_shelf);
+    Destroy(m.m_trophy_page_arrow);
+}
+
+void FreeOverlays(MAHJONG_GAME_MANAGER& m) {
+    for (KC_SPRITE** sprite : {&m.m_options_panel, &m.m_credits_panel, &m.m_help_panel, &m.m_tutorial_band,
+                               &m.m_tutorial_arrow})
+        Destroy(*sprite);
+    for (KC_BUTTON** button : {&m.m_options_ok, &m.m_credits_button, &m.m_tile_set_prev, &m.m_tile_set_next,
+                               &m.m_credits_ok, &m.m_help_next, &m.m_help_prev, &m.m_help_ok, &m.m_tutorial_skip,
+                               &m.m_comic_next_button})
+        Destroy(*button);
+    Delete(m.m_full_screen_checkbox);
+    Delete(m.m_cursor_checkbox);
+    Delete(m.m_sound_slider);
+    Delete(m.m_music_slider);
+    DestroyAll(m.m_tile_set_sprites);
+    DestroyAll(m.m_help_pictures);
+    DeleteAll(m.m_help_chips);
+    DeleteAll(m.m_title_particles);
+    DeleteAll(m.m_end_comics_particles);
+}
+
+}  // namespace
+
+// The game's own manager is never destroyed (see GetGameManager); one made elsewhere frees every
+// screen object it made, so a run that ends leaves nothing behind.
+MAHJONG_GAME_MANAGER::~MAHJONG_GAME_MANAGER() {
+    FreeIntroPages();
+    DestroyPlayersPanel();
+    FreeOverlays(*this);
+    FreePanelsAndTrophies(*this);
+    FreePacksAndLevels(*this);
+    FreeTitleAndLeftPanel(*this);
+    FreeSharedObjects(*this);
+    Delete(m_font);
+    Delete(m_title_font);
+    if (g_strings == m_strings) g_strings = nullptr;
+    Delete(m_strings);
+}
 
 void MAHJONG_GAME_MANAGER::ResetGameState() {
     m_requested_screen = SCREEN_TITLE;

@@ -120,14 +120,15 @@ struct TUTORIAL_SLIDE {
     KOV::f32* m_value = nullptr;
 };
 
-/// The one game-shell object (`GetGameManager`). Plain class; destroyed at exit without deleting
-/// what it points to.
+/// The one game-shell object (`GetGameManager`). Plain class; one destroyed frees every screen
+/// object it made (the game's own lives until the process ends).
 class MAHJONG_GAME_MANAGER {
 public:
     class SELECT_PLAYER_MSG_BOX;  // message_box.h
 
     /// Texts loaded, players-file path known, requested screen the title, nothing built.
     MAHJONG_GAME_MANAGER();
+    /// Frees the board, the profile, the boxes, fonts, texts and every screen's sprites and buttons.
     ~MAHJONG_GAME_MANAGER();
     MAHJONG_GAME_MANAGER(const MAHJONG_GAME_MANAGER&) = delete;
     MAHJONG_GAME_MANAGER& operator=(const MAHJONG_GAME_MANAGER&) = delete;
@@ -186,7 +187,7 @@ public:
 
     // ----- Shared members -------------------------------------------------------------------------
     std::string m_players_file;                       ///< app data / company / documents / player.xml
-    KOV::KC_LOCALIZATION_TABLE* m_strings = nullptr;  ///< owned, kept to the end of the process
+    KOV::KC_LOCALIZATION_TABLE* m_strings = nullptr;  ///< owned; g_strings while this manager lives
     KOV::KC_SPRITE* m_cursor = nullptr;               ///< Cursor.png, pivot at its top-left corner
     bool m_is_hud_visible = true;
     KOV::i32 m_pack = 0;   ///< 1..6
@@ -456,6 +457,9 @@ public:
     // ===== Section: level-complete panel (level_complete.cpp) — shell-complete ====================
     /// Makes SCREEN_LEVEL_COMPLETE current itself (no screen change).
     void StartLevelComplete();
+    /// A won level left from the play screen before its panel (the pause menu's exit or replay
+    /// during the leftover flights, the game's end): its best score and the next level are kept.
+    void RecordWonLevelOnLeaving();
     void UpdateLevelComplete();
     /// Also works out m_task1_met and m_task2_met, which the update reads.
     void DrawLevelComplete();
@@ -475,6 +479,8 @@ public:
     void UpdateCompleteStars();
     void LeaveLevelComplete();
     void QueueNextLevel();
+    /// This run's score as the level's best when higher; saved.
+    void RecordLevelScore();
     /// A task's line ("01:35 / 02:00", "40 / 40") and whether the run met it.
     std::string CompleteTaskLine(KOV::i32 kind, KOV::i32 value, bool& met) const;
     /// Draws one task line at (ox, oy); false when the task is not met.

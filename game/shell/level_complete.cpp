@@ -90,6 +90,10 @@ void MAHJONG_GAME_MANAGER::StartLevelComplete() {
     m_screen = SCREEN_LEVEL_COMPLETE;
     // The update takes a hidden panel for the end of the exit; the panel is shown from here on.
     m_is_panel_shown = true;
+    RecordLevelScore();
+}
+
+void MAHJONG_GAME_MANAGER::RecordLevelScore() {
     const i32 score = m_board != nullptr && m_board->m_hud != nullptr ? m_board->m_hud->GetScore() : 0;
     m_level_score = static_cast<u64>(static_cast<i64>(score));
     if (m_profile == nullptr) return;
@@ -98,6 +102,14 @@ void MAHJONG_GAME_MANAGER::StartLevelComplete() {
     m_profile->Save(m_players_file);
     m_profile->ReportScores();
     ReportTrophies();
+}
+
+// The board's own end has paid the level; its best score and the next level come with the panel,
+// which a player who leaves during the leftover flights never sees.
+void MAHJONG_GAME_MANAGER::RecordWonLevelOnLeaving() {
+    if (m_board == nullptr || m_board->m_is_finished == 0 || m_screen != SCREEN_PLAY) return;
+    QueueNextLevel();
+    RecordLevelScore();
 }
 
 // ----- Update -------------------------------------------------------------------------------------

@@ -138,6 +138,7 @@ void MAHJONG_GAME_MANAGER::EnsurePlayersFile() {
     ReleaseXmlReference(player_template);
     m_pack = 1;
     // An empty name takes the file's last player, or its first.
+    delete m_profile;
     m_profile = new PLAYER_PROFILE(m_players_file, std::wstring());
 }
 

@@ -316,7 +316,7 @@ void MAHJONG_GAME_MANAGER::CloseOptions() {
         // Without any tile set there is nothing to choose, and the profile keeps its own.
         if (!m_tile_set_sprites.empty()) profile.m_tileset = std::to_string(m_tile_set_index + 1);
         if (m_saved_tile_set_index != m_tile_set_index) {
-            ++profile.m_count_change_title;
+            profile.CountTileSetChange();
             m_saved_tile_set_index = m_tile_set_index;
             KCAnalyticsManager::Instance().LogEvent(
                 "CHANGE_TITLE", {{"current_title", std::to_string(m_tile_set_index)},

@@ -131,6 +131,7 @@ void MAHJONG_GAME_MANAGER::AnswerPlayBox() {
 
 void MAHJONG_GAME_MANAGER::ApplyPlayAnswer(const std::wstring& text) {
     if (m_board == nullptr) return;
+    if (text == m_txt_title_dlg_exit_confirm || text == m_txt_game_dlg_restart) RecordWonLevelOnLeaving();
     if (text == m_txt_title_dlg_exit_confirm) {
         m_is_tutorial_on = 0;
         m_screen = SCREEN_GOAL_PANEL;

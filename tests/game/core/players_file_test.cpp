@@ -447,10 +447,13 @@ TEST_F(PlayersFileTest, SumsStopAtTheirMaximumAndReadBackTheSame) {
     EXPECT_EQ(p.m_xp, PROFILE_XP_MAX);
     p.m_totaltilesremoved = PROFILE_COUNT_MAX;
     p.m_totalbonusused = PROFILE_COUNT_MAX;
+    p.m_count_change_title = PROFILE_COUNT_MAX;
     p.CountTileRemoved();
     p.CountBonusUsed();
+    p.CountTileSetChange();
     EXPECT_EQ(p.m_totaltilesremoved, PROFILE_COUNT_MAX);
     EXPECT_EQ(p.m_totalbonusused, PROFILE_COUNT_MAX);
+    EXPECT_EQ(p.m_count_change_title, PROFILE_COUNT_MAX);
     fs::create_directories(fs::path(m_path).parent_path());
     ASSERT_TRUE(p.Save(m_path));
     const PLAYER_PROFILE back(m_path, L"Max");
@@ -459,16 +462,19 @@ TEST_F(PlayersFileTest, SumsStopAtTheirMaximumAndReadBackTheSame) {
     EXPECT_EQ(back.m_xp, PROFILE_XP_MAX);
     EXPECT_EQ(back.m_totaltilesremoved, PROFILE_COUNT_MAX);
     EXPECT_EQ(back.m_totalbonusused, PROFILE_COUNT_MAX);
+    EXPECT_EQ(back.m_count_change_title, PROFILE_COUNT_MAX);
     // Values beyond the maximum in the file are read as the maximum.
     WriteText(m_path,
               "<player name=\"Big\" money=\"9e99\" totalscore=\"4294967296\" XP=\"1e30\" "
-              "totaltilesremoved=\"99999999999\" totalbonusused=\"3000000000\"/>");
+              "totaltilesremoved=\"99999999999\" totalbonusused=\"3000000000\" "
+              "count_change_title=\"2147483648\"/>");
     const PLAYER_PROFILE big(m_path, L"Big");
     EXPECT_EQ(big.m_money, PROFILE_COUNT_MAX);
     EXPECT_EQ(big.m_totalscore, PROFILE_COUNT_MAX);
     EXPECT_EQ(big.m_xp, PROFILE_XP_MAX);
     EXPECT_EQ(big.m_totaltilesremoved, PROFILE_COUNT_MAX);
     EXPECT_EQ(big.m_totalbonusused, PROFILE_COUNT_MAX);
+    EXPECT_EQ(big.m_count_change_title, PROFILE_COUNT_MAX);
 }
 
 TEST_F(PlayersFileTest, SaveKeepsOneElementPerNameAndMovesItLast) {

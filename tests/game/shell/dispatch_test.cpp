@@ -28,6 +28,7 @@ protected:
     // Twenty level buttons of our own, so the test sees every state the screen change sets.
     void MakeLevelButtons() {
         for (KOV::KC_BUTTON*& button : m_manager->m_level_buttons) {
+            if (button != nullptr) button->Destroy();
             button =
                 new KOV::KC_BUTTON(KOV::GetTextureByName("Levels_button.png"), nullptr, KOV::HIT_RECT, 0, 0);
             button->SetPosition(700, 300);

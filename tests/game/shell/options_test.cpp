@@ -209,6 +209,17 @@ TEST_F(OptionsTest, NextTwiceAndBackOnceSavesTheSetOneStepOnAndCountsOneChange) 
     EXPECT_EQ(SavedProfile().m_count_change_title, 1) << "closing again without a change counts nothing";
 }
 
+TEST_F(OptionsTest, TheTileSetChangeCountStopsAtItsMaximum) {
+    m->m_profile->m_tileset = "2";
+    m->m_profile->m_count_change_title = PROFILE_COUNT_MAX;
+    m->ApplyPlayerOptions();
+    OpenAndSettle();
+    Click(m->m_tile_set_next, [this] { Update(); });
+    CloseWith(KOV::KEY_RETURN);
+    EXPECT_EQ(m->m_profile->m_count_change_title, PROFILE_COUNT_MAX);
+    EXPECT_EQ(SavedProfile().m_count_change_title, PROFILE_COUNT_MAX);
+}
+
 TEST_F(OptionsTest, TheCarouselShowsUpToFiveSetsAndWrapsAtBothEnds) {
     const std::vector<KOV::KC_SPRITE*> kept = m->m_tile_set_sprites;
     const float cx = std::trunc((m->m_tile_set_next->GetPosition().x - m->m_tile_set_prev->GetPosition().x) * 0.5f +

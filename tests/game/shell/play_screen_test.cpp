@@ -185,6 +185,56 @@ TEST_F(PlayScreenTest, OkOnTheShuffleMessageShufflesWithoutARestart) {
     EXPECT_EQ(m->m_board->m_is_shuffle_pending, 1);
 }
 
+// A level won by its last pair and left while the leftover tiles still fly off keeps what its
+// panel would have kept: the best score and the next level, in the players file too.
+TEST_F(PlayScreenTest, AWonLevelLeftDuringTheLeftoverFlightsKeepsItsBestScoreAndOpensTheNextLevel) {
+    const struct {
+        const char* name;
+        int level;
+        bool won;
+        void (*leave)(MAHJONG_GAME_MANAGER&);
+    } cases[] = {
+        {"the pause menu's exit", 1, true,
+         [](MAHJONG_GAME_MANAGER& g) { g.ApplyPlayAnswer(g.m_txt_title_dlg_exit_confirm); }},
+        {"the pause menu's replay", 2, true, [](MAHJONG_GAME_MANAGER& g) { g.ApplyPlayAnswer(g.m_txt_game_dlg_restart); }},
+        {"the game's end", 3, true, [](MAHJONG_GAME_MANAGER&) { GameExit(0); }},
+        {"the exit from a level not won", 4, false,
+         [](MAHJONG_GAME_MANAGER& g) { g.ApplyPlayAnswer(g.m_txt_title_dlg_exit_confirm); }},
+    };
+    m->m_profile->m_level_results[0].fill(NO_RESULT);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete m->m_board;
+        m->m_board = new MAHJONG_BOARD(m->m_profile->m_tileset, m->m_profile, 0, 0, m->m_board_dark_layer);
+        ASSERT_TRUE(m->m_board->LoadLevel("pk1lv" + std::to_string(c.level) + ".xml"));
+        m->m_board->StartLevel(1, c.level);
+        m->m_board->SnapChipsToRest();
+        m->m_level = c.level;
+        m->m_screen = SCREEN_PLAY;
+        m->m_requested_screen = SCREEN_PLAY;
+        m->m_levels_to_open.clear();
+        m->m_board->m_hud->SetScore(700);
+        if (c.won) {
+            // What the board and the play screen do when the last pair lands.
+            m->m_board->FinishLevel();
+            m->m_board->ScoreLeftoverChips();
+        }
+        for (int i = 0; i < 30; ++i) m->UpdatePlay();
+        ASSERT_FALSE(m->m_board->m_chips.empty()) << "the leftover tiles are still on the board";
+        ASSERT_EQ(m->m_screen, SCREEN_PLAY);
+        const auto score = static_cast<KOV::u64>(m->m_board->m_hud->GetScore());
+
+        c.leave(*m);
+        const PLAYER_PROFILE saved(m->m_players_file, m->m_profile->m_name);
+        for (const PLAYER_PROFILE* profile : {static_cast<const PLAYER_PROFILE*>(m->m_profile), &saved}) {
+            EXPECT_EQ(profile->GetMaxScore(1, c.level), c.won ? score : 0u);
+            EXPECT_EQ(profile->m_lastlevel == c.level + 1, c.won);
+        }
+        EXPECT_EQ(m->m_levels_to_open, c.won ? std::vector<KOV::i32>{c.level} : std::vector<KOV::i32>{})
+            << "the levels screen opens the next level";
+    }
+}
+
 TEST_F(PlayScreenTest, AnyOtherAnswerChangesNothing) {
     m->ApplyPlayAnswer(L"some other question");
     EXPECT_EQ(m->m_screen, SCREEN_PLAY);

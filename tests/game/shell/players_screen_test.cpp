@@ -2,6 +2,7 @@
 #include "title_fixture.h"
 
 #include "core/save_file.h"
+#include "shell/pack_entry.h"
 
 #include <algorithm>
 
@@ -106,6 +107,34 @@ TEST_F(PlayersScreenTest, ARowChosenWithOkBecomesTheCurrentPlayerAndTheLastPlaye
     EXPECT_EQ(std::to_string(Manager().m_profile->m_money), FileMoney("Ann"));
     EXPECT_EQ(FileNames(), (NAMES{"Ann", "Bob", "Cid"}));
     EXPECT_EQ(FileLastPlayer(), "Ann");
+}
+
+// Every switch rebuilds the menus for the new player; under the sanitizer build a rebuild that
+// dropped the old menus' objects would fail the run as a leak.
+TEST_F(PlayersScreenTest, SwitchingPlayersAgainAndAgainRebuildsTheMenusOfEachPlayer) {
+    const std::filesystem::path path = PlayersPath();
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << "<?xml version=\"1.0\"?>\n<lastplayer lpname=\"Ann\"/>\n"
+                           "<player name=\"Ann\" money=\"10\"/>\n"
+                           "<player name=\"Bob\" money=\"20\"><packs id2=\"1\"/></player>\n";
+    ASSERT_EQ(Manager().m_profile->m_name, L"Ann");
+    for (const std::wstring name : {L"Bob", L"Ann", L"Bob", L"Ann", L"Bob"}) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        OpenPanel();
+        const ROWS rows = Rows();
+        const auto row = std::find(rows.begin(), rows.end(), name);
+        ASSERT_NE(row, rows.end());
+        ClickRow(static_cast<size_t>(row - rows.begin()));
+        Click(Manager().m_players_ok_button);
+        Settle();
+        MAHJONG_GAME_MANAGER& m = Manager();
+        ASSERT_EQ(m.m_screen, SCREEN_TITLE);
+        EXPECT_EQ(m.m_profile->m_name, name);
+        EXPECT_EQ(m.m_profile->m_money, name == L"Bob" ? 20 : 10);
+        ASSERT_EQ(m.m_packs.size(), 6u);
+        EXPECT_EQ(m.m_packs[1]->IsLocked(), name != L"Bob") << "the second pack is open for Bob only";
+        EXPECT_EQ(m.m_player_entries.size(), 2u);
+    }
 }
 
 TEST_F(PlayersScreenTest, DeletingRemovesOnlyThatPlayerAndTheProfileIsReadAgainOnClosing) {

@@ -142,7 +142,9 @@ protected:
             std::filesystem::create_directories(path.parent_path());
             std::ofstream(path, std::ios::binary) << content;
         }
-        KOV::g_repository = new KOV::KC_REPOSITORY();  // the engine's singletons are never freed
+        // Nothing made so far holds a picture or a document of the repository this one replaces.
+        delete KOV::g_repository;
+        KOV::g_repository = new KOV::KC_REPOSITORY();
         KOV::g_repository->Load("", "");
     }
 
