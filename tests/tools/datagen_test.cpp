@@ -1124,6 +1124,27 @@ TEST(DataSetLevelPictures, EveryLevelHasItsPicture) {
     }
 }
 
+// A level card holds its level's picture, and is narrow enough that page 1's third column, slid
+// half a screen to the left while page 2 shows (its centre at -512 + 440 = -72), leaves the screen
+// whole instead of reaching into it under the left panel.
+TEST_F(DataSet, LevelCardsHoldTheirPicturesAndLeaveTheScreenWholeOnTheOtherPage) {
+    const Picture card = Decode("Levels_button.png", File("Levels_button.png"));
+    ASSERT_EQ(card.w % 5, 0);
+    const int card_w = card.w / 5;
+    EXPECT_LE(-72.0 + card_w / 2.0, 0.0) << "a card " << card_w << " wide";
+    for (int pack = 1; pack <= 6; ++pack) {
+        const fs::path path = kResources / ("data/bgnd/" + std::to_string(pack));
+        std::multimap<std::string, Entry> files;
+        std::vector<std::string> problems;
+        ReadArchive(path, path.string(), files, problems);
+        for (const auto& [name, entry] : files) {
+            const Picture level = Decode(name, entry.data);
+            EXPECT_LE(level.w, card_w) << "pack " << pack << " " << name;
+            EXPECT_LE(level.h, card.h) << "pack " << pack << " " << name;
+        }
+    }
+}
+
 // Decodes an Ogg Vorbis file the way the sound streams do; gives seconds and peak level.
 struct Sound {
     double seconds = 0;

@@ -653,7 +653,7 @@ void AddScreenPictures(Bundle& b) {
           }).Png());
     // Panels and backs.
     b.Add(surf, true, "Message_back.png", Panel(520, 380, 24).Png());  // tall enough for the buttons 155 below its middle
-    b.Add(surf, true, "OptionsPanel_back.png", Panel(540, 480, 26).Png());
+    b.Add(surf, true, "OptionsPanel_back.png", Panel(540, 500, 26).Png());  // room below the OK button
     b.Add(surf, true, "Credits_back.png", Panel(760, 700, 26).Png());  // the help pages need the width
     b.Add(surf, true, "FinishPanel_back.png", Panel(540, 420, 26).Png());
     b.Add(surf, true, "ChangePlayerScreenTitle_back.png", Panel(460, 480, 24).Png());
