@@ -668,10 +668,13 @@ void AddScreenPictures(Bundle& b) {
         up.Circle(x, 54, 5.5f, Radial(x - 2, 52, 7, Hex(0xFFF0B0), Hex(0xD49A24)));
     }
     b.Add(surf, true, "MainMenu_UpLayer.png", up.Png());
-    Canvas select(380, 46);  // the chosen row: a warm glow between two gold rules
-    select.RoundRect(0, 0, 380, 46, 12, Vertical(0, Rgba{1.0f, 0.8f, 0.35f, 0.18f}, 46, Rgba{1.0f, 0.7f, 0.3f, 0.4f}));
-    select.Line(14, 2, 366, 2, 1, Solid(Rgba{0.91f, 0.77f, 0.42f, 0.9f}));
-    select.Line(14, 44, 366, 44, 1, Solid(Rgba{0.91f, 0.77f, 0.42f, 0.9f}));
+    // The chosen row: a warm glow between two gold rules. The row's name is printed from 10 above
+    // the row's middle, so the glow sits 5 above the picture's middle, and it begins 10 before the
+    // name; the picture's right end stays clear of the row's delete button.
+    Canvas select(392, 56);
+    select.RoundRect(0, 0, 384, 46, 12, Vertical(0, Rgba{1.0f, 0.8f, 0.35f, 0.18f}, 46, Rgba{1.0f, 0.7f, 0.3f, 0.4f}));
+    select.Line(14, 2, 370, 2, 1, Solid(Rgba{0.91f, 0.77f, 0.42f, 0.9f}));
+    select.Line(14, 44, 370, 44, 1, Solid(Rgba{0.91f, 0.77f, 0.42f, 0.9f}));
     b.Add(surf, true, "ChangePlayerScreenTitle_select.png", select.Png());
     Canvas box(300, 40);
     box.RoundRect(0, 0, 300, 40, 8, Solid(Hex(0xC9A04A)));  // a dark well, for the pale typed name
