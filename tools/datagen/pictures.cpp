@@ -652,7 +652,7 @@ void AddScreenPictures(Bundle& b) {
               c.RoundRect(6, 6, w - 6, h - 6, 11, Vertical(6, Shade(hi, 0.7f), h - 6, Shade(lo, 0.8f)));
           }).Png());
     // Panels and backs.
-    b.Add(surf, true, "Message_back.png", Panel(520, 380, 24).Png());  // tall enough for the buttons 155 below its middle
+    b.Add(surf, true, "Message_back.png", Panel(520, 404, 24).Png());  // room below the buttons 155 under its middle
     b.Add(surf, true, "OptionsPanel_back.png", Panel(540, 500, 26).Png());  // room below the OK button
     b.Add(surf, true, "Credits_back.png", Panel(760, 700, 26).Png());  // the help pages need the width
     b.Add(surf, true, "FinishPanel_back.png", Panel(540, 420, 26).Png());
