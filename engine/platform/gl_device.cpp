@@ -10,8 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifndef GL_TEXTURE_MAX_ANISOTROPY_EXT
-#define GL_TEXTURE_MAX_ANISOTROPY_EXT 0x84FE
+#ifndef GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT
 #define GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT 0x84FF
 #endif
 
@@ -35,6 +34,9 @@ KC_MATRIX DepthFixUp() {
 // 0xAARRGGBB as a number is bytes B, G, R, A; OpenGL wants R, G, B, A.
 u32 ToRgbaBytes(u32 argb) { return (argb & 0xFF00FF00u) | ((argb & 0xFFu) << 16) | ((argb >> 16) & 0xFFu); }
 
+// Anisotropic sampling is plain linear here: no texture has mip levels, so for the screen-aligned
+// quads of a 2D picture anisotropy adds nothing on hardware, while Mesa's software sampler blurs a
+// picture drawn at its own size with it (one-pixel strokes fade).
 GLint GlFilter(KC_FILTER filter) { return filter == KC_FILTER::POINT ? GL_NEAREST : GL_LINEAR; }
 GLint GlWrap(KC_ADDRESS address) { return address == KC_ADDRESS::WRAP ? GL_REPEAT : GL_CLAMP_TO_EDGE; }
 
@@ -132,7 +134,7 @@ bool KC_GL_DEVICE::Reset(const KC_PRESENT_PARAMS& /*params*/) {
     if (m_context == nullptr) return false;
     // A reset device starts from the defaults the renderer assumes: point filtering, wrapping,
     // plain points; the renderer sends the rest.
-    m_sampler = SAMPLER{KC_FILTER::POINT, KC_FILTER::POINT, KC_ADDRESS::WRAP, KC_ADDRESS::WRAP, m_sampler.m_anisotropy};
+    m_sampler = SAMPLER{KC_FILTER::POINT, KC_FILTER::POINT, KC_ADDRESS::WRAP, KC_ADDRESS::WRAP};
     m_point_sprites = false;
     // The viewport is the whole drawable: what falls outside the logical screen lands in the bars.
     i32 w = 0, h = 0;
@@ -206,7 +208,7 @@ void KC_GL_DEVICE::SetFilter(KC_FILTER mag, KC_FILTER min) {
     m_sampler.m_min = min;
 }
 
-void KC_GL_DEVICE::SetMaxAnisotropy(u32 level) { m_sampler.m_anisotropy = std::max(1u, level); }
+void KC_GL_DEVICE::SetMaxAnisotropy(u32 /*level*/) {}
 
 void KC_GL_DEVICE::SetAddress(KC_ADDRESS u, KC_ADDRESS v, KC_ADDRESS /*w*/) {
     m_sampler.m_u = u;
@@ -232,11 +234,6 @@ void KC_GL_DEVICE::ApplySampler() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GlFilter(s.m_min));  // never a mipmap filter
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GlWrap(s.m_u));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GlWrap(s.m_v));
-    if (m_caps.m_anisotropic_mag) {
-        const bool aniso = s.m_mag == KC_FILTER::ANISOTROPIC || s.m_min == KC_FILTER::ANISOTROPIC;
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                        aniso ? static_cast<GLfloat>(s.m_anisotropy) : 1.0f);
-    }
     CheckDebug("glTexParameter");
     m_bound->m_applied = s;
 }

@@ -174,6 +174,21 @@ TEST_F(GlRenderTest, WrapAddressingTilesAndClampStretchesTheEdge) {
     EXPECT_EQ(pixels[10 * 64 + 60], 0x0000FFu);  // past u = 1 the last texel repeats
 }
 
+TEST_F(GlRenderTest, ASpriteDrawnAtItsOwnSizeKeepsEveryPixelOfItsPicture) {
+    // A picture of one-pixel strokes: a filter that reaches past the texel under a pixel smears them.
+    std::vector<u32> argb(16 * 8);
+    for (u32 i = 0; i < argb.size(); ++i) argb[i] = ((i % 16) + (i / 16)) % 2 == 0 ? 0xFFFFFFFFu : 0xFF000000u;
+    const std::vector<std::byte> png = EncodePng(16, 8, argb);
+    KC_TEXTURE* strokes = m_render->LoadTextureFromMemory(png.data(), png.size());
+    ASSERT_NE(strokes, m_render->GetDefaultTexture());
+    const u32 sprite = KC_RS_BLEND | KC_RS_TEXTURED | 0x30;  // the sprites' key: anisotropic filter
+    // Near the middle: the projection's aspect of (w+1)/(h+1) shifts the edges by up to a third of a pixel.
+    const std::vector<u32> pixels =
+        Frame(504, 380, 16, 8, [&] { Quad(504, 380, 16, 8, 0xFFFFFFFFu, sprite, strokes); });
+    for (std::size_t i = 0; i < argb.size(); ++i)
+        ASSERT_NEAR(static_cast<int>(pixels[i] & 0xFF), static_cast<int>(argb[i] & 0xFF), 3) << "pixel " << i;
+}
+
 TEST_F(GlRenderTest, APointSpriteOfSizeEightCoversAboutEightByEightPixels) {
     KC_PARTICLE p;
     p.x = 200;

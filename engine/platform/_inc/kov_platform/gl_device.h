@@ -32,6 +32,7 @@ public:
     void Present() override;
     void SetState(KC_DEVICE_STATE state, bool on) override;
     void SetFilter(KC_FILTER mag, KC_FILTER min) override;
+    /// Kept for the renderer's call: anisotropic filtering samples as linear in OpenGL.
     void SetMaxAnisotropy(u32 level) override;
     void SetAddress(KC_ADDRESS u, KC_ADDRESS v, KC_ADDRESS w) override;
     void SetTexture(KC_DEVICE_TEXTURE* texture) override;
@@ -59,7 +60,6 @@ private:
         KC_FILTER m_min = KC_FILTER::POINT;
         KC_ADDRESS m_u = KC_ADDRESS::CLAMP;
         KC_ADDRESS m_v = KC_ADDRESS::CLAMP;
-        u32 m_anisotropy = 1;
         bool operator==(const SAMPLER&) const = default;
     };
     struct GL_TEXTURE_RECORD;
