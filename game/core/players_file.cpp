@@ -234,11 +234,26 @@ PLAYERS_FILE_STATE ReadPlayersFile(const std::string& path, pugi::xml_document& 
     return state;
 }
 
-bool LockPlayersFile(const std::string& path) {
-    static std::map<std::string, int> held;  // one lock per file, kept open until the process ends
-    if (path.empty() || held.count(path) != 0) return true;
+namespace {
+
+// The file the saves write: its links followed, its folders' links too, so two paths to one file
+// share one lock.
+std::string RealPlayersFile(const std::string& path) {
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
+    const std::string target = ResolveLinks(path);
+    fs::create_directories(fs::path(target).parent_path(), ec);
+    const fs::path real = fs::weakly_canonical(target, ec);
+    return ec ? target : real.string();
+}
+
+}  // namespace
+
+bool LockPlayersFile(const std::string& given_path) {
+    static std::map<std::string, int> held;  // one lock per file, kept open until the process ends
+    if (given_path.empty()) return true;
+    const std::string path = RealPlayersFile(given_path);
+    if (held.count(path) != 0) return true;
     const std::string lock = path + ".lock";
     const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -250,11 +265,11 @@ bool LockPlayersFile(const std::string& path) {
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         const bool in_use = errno == EWOULDBLOCK;
-        std::fprintf(stderr, "players file %s: %s\n", path.c_str(),
+        std::fprintf(stderr, "players file %s: %s\n", given_path.c_str(),
                      in_use ? "another copy of the game is using it" : std::strerror(errno));
         ::close(fd);
         if (!in_use) return true;
-        Alert(PLAYERS_FILE_IN_USE, path);
+        Alert(PLAYERS_FILE_IN_USE, given_path);
         return false;
     }
     held[path] = fd;

@@ -51,8 +51,9 @@ struct PLAYERS_FILE_NOTES {
 PLAYERS_FILE_STATE ReadPlayersFile(const std::string& path, pugi::xml_document& doc,
                                    PLAYERS_FILE_NOTES* notes = nullptr);
 
-/// Takes the players file's advisory lock (path + ".lock"), held until the process ends and given
-/// back by the kernel when it dies. False when another process holds it.
+/// Takes the players file's advisory lock (the real file's path, links followed, + ".lock"), held
+/// until the process ends and given back by the kernel when it dies. False when another process
+/// holds it, whichever path to the file that process was given.
 bool LockPlayersFile(const std::string& path);
 
 /// Removes temporary files that a save killed before its rename left beside the players file.

@@ -78,6 +78,7 @@ struct RUN {
     bool second_ran = false;
     int title_frames_after_second = 0;
     fs::path app_data;
+    fs::path second_app_data;  // the second copy's, the first's when empty
     fs::path errors_file;
 };
 RUN s_run;
@@ -91,7 +92,8 @@ KOV::i32 DrawAndWatch(uintptr_t) {
     KOV::FireSlot(s_run.game_draw, &result);
     if (g_is_game_loaded == 0 || GetGameManager().m_screen != SCREEN_TITLE) return result;
     if (s_run.start_second_copy && !s_run.second_ran) {
-        s_run.second = RunSecondCopy(s_run.app_data, s_run.errors_file);
+        const fs::path& data = s_run.second_app_data.empty() ? s_run.app_data : s_run.second_app_data;
+        s_run.second = RunSecondCopy(data, s_run.errors_file);
         s_run.second_ran = true;
         return result;
     }
@@ -164,6 +166,27 @@ TEST_F(PlayersFileRun, ASecondCopyOnThePlayersFileSaysSoAndEndsNonZeroWhileTheFi
     ASSERT_NE(GetGameManager().m_profile, nullptr);
     EXPECT_EQ(GetGameManager().m_profile->m_name, L"Ada");
     EXPECT_EQ(GetGameManager().m_profile->m_money, 640);
+}
+
+// A second copy given another path to the same file (a link to it) is refused all the same.
+TEST_F(PlayersFileRun, ASecondCopyOnALinkToThePlayersFileIsRefusedToo) {
+    std::ofstream(PlayersFile()) << "<?xml version=\"1.0\"?>\n<lastplayer lpname=\"Ada\"/>\n<packs/>\n<ranks/>\n"
+                                    "<player name=\"Ada\" money=\"640\"/>\n";
+    s_run.second_app_data = m_folder / "linked";
+    const fs::path link = s_run.second_app_data / "Korvane" / "Mahjong" / "player.xml";
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(PlayersFile(), link);
+    s_run.start_second_copy = true;
+    std::string errors;
+    RunFirstCopy(errors);
+    ASSERT_TRUE(s_run.second_ran) << errors;
+    ASSERT_TRUE(WIFEXITED(s_run.second.status)) << s_run.second.errors;
+    EXPECT_NE(WEXITSTATUS(s_run.second.status), 0);
+    EXPECT_NE(s_run.second.errors.find("Another copy of the game is using the players file"),
+              std::string::npos)
+        << s_run.second.errors;
+    EXPECT_EQ(s_run.title_frames_after_second, kTitleFramesBeforeClose);  // the first went on
+    EXPECT_TRUE(fs::is_symlink(link));
 }
 
 TEST_F(PlayersFileRun, AFifoNamedPlayerXmlNeitherStopsTheStartNorIsReplaced) {

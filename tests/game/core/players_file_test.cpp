@@ -377,6 +377,57 @@ TEST_F(PlayersFileTest, ASecondCopyCannotTakeTheLockUntilTheFirstDies) {
     ::close(ready[1]);
 }
 
+// Two copies started on two paths to one players file: the second is refused as on one path.
+TEST_F(PlayersFileTest, TwoPathsToOnePlayersFileShareOneLock) {
+    const fs::path folder = fs::path(m_path).parent_path();
+    const struct {
+        const char* name;
+        bool file_exists;
+        fs::path link;    // made to point at `target`
+        fs::path target;
+        fs::path other;   // the second copy's path
+        bool link_first;  // the first copy runs on `other`
+    } cases[] = {
+        {"a link to the file", true, m_dir / "b" / "player.xml", m_path, m_dir / "b" / "player.xml", false},
+        {"the link's copy first", true, m_dir / "b" / "player.xml", m_path, m_dir / "b" / "player.xml", true},
+        {"a link to a file not made yet", false, m_dir / "b" / "player.xml", m_path, m_dir / "b" / "player.xml",
+         false},
+        {"a relative link", true, m_dir / "b" / "player.xml", "../Korvane/Mahjong/player.xml",
+         m_dir / "b" / "player.xml", false},
+        {"a link to its folder", true, m_dir / "b", folder, m_dir / "b" / "player.xml", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir);
+        fs::create_directories(folder);
+        fs::create_directories(c.link.parent_path());
+        if (c.file_exists) WriteText(m_path, "<player name=\"Ada\"/>");
+        fs::create_symlink(c.target, c.link);
+        const std::string first = c.link_first ? c.other.string() : m_path;
+        const std::string second = c.link_first ? m_path : c.other.string();
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            const char ok = LockPlayersFile(first) ? 'y' : 'n';
+            (void)!::write(ready[1], &ok, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        char ok = 0;
+        ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+        EXPECT_EQ(ok, 'y');
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(LockPlayersFile(second));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("another copy"), std::string::npos);
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        EXPECT_TRUE(fs::is_symlink(c.link)) << "the link is left as it was";
+    }
+}
+
 TEST_F(PlayersFileTest, AFifoOrAFolderInItsPlaceIsNeverWaitedOnNorReplaced) {
     pugi::xml_document tmpl;
     ASSERT_TRUE(tmpl.load_string(kTemplate));
