@@ -5,6 +5,7 @@
 #include "core/board.h"
 #include "core/consts.h"
 #include "core/player_profile.h"
+#include "platform/resident_libraries.h"
 
 #include <kov/engine.h>
 #include <kov/file_system.h>
@@ -52,6 +53,7 @@ protected:
         m_device = device.get();
         m_render = std::make_unique<KC_RENDER>();
         ASSERT_EQ(m_render->Init(std::move(device), 0.1f, 0.0f), 1);
+        kov_test::KeepLoadedLibrariesResident();
         m_render->SetDisplayMode(1024, 768, false, true);
 
         m_saved_render = ::g_render;

@@ -1,5 +1,7 @@
 // The renderer over the real OpenGL device in a real SDL window (under Xvfb), checked by reading
 // the back buffer.
+#include "platform/resident_libraries.h"
+
 #include <kov/render.h>
 #include <kov/window.h>
 #include <kov_platform/gl_device.h>
@@ -89,6 +91,7 @@ protected:
         m_device = device.get();
         m_render = std::make_unique<KC_RENDER>();
         ASSERT_EQ(m_render->Init(std::move(device), 0.1f, 0.0f), 1);
+        kov_test::KeepLoadedLibrariesResident();
         m_render->SetDisplayMode(1024, 768, false, true);
     }
     void TearDown() override {

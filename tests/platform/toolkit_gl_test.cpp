@@ -1,5 +1,7 @@
 // Buttons and bitmap text through the real OpenGL device in a real SDL window (under Xvfb):
 // the frame a button shows and where a glyph lands are read back from the picture.
+#include "platform/resident_libraries.h"
+
 #include <kov/button.h>
 #include <kov/font.h>
 #include <kov/input.h>
@@ -39,6 +41,7 @@ protected:
         m_device = device.get();
         m_render = std::make_unique<KC_RENDER>();
         ASSERT_EQ(m_render->Init(std::move(device), 0.1f, 0.0f), 1);
+        kov_test::KeepLoadedLibrariesResident();
         m_render->SetDisplayMode(1024, 768, false, false);
         g_render = m_render.get();
         g_input = &m_input;
