@@ -232,6 +232,8 @@ TEST_F(PlayScreenTest, AWonLevelLeftDuringTheLeftoverFlightsKeepsItsBestScoreAnd
         }
         EXPECT_EQ(m->m_levels_to_open, c.won ? std::vector<KOV::i32>{c.level} : std::vector<KOV::i32>{})
             << "the levels screen opens the next level";
+        GameExit(0);  // the game ends too, after a replay still over the won board
+        EXPECT_EQ(m->m_levels_to_open.size(), c.won ? 1u : 0u) << "the next level opens once";
     }
 }
 
