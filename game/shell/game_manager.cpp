@@ -1,10 +1,10 @@
 #include "shell/game_manager.h"
 
 #include "core/board.h"
+#include "core/chip.h"
 #include "core/consts.h"
 #include "core/player_profile.h"
 #include "core/players_file.h"
-#include "core/chip.h"
 #include "shell/message_box.h"
 #include "shell/options_slider.h"
 #include "shell/pack_entry.h"
@@ -110,21 +110,22 @@ void FreeSharedObjects(MAHJONG_GAME_MANAGER& m) {
     Delete(m.m_board);  // before the layer it borrows
     Delete(m.m_profile);
     Delete(m.m_message_box);
-    for (KC_SPRITE** sprite : {&m.m_cursor, &m.m_screen_back, &m.m_room_back, &m.m_pattern, &m.m_golden_stripe,
-                               &m.m_fade_mask, &m.m_dark_layer, &m.m_board_dark_layer, &m.m_tile_frame})
+    for (KC_SPRITE** sprite :
+         {&m.m_cursor, &m.m_screen_back, &m.m_room_back, &m.m_pattern, &m.m_golden_stripe, &m.m_fade_mask,
+          &m.m_dark_layer, &m.m_board_dark_layer, &m.m_tile_frame})
         Destroy(*sprite);
     ReleaseReference(m.m_arrow_right_texture);
     ReleaseReference(m.m_arrow_left_texture);
 }
 
 void FreeTitleAndLeftPanel(MAHJONG_GAME_MANAGER& m) {
-    for (KC_SPRITE** sprite : {&m.m_title_background, &m.m_title_buttons_back, &m.m_title_logo, &m.m_title_top,
-                               &m.m_panel_back, &m.m_panel_buttons_back, &m.m_button_glow, &m.m_panel_up_layer,
-                               &m.m_xp_back, &m.m_xp_bar, &m.m_money_back})
+    for (KC_SPRITE** sprite : {&m.m_title_background, &m.m_title_buttons_back, &m.m_title_logo,
+                               &m.m_title_top, &m.m_panel_back, &m.m_panel_buttons_back, &m.m_button_glow,
+                               &m.m_panel_up_layer, &m.m_xp_back, &m.m_xp_bar, &m.m_money_back})
         Destroy(*sprite);
-    for (KC_BUTTON** button : {&m.m_play_button, &m.m_quit_button, &m.m_players_button, &m.m_players_ok_button,
-                               &m.m_packs_button, &m.m_trophies_button, &m.m_options_button, &m.m_help_button,
-                               &m.m_back_button})
+    for (KC_BUTTON** button :
+         {&m.m_play_button, &m.m_quit_button, &m.m_players_button, &m.m_players_ok_button, &m.m_packs_button,
+          &m.m_trophies_button, &m.m_options_button, &m.m_help_button, &m.m_back_button})
         Destroy(*button);
 }
 
@@ -157,12 +158,12 @@ void FreePanelsAndTrophies(MAHJONG_GAME_MANAGER& m) {
 }
 
 void FreeOverlays(MAHJONG_GAME_MANAGER& m) {
-    for (KC_SPRITE** sprite : {&m.m_options_panel, &m.m_credits_panel, &m.m_help_panel, &m.m_tutorial_band,
-                               &m.m_tutorial_arrow})
+    for (KC_SPRITE** sprite :
+         {&m.m_options_panel, &m.m_credits_panel, &m.m_help_panel, &m.m_tutorial_band, &m.m_tutorial_arrow})
         Destroy(*sprite);
-    for (KC_BUTTON** button : {&m.m_options_ok, &m.m_credits_button, &m.m_tile_set_prev, &m.m_tile_set_next,
-                               &m.m_credits_ok, &m.m_help_next, &m.m_help_prev, &m.m_help_ok, &m.m_tutorial_skip,
-                               &m.m_comic_next_button})
+    for (KC_BUTTON** button :
+         {&m.m_options_ok, &m.m_credits_button, &m.m_tile_set_prev, &m.m_tile_set_next, &m.m_credits_ok,
+          &m.m_help_next, &m.m_help_prev, &m.m_help_ok, &m.m_tutorial_skip, &m.m_comic_next_button})
         Destroy(*button);
     Delete(m.m_full_screen_checkbox);
     Delete(m.m_cursor_checkbox);

@@ -60,7 +60,8 @@ void MAHJONG_GAME_MANAGER::QueueNextLevel() {
     const auto& results = m_profile->m_level_results[static_cast<std::size_t>(m_pack - 1)];
     if (results[static_cast<std::size_t>(m_level)] != NO_RESULT) return;
     // A level won again after a replay, or left twice, flashes its successor once.
-    if (std::find(m_levels_to_open.begin(), m_levels_to_open.end(), m_level) != m_levels_to_open.end()) return;
+    if (std::find(m_levels_to_open.begin(), m_levels_to_open.end(), m_level) != m_levels_to_open.end())
+        return;
     m_levels_to_open.push_back(m_level);  // button index of level m_level + 1
     m_profile->m_lastlevel = m_level + 1;
     m_profile->m_lastpack = m_pack;

@@ -170,8 +170,9 @@ TEST_F(PlayersFileRun, ASecondCopyOnThePlayersFileSaysSoAndEndsNonZeroWhileTheFi
 
 // A second copy given another path to the same file (a link to it) is refused all the same.
 TEST_F(PlayersFileRun, ASecondCopyOnALinkToThePlayersFileIsRefusedToo) {
-    std::ofstream(PlayersFile()) << "<?xml version=\"1.0\"?>\n<lastplayer lpname=\"Ada\"/>\n<packs/>\n<ranks/>\n"
-                                    "<player name=\"Ada\" money=\"640\"/>\n";
+    std::ofstream(PlayersFile())
+        << "<?xml version=\"1.0\"?>\n<lastplayer lpname=\"Ada\"/>\n<packs/>\n<ranks/>\n"
+           "<player name=\"Ada\" money=\"640\"/>\n";
     s_run.second_app_data = m_folder / "linked";
     const fs::path link = s_run.second_app_data / "Korvane" / "Mahjong" / "player.xml";
     fs::create_directories(link.parent_path());

@@ -383,15 +383,15 @@ TEST_F(PlayersFileTest, TwoPathsToOnePlayersFileShareOneLock) {
     const struct {
         const char* name;
         bool file_exists;
-        fs::path link;    // made to point at `target`
+        fs::path link;  // made to point at `target`
         fs::path target;
         fs::path other;   // the second copy's path
         bool link_first;  // the first copy runs on `other`
     } cases[] = {
         {"a link to the file", true, m_dir / "b" / "player.xml", m_path, m_dir / "b" / "player.xml", false},
         {"the link's copy first", true, m_dir / "b" / "player.xml", m_path, m_dir / "b" / "player.xml", true},
-        {"a link to a file not made yet", false, m_dir / "b" / "player.xml", m_path, m_dir / "b" / "player.xml",
-         false},
+        {"a link to a file not made yet", false, m_dir / "b" / "player.xml", m_path,
+         m_dir / "b" / "player.xml", false},
         {"a relative link", true, m_dir / "b" / "player.xml", "../Korvane/Mahjong/player.xml",
          m_dir / "b" / "player.xml", false},
         {"a link to its folder", true, m_dir / "b", folder, m_dir / "b" / "player.xml", false},

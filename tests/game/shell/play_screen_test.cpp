@@ -196,7 +196,8 @@ TEST_F(PlayScreenTest, AWonLevelLeftDuringTheLeftoverFlightsKeepsItsBestScoreAnd
     } cases[] = {
         {"the pause menu's exit", 1, true,
          [](MAHJONG_GAME_MANAGER& g) { g.ApplyPlayAnswer(g.m_txt_title_dlg_exit_confirm); }},
-        {"the pause menu's replay", 2, true, [](MAHJONG_GAME_MANAGER& g) { g.ApplyPlayAnswer(g.m_txt_game_dlg_restart); }},
+        {"the pause menu's replay", 2, true,
+         [](MAHJONG_GAME_MANAGER& g) { g.ApplyPlayAnswer(g.m_txt_game_dlg_restart); }},
         {"the game's end", 3, true, [](MAHJONG_GAME_MANAGER&) { GameExit(0); }},
         {"the exit from a level not won", 4, false,
          [](MAHJONG_GAME_MANAGER& g) { g.ApplyPlayAnswer(g.m_txt_title_dlg_exit_confirm); }},
