@@ -127,6 +127,10 @@ Canvas MasterAtTable() {
     // The caption's band: the dark beam of the ceiling.
     c.Fill(PolygonSdf({0, 0, 498, 0, 498, 62, 0, 62}), Vertical(0, Hex(0x120604), 62, Hex(0x2A120A)));
     c.Line(0, 62, 498, 62, 2, Solid(Hex(0xE9C46A)));
+    // The caption's plaque on the beam: the game centres the caption 216 pixels from this panel's
+    // left edge (x 742 on the screen, the panel standing at the right end).
+    c.RoundRect(16, 9, 416, 53, 10, Vertical(9, Hex(0x2E140A), 53, Hex(0x1A0A05)));
+    c.Stroke(RoundRectSdf(16, 9, 416, 53, 10), 0.8f, Solid(Rgba{0.91f, 0.77f, 0.42f, 0.8f}));
     Frame(c);
     return c;
 }
