@@ -811,9 +811,23 @@ void AddScreenPictures(Bundle& b) {
                                     {Hex(0xE7C6CF), Hex(0x8A5A6A)}, {Hex(0x1E3C6E), Hex(0x0A1630)}};
     for (int k = 0; k < 6; ++k) {
         const Canvas room = DrawRoom({"", pack_colours[k][0], pack_colours[k][1], Hex(0xFFFFFF), k}, 40 + k);
+        // Each pixel the mean of the room's pixels it covers (so thin motifs stay seen), a little
+        // lighter than the room, whose vignette is meant for a whole screen.
         Canvas pic(212, 142);
         for (int y = 0; y < 142; ++y)
-            for (int x = 0; x < 212; ++x) pic.At(x, y) = room.At(x * 1024 / 212, y * 768 / 142);
+            for (int x = 0; x < 212; ++x) {
+                float r = 0, g = 0, bl = 0, n = 0;
+                for (int sy = y * 768 / 142; sy < (y + 1) * 768 / 142; ++sy)
+                    for (int sx = x * 1024 / 212; sx < (x + 1) * 1024 / 212; ++sx) {
+                        const Rgba& c = room.At(sx, sy);
+                        r += c.r;
+                        g += c.g;
+                        bl += c.b;
+                        n += 1;
+                    }
+                auto lift = [n](float v) { return std::min(1.0f, v / n * 1.3f); };
+                pic.At(x, y) = Rgba{lift(r), lift(g), lift(bl), 1.0f};
+            }
         Canvas rounded(212, 142);
         rounded.Fill(RoundRectSdf(0, 0, 212, 142, 12), [&](float x, float y) {
             return pic.At(std::min(211, static_cast<int>(x)), std::min(141, static_cast<int>(y)));
