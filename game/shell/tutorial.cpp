@@ -372,7 +372,8 @@ void MAHJONG_GAME_MANAGER::UpdateTutorial(bool pair_removed) {
     StepTutorialFrames();
     if (m_tutorial_skip != nullptr) {
         // On the band's left part, but right of the HUD's skill slot, whose ring reaches to 114.
-        m_tutorial_skip->SetPosition(m_tutorial_panel.x - static_cast<f32>(w / 3 + 20), m_tutorial_panel.y - 10);
+        m_tutorial_skip->SetPosition(m_tutorial_panel.x - static_cast<f32>(w / 3 + 20),
+                                     m_tutorial_panel.y - 10);
     }
     if (AnswerTutorialSkip()) return;
     if (m_tutorial_skip != nullptr && m_tutorial_skip->Update() == KOV::KC_RESULT_CLICKED &&

@@ -451,8 +451,12 @@ void AddLevelPictures(Bundle& b, const std::string& data_dir, Canvas& montage) {
             // Tiles of the grid in half-tile steps of 5 x 6 units, layers shifted; the layout is
             // scaled to fill the picture (never above 1.6) and stands in its middle.
             const auto tiles = ReadGridTiles(std::string(text.begin(), text.end()));
-            auto at_x = [](const auto& t) { return static_cast<float>(t.x) * 5.0f + static_cast<float>(t.layer); };
-            auto at_y = [](const auto& t) { return static_cast<float>(t.y) * 6.0f - static_cast<float>(t.layer); };
+            auto at_x = [](const auto& t) {
+                return static_cast<float>(t.x) * 5.0f + static_cast<float>(t.layer);
+            };
+            auto at_y = [](const auto& t) {
+                return static_cast<float>(t.y) * 6.0f - static_cast<float>(t.layer);
+            };
             float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
             for (const auto& t : tiles) {
                 x0 = std::min(x0, at_x(t) - 5.0f);
@@ -460,7 +464,8 @@ void AddLevelPictures(Bundle& b, const std::string& data_dir, Canvas& montage) {
                 y0 = std::min(y0, at_y(t) - 6.0f);
                 y1 = std::max(y1, at_y(t) + 6.0f);
             }
-            const float k = tiles.empty() ? 1.0f : std::min({1.6f, (fw - 16) / (x1 - x0), (fh - 16) / (y1 - y0)});
+            const float k =
+                tiles.empty() ? 1.0f : std::min({1.6f, (fw - 16) / (x1 - x0), (fh - 16) / (y1 - y0)});
             const float ox = fw / 2 - k * (x0 + x1) / 2, oy = fh / 2 - k * (y0 + y1) / 2;
             for (const auto& t : tiles) {
                 const float px = ox + k * at_x(t), py = oy + k * at_y(t);
@@ -600,7 +605,8 @@ void AddScreenPictures(Bundle& b) {
     // Buttons: strips of five frames.
     b.Add(btn, true, "Ok_middle.png", RoundButton(64, tick, green).Png());
     b.Add(btn, true, "Delete_middle.png", RoundButton(64, cross).Png());
-    b.Add(btn, true, "DeleteButton_smoll.png", RoundButton(48, cross).Png());  // its height spaces the players rows
+    // Its height spaces the players rows.
+    b.Add(btn, true, "DeleteButton_smoll.png", RoundButton(48, cross).Png());
     b.Add(btn, true, "PlusButton_smoll.png", RoundButton(48, plus, green).Png());
     b.Add(btn, true, "QuitButtin.png", RoundButton(56, cross).Png());
     b.Add(btn, true, "nextbtn.png", RoundButton(56, arrow(1), green).Png());
@@ -644,7 +650,8 @@ void AddScreenPictures(Bundle& b) {
     // A level card frames its picture; at most 144 wide, so that page 1's last column, slid half a
     // screen to the left for page 2, leaves the screen whole.
     constexpr int kCardWidth = kLevelPictureWidth + 20, kCardHeight = kLevelPictureHeight + 20;
-    b.Add(btn, true, "Levels_button.png", Strip(kCardWidth, kCardHeight, [&](Canvas& c, ButtonState st) {
+    b.Add(btn, true, "Levels_button.png",
+          Strip(kCardWidth, kCardHeight, [&](Canvas& c, ButtonState st) {
               Rgba hi, lo, rim;
               StateColours(st, Theme{}, hi, lo, rim);
               const float w = kCardWidth, h = kCardHeight;
@@ -652,7 +659,8 @@ void AddScreenPictures(Bundle& b) {
               c.RoundRect(6, 6, w - 6, h - 6, 11, Vertical(6, Shade(hi, 0.7f), h - 6, Shade(lo, 0.8f)));
           }).Png());
     // Panels and backs.
-    b.Add(surf, true, "Message_back.png", Panel(520, 404, 24).Png());  // room below the buttons 155 under its middle
+    // Room below the buttons that stand 155 under its middle.
+    b.Add(surf, true, "Message_back.png", Panel(520, 404, 24).Png());
     b.Add(surf, true, "OptionsPanel_back.png", Panel(540, 500, 26).Png());  // room below the OK button
     b.Add(surf, true, "Credits_back.png", Panel(760, 700, 26).Png());  // the help pages need the width
     b.Add(surf, true, "FinishPanel_back.png", Panel(540, 420, 26).Png());
@@ -672,7 +680,8 @@ void AddScreenPictures(Bundle& b) {
     // the row's middle, so the glow sits 5 above the picture's middle, and it begins 10 before the
     // name; the picture's right end stays clear of the row's delete button.
     Canvas select(392, 56);
-    select.RoundRect(0, 0, 384, 46, 12, Vertical(0, Rgba{1.0f, 0.8f, 0.35f, 0.18f}, 46, Rgba{1.0f, 0.7f, 0.3f, 0.4f}));
+    select.RoundRect(0, 0, 384, 46, 12,
+                     Vertical(0, Rgba{1.0f, 0.8f, 0.35f, 0.18f}, 46, Rgba{1.0f, 0.7f, 0.3f, 0.4f}));
     select.Line(14, 2, 370, 2, 1, Solid(Rgba{0.91f, 0.77f, 0.42f, 0.9f}));
     select.Line(14, 44, 370, 44, 1, Solid(Rgba{0.91f, 0.77f, 0.42f, 0.9f}));
     b.Add(surf, true, "ChangePlayerScreenTitle_select.png", select.Png());
