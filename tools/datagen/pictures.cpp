@@ -105,8 +105,8 @@ Canvas RoundButton(int size, const std::function<void(Canvas&, float cx, float c
     });
 }
 
-// A panel of dark lacquer with a gold rim.
-Canvas Panel(int w, int h, float radius, float alpha = 0.92f) {
+// A panel of dark lacquer with a gold rim; opaque unless asked, so no board or screen shows through it.
+Canvas Panel(int w, int h, float radius, float alpha = 1.0f) {
     Canvas c(w, h);
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     c.RoundRect(0, 0, fw, fh, radius, Solid(Rgba{0.85f, 0.66f, 0.3f, alpha}));
