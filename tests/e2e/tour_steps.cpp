@@ -4,6 +4,7 @@
 #include "core/board.h"
 #include "core/chip.h"
 #include "shell/message_box.h"
+#include "shell/pack_entry.h"
 
 #include <kov/button.h>
 #include <kov/linebox.h>
@@ -21,7 +22,14 @@ MAHJONG_GAME_MANAGER& Game() {
 bool Settled() {
     MAHJONG_GAME_MANAGER& g = Game();
     if (g_is_game_loaded == 0) return false;
-    if (g.m_slide.m_active != 0 || g.m_fade.m_active != 0 || g.m_content_slide.m_active != 0) return false;
+    // Play leaves the left panel's slide standing until the way back to the levels runs it; only an
+    // overlay moves it there.
+    const bool slide_runs = g.m_screen != SCREEN_PLAY || g.m_is_options_open || g.m_is_help_open;
+    if ((slide_runs && g.m_slide.m_active != 0) || g.m_fade.m_active != 0 || g.m_content_slide.m_active != 0)
+        return false;
+    if (g.m_tutorial_slide.m_active != 0) return false;
+    if (g.m_board != nullptr && (g.m_board->m_drop_in.m_running != 0 || g.m_board->m_drop_out.m_running != 0))
+        return false;
     if (g.m_page_slide.m_active != 0) return false;
     for (BASE_MESSAGE_BOX* box :
          {g.m_message_box, static_cast<BASE_MESSAGE_BOX*>(g.m_player_box), g.m_trophy_box})
@@ -114,6 +122,63 @@ void RunTour(const char* part, void (*script)(),
                   program);
     WriteContactSheet();
     EXPECT_GT(Driver().Visited(), 0);
+}
+
+// ---- the first start ----
+
+void EraseName() {
+    for (std::size_t i = Game().m_player_box->TypedName().size(); i > 0; --i)
+        Driver().Key(SDL_SCANCODE_BACKSPACE);
+}
+
+void NameTheFirstPlayer(bool visit) {
+    DRIVER& d = Driver();
+    Reach([] { return OnScreen(SCREEN_TITLE); }, "the title screen");
+    if (visit) d.Visit(Plain("title"));
+    ClickAt(Game().m_play_button, "Play");  // a player without a name is asked for one
+    Reach([] { return Shown(Game().m_player_box); }, "the name entry");
+    if (visit) {
+        d.Visit(OnNameBox("title_name_entry"));
+        ClickAt(Game().m_player_box->m_ok_button, "OK");  // nothing typed: the box stays
+        Reach([] { return Shown(Game().m_player_box); }, "the name entry to stay");
+        d.Type("a/<b");  // characters a name may not hold are not taken
+        Reach([] { return Game().m_player_box->TypedName() == L"ab"; }, "the refused characters left out");
+        d.Visit(OnNameBox("title_name_refused"));
+        EraseName();
+    }
+    d.Type("ann");
+    d.Key(SDL_SCANCODE_RETURN);
+    Reach([] { return !Shown(Game().m_player_box); }, "the name entry to close");
+}
+
+void IntroComic(bool visit) {
+    DRIVER& d = Driver();
+    ClickAt(Game().m_play_button, "Play");
+    d.WaitFor([] { return OnScreen(SCREEN_INTRO_COMIC); }, "the intro comic");
+    // The panels appear one after another, the next button last; it takes clicks once it is whole.
+    auto next_shown = [] {
+        const KOV::KC_BUTTON* next = Game().m_comic_next_button;
+        return !OnScreen(SCREEN_INTRO_COMIC) ||
+               (next != nullptr && next->m_sprite->m_vertices[0].color >> 24 == 0xFFu && Game().m_fade.m_active == 0);
+    };
+    for (int page = 1; page <= 3 && OnScreen(SCREEN_INTRO_COMIC); ++page) {
+        d.WaitFor(next_shown, "the comic's next button", 1500);
+        if (!OnScreen(SCREEN_INTRO_COMIC)) break;
+        if (visit) d.Visit(Plain("intro_comic_" + std::to_string(page)));
+        ClickAt(Game().m_comic_next_button, "the comic's next button");
+        d.Step(60);
+    }
+    Reach([] { return OnScreen(SCREEN_PACKS); }, "the packs after the intro comic", 3000);
+}
+
+void OpenLevel(int level) {
+    MAHJONG_GAME_MANAGER& g = Game();
+    if (!OnScreen(SCREEN_LEVELS)) {
+        ClickAt(g.m_packs.front()->m_button, "the first pack");
+        Reach([] { return OnScreen(SCREEN_LEVELS); }, "the levels");
+    }
+    ClickAt(g.m_level_buttons[level - 1], "the level's button");
+    Reach([] { return OnScreen(SCREEN_GOAL_PANEL) && Game().m_is_panel_shown; }, "the goal panel");
 }
 
 // ---- play ----

@@ -57,6 +57,17 @@ void RunTour(const char* part, void (*script)(),
              const std::function<void(const std::filesystem::path&)>& prepare = nullptr,
              PROGRAM program = PROGRAM::GAME);
 
+// ---- the first start ----
+// Backspace over the name typed so far.
+void EraseName();
+// The first player named "ann" from the title screen; with `visit` the name entry's states are
+// visited, an empty and a refused name on the way.
+void NameTheFirstPlayer(bool visit);
+// The title's Play into the intro comic and through its pages to the packs.
+void IntroComic(bool visit);
+// The level of the first pack picked (from the packs or the levels screen) up to its goal panel.
+void OpenLevel(int level);
+
 // ---- play ----
 // Where a player sees a tile: its face, lifted by its layer.
 KOV::KC_POINT TileAt(const CHIP& chip);

@@ -29,32 +29,6 @@ using namespace tour;
 
 // ---- the title screen, the name entry and the players panel ----
 
-void EraseName() {
-    for (std::size_t i = Game().m_player_box->TypedName().size(); i > 0; --i)
-        Driver().Key(SDL_SCANCODE_BACKSPACE);
-}
-
-// The first name, from the title screen: empty and refused names keep the box open.
-void NameTheFirstPlayer(bool visit) {
-    tour::DRIVER& d = Driver();
-    Reach([] { return OnScreen(SCREEN_TITLE); }, "the title screen");
-    if (visit) d.Visit(Plain("title"));
-    ClickAt(Game().m_play_button, "Play");  // a player without a name is asked for one
-    Reach([] { return Shown(Game().m_player_box); }, "the name entry");
-    if (visit) {
-        d.Visit(OnNameBox("title_name_entry"));
-        ClickAt(Game().m_player_box->m_ok_button, "OK");  // nothing typed: the box stays
-        Reach([] { return Shown(Game().m_player_box); }, "the name entry to stay");
-        d.Type("a/<b");  // characters a name may not hold are not taken
-        Reach([] { return Game().m_player_box->TypedName() == L"ab"; }, "the refused characters left out");
-        d.Visit(OnNameBox("title_name_refused"));
-        EraseName();
-    }
-    d.Type("ann");
-    d.Key(SDL_SCANCODE_RETURN);
-    Reach([] { return !Shown(Game().m_player_box); }, "the name entry to close");
-}
-
 void PlayersPanel() {
     tour::DRIVER& d = Driver();
     MAHJONG_GAME_MANAGER& g = Game();
@@ -125,19 +99,6 @@ void TitleAndPlayers() {
 }
 
 // ---- the menus: comic, packs, left panel, options, credits, help, trophies, levels ----
-
-void IntroComic() {
-    tour::DRIVER& d = Driver();
-    ClickAt(Game().m_play_button, "Play");
-    Driver().WaitFor([] { return OnScreen(SCREEN_INTRO_COMIC); }, "the intro comic");
-    for (int page = 1; page <= 3 && OnScreen(SCREEN_INTRO_COMIC); ++page) {
-        d.Step(240);  // the panels appear one after another
-        d.Visit(Plain("intro_comic_" + std::to_string(page)));
-        ClickAt(Game().m_comic_next_button, "the comic's next button");
-        d.Step(60);
-    }
-    Reach([] { return OnScreen(SCREEN_PACKS); }, "the packs after the intro comic", 3000);
-}
 
 void OptionsAndCredits() {
     tour::DRIVER& d = Driver();
@@ -262,7 +223,7 @@ void FirstLevel() {
 
 void Menus() {
     NameTheFirstPlayer(false);
-    IntroComic();
+    IntroComic(true);
     PacksAndLevels();
     OptionsAndCredits();
     Help();

@@ -36,6 +36,7 @@ struct KC_PLACED_QUAD {
     const KC_SPRITE* sprite = nullptr;
     const KC_TEXTURE* texture = nullptr;
     KC_PLACED_BOX box;
+    f32 first_x = 0.0f, first_y = 0.0f;  ///< where the quad's first corner (its picture's top left) landed
 };
 
 /// One printed text: the box of its glyphs, its colour and its first characters.

@@ -58,7 +58,7 @@ void KC_SCREEN_RECORD::AddQuad(const KC_SPRITE& sprite, const f32 (&x)[4], const
         ++m_dropped;
         return;
     }
-    m_quads[m_quad_count++] = KC_PLACED_QUAD{&sprite, sprite.m_texture, box};
+    m_quads[m_quad_count++] = KC_PLACED_QUAD{&sprite, sprite.m_texture, box, x[0], y[0]};
 }
 
 void KC_SCREEN_RECORD::BeginTextBox(u32 color) {
