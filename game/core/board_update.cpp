@@ -76,7 +76,10 @@ i32 MAHJONG_BOARD::Update() {
     }
     // Every departure can change what is free, whatever the count left.
     if (chip_left) CountAvailablePairs();
-    if (!m_chips.empty() && m_available_pairs == 0)
+    // Only chips at rest can be stuck: a last pair still in flight ends the level, not play.
+    if (m_available_pairs == 0 && std::any_of(m_chips.begin(), m_chips.end(), [](const CHIP* chip) {
+            return chip->m_is_removing == 0;
+        }))
         return m_is_shuffle_ready ? BOARD_EVENT_NO_MOVES_SHUFFLE_READY : BOARD_EVENT_NO_MOVES;
 
     const i32 event = UpdateMouse();

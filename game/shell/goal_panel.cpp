@@ -2,6 +2,8 @@
 // and Play; it slides in over the board once the board has dropped in, and out before play.
 #include "shell/game_manager.h"
 
+#include "shell/message_box.h"
+
 #include "core/board.h"
 #include "core/consts.h"
 #include "core/hud.h"
@@ -170,6 +172,9 @@ void MAHJONG_GAME_MANAGER::UpdateGoalPanel() {
         return;
     }
     if (m_is_tutorial_on != 0 && (m_tutorial_step == 0 || m_tutorial_step == 7)) NextTutorialStep();
+    // The tutorial's skip question lies over the panel: its keys and clicks answer the question
+    // alone, and Escape that keeps the tutorial does not start the level.
+    if (m_message_box != nullptr && m_message_box->IsShown()) return;
     const bool ok = m_panel_ok->Update() == KC_RESULT_CLICKED;
     if ((ok || Released(KEY_RETURN) || Released(KEY_ESCAPE)) && m_tutorial_slide.m_active == 0) StartPlayFromGoalPanel();
 }

@@ -8,6 +8,7 @@
 #include "core/player_profile.h"
 #include "core/sound_bank.h"
 #include "shell/menu_helpers.h"
+#include "shell/message_box.h"
 
 #include <kov/bots.h>
 #include <kov/button.h>
@@ -222,6 +223,9 @@ void MAHJONG_GAME_MANAGER::UpdateLevelComplete() {
         return;
     }
     UpdateCompleteStars();
+    // A trophy won with the level announces itself over the panel: a click on its box, or Escape,
+    // is not meant for the panel's OK under it.
+    if (m_trophy_box != nullptr && m_trophy_box->IsShown()) return;
     const bool clicked = m_panel_ok != nullptr && m_panel_ok->Update() == KC_RESULT_CLICKED;
     if (clicked || KeyReleased(KEY_RETURN) || KeyReleased(KEY_ESCAPE)) LeaveLevelComplete();
 }

@@ -8,6 +8,7 @@
 #include "core/chip.h"
 #include "core/hud.h"
 #include "core/pause_menu.h"
+#include "core/player_profile.h"
 #include "shell/game_manager.h"
 #include "shell/message_box.h"
 
@@ -247,9 +248,310 @@ void Tutorial() {
     EXPECT_EQ(Game().m_is_tutorial_on, 0) << "the tutorial came back after its last tip";
 }
 
+
+// ---- play: the HUD, the pause menu, the boxes of a running level ----
+
+bool Asks(const std::wstring& text) {
+    return Shown(Game().m_message_box) && Game().m_message_box->m_text == text;
+}
+
+bool Playing() {
+    return OnScreen(SCREEN_PLAY) && !Shown(Game().m_message_box) && !Game().m_is_options_open &&
+           !Game().m_is_help_open && Game().m_board != nullptr && !Board().m_hud->m_pause_menu.m_is_open &&
+           BoardStill();
+}
+
+PAUSE_MENU& Menu() {
+    return Hud().m_pause_menu;
+}
+
+STATE OnMessage(const std::string& name) {
+    return OnBox(name, Game().m_message_box);
+}
+
+// The tutorial's close mark asks whether to skip it: Escape keeps it, OK ends it for good.
+void SkipTheTutorial() {
+    DRIVER& d = Driver();
+    MAHJONG_GAME_MANAGER& g = Game();
+    Reach([] { return TipStill(1); }, "the tutorial's first tip");
+    ClickAt(g.m_tutorial_skip, "the tutorial's close mark");
+    Reach([] { return Game().IsTutorialSkipAsked(); }, "the tutorial's skip question");
+    d.Visit(OnMessage("tutorial_skip_question"));
+    d.Key(SDL_SCANCODE_ESCAPE);
+    Reach([] { return !Shown(Game().m_message_box); }, "the skip question closed by Escape");
+    EXPECT_NE(g.m_is_tutorial_on, 0) << "Escape on the skip question ended the tutorial";
+    ClickAt(g.m_tutorial_skip, "the tutorial's close mark");
+    Reach([] { return Game().IsTutorialSkipAsked(); }, "the tutorial's skip question again");
+    ClickAt(g.m_message_box->m_ok_button, "the skip question's OK");
+    Reach([] { return !Shown(Game().m_message_box); }, "the skip question closed by OK");
+    EXPECT_EQ(g.m_is_tutorial_on, 0) << "OK on the skip question left the tutorial on";
+    d.Step(60);
+    d.Visit(OnPanel("goal_panel_without_tutorial", g.m_finish_panel));
+}
+
+// The skill button shades the blocked tiles and a second click lifts the shading; a hint frames a
+// free pair once the player has waited long enough.
+void SkillAndHint() {
+    DRIVER& d = Driver();
+    const bool shaded = Game().m_profile->m_do_tiles_shadowing != 0;
+    ClickHudSlot(Hud().m_skill_slot, "the skill button");
+    d.WaitFor([&] { return (Game().m_profile->m_do_tiles_shadowing != 0) != shaded; }, "the shading to change");
+    d.Step(60);
+    d.Visit(Plain(shaded ? "play_unshaded" : "play_shaded"));
+    ClickHudSlot(Hud().m_skill_slot, "the skill button again");
+    d.WaitFor([&] { return (Game().m_profile->m_do_tiles_shadowing != 0) == shaded; }, "the shading back");
+    d.MoveTo(900, 400);  // away from the board, as a player who waits
+    d.WaitFor([] { return Game().m_board->m_hint_a != nullptr; }, "a hint", 4000);
+    d.Step(30);
+    d.Visit(Plain("play_hint"));
+}
+
+// The toggle opens the menu, a click beside it closes it; Escape opens it and keeps it open.
+void OpenMenu(bool by_key) {
+    if (by_key) {
+        Driver().Key(SDL_SCANCODE_ESCAPE);
+    } else {
+        ClickAt(Menu().m_toggle_button, "the pause menu's toggle");
+    }
+    Reach([] { return Menu().m_is_open; }, "the pause menu open");
+}
+
+void PauseMenu() {
+    DRIVER& d = Driver();
+    MAHJONG_GAME_MANAGER& g = Game();
+    OpenMenu(false);
+    // The toggle stays where it was, above the back it opens: the four buttons lie on the back.
+    d.Visit(Plain("pause_menu"));
+    const KOV::KC_PLACED_BOX back = DrawnBox(Menu().m_back, "the pause menu's back");
+    for (const KOV::KC_BUTTON* button :
+         {Menu().m_main_menu_button, Menu().m_options_button, Menu().m_replay_button, Menu().m_tutorials_button}) {
+        const KOV::KC_PLACED_BOX box = DrawnBox(button->m_sprite, "a pause menu button");
+        EXPECT_TRUE(box.left >= back.left && box.right <= back.right && box.top >= back.top && box.bottom <= back.bottom)
+            << "a pause menu button at (" << box.left << ", " << box.top << ") leaves the menu's back";
+    }
+    d.Key(SDL_SCANCODE_ESCAPE);
+    d.Step(10);
+    EXPECT_TRUE(Menu().m_is_open) << "Escape closed the open pause menu";
+    d.Click(900, 600);
+    Reach([] { return !Menu().m_is_open; }, "the pause menu closed by a click beside it");
+
+    OpenMenu(true);
+    ClickAt(Menu().m_tutorials_button, "the pause menu's Tutorials");
+    Reach([] { return Game().m_is_help_open; }, "the help from the pause menu");
+    EXPECT_FALSE(Menu().m_is_open) << "the pause menu stays open under the help";
+    d.Visit(OnPanel("pause_help", g.m_help_panel, kHelpPackName));
+    d.Key(SDL_SCANCODE_ESCAPE);
+    Reach([] { return !Game().m_is_help_open && OnScreen(SCREEN_PLAY); }, "play after the help");
+
+    OpenMenu(false);
+    ClickAt(Menu().m_options_button, "the pause menu's Options");
+    Reach([] { return Game().m_is_options_open; }, "the options from the pause menu");
+    d.Visit(OnPanel("pause_options", g.m_options_panel, kOptionsTileSetName));
+    ClickAt(g.m_options_ok, "the options' OK");
+    Reach([] { return !Game().m_is_options_open && OnScreen(SCREEN_PLAY); }, "play after the options");
+
+    OpenMenu(true);
+    ClickAt(Menu().m_replay_button, "the pause menu's Replay");
+    Reach([] { return Asks(Game().m_txt_game_dlg_restart); }, "the restart question");
+    d.Visit(OnMessage("pause_restart_question"));
+    ClickAt(g.m_message_box->m_second_button, "the restart question's Cancel");
+    Reach([] { return !Shown(Game().m_message_box) && OnScreen(SCREEN_PLAY); }, "play after Cancel");
+
+    OpenMenu(false);
+    ClickAt(Menu().m_main_menu_button, "the pause menu's Main menu");
+    Reach([] { return Asks(Game().m_txt_title_dlg_exit_confirm); }, "the exit question");
+    d.Visit(OnMessage("pause_exit_question"));
+    d.Key(SDL_SCANCODE_ESCAPE);
+    Reach([] { return !Shown(Game().m_message_box) && OnScreen(SCREEN_PLAY); }, "play after Escape");
+}
+
+bool ShuffleCharged() {
+    for (const PLAYER_BONUS& bonus : Game().m_profile->m_bonuses)
+        if (bonus.id == BONUS_TOSSCHIPS) return bonus.charge >= bonus.recover;
+    return false;
+}
+
+// The shuffle charges while pairs are taken; once it is ready its button deals the tiles anew.
+void Shuffle() {
+    DRIVER& d = Driver();
+    for (int pairs = 0; pairs < 40 && !ShuffleCharged(); ++pairs) {
+        d.WaitFor(Playing, "play to go on");
+        if (!TakePlainPair()) break;
+    }
+    if (!ShuffleCharged()) throw ABORT{"the shuffle never charged"};
+    d.WaitFor(Playing, "play before the shuffle");
+    d.Visit(Plain("play_shuffle_ready"));
+    ClickHudSlot(Hud().m_bonus_slot, "the shuffle button");
+    d.WaitFor([] { return !ShuffleCharged(); }, "the shuffle to be used");
+    Reach(Playing, "play after the shuffle");
+    d.Visit(Plain("play_shuffled"));
+}
+
+// How many free pairs the board would have with `a` and `b` gone.
+int PairsWithout(MAHJONG_BOARD& board, CHIP* a, CHIP* b) {
+    a->m_is_removing = b->m_is_removing = 1;
+    board.UpdateFreeChips();
+    int pairs = 0;
+    std::vector<const CHIP*> free;
+    for (const CHIP* chip : board.m_chips)
+        if (chip->IsFreeAndPresent()) free.push_back(chip);
+    for (std::size_t i = 0; i < free.size(); ++i)
+        for (std::size_t j = i + 1; j < free.size(); ++j) pairs += free[i]->Matches(*free[j]) ? 1 : 0;
+    a->m_is_removing = b->m_is_removing = 0;
+    board.UpdateFreeChips();
+    board.CountAvailablePairs();
+    return pairs;
+}
+
+// A careless player: each time the pair that leaves the fewest pairs free, until none is left; the
+// golden tiles, whose last pair wins the level, only when nothing else is free.
+void PlayIntoNoMoves() {
+    DRIVER& d = Driver();
+    for (int pairs = 0; pairs < 80 && !Shown(Game().m_message_box); ++pairs) {
+        d.WaitFor([] { return Shown(Game().m_message_box) || Playing(); }, "play to go on");
+        if (Shown(Game().m_message_box) || OnScreen(SCREEN_LEVEL_COMPLETE)) break;
+        MAHJONG_BOARD& board = Board();
+        std::vector<CHIP*> free;
+        for (CHIP* chip : board.m_chips)
+            if (chip->IsFreeAndPresent()) free.push_back(chip);
+        CHIP *best_a = nullptr, *best_b = nullptr;
+        int fewest = 1 << 30;
+        for (std::size_t i = 0; i < free.size(); ++i)
+            for (std::size_t j = i + 1; j < free.size(); ++j) {
+                if (!free[i]->Matches(*free[j])) continue;
+                // Taking the last golden tiles would win the level instead.
+                const int golden = free[i]->m_is_special != 0 || free[j]->m_is_special != 0 ? 1000 : 0;
+                const int left = golden + PairsWithout(board, free[i], free[j]);
+                if (left < fewest) fewest = left, best_a = free[i], best_b = free[j];
+            }
+        if (best_a == nullptr) break;
+        ClickTile(*best_a);
+        d.Step(4);
+        ClickTile(*best_b);
+        d.Step(4);
+    }
+    Driver().WaitFor([] { return Shown(Game().m_message_box) || OnScreen(SCREEN_LEVEL_COMPLETE); }, "no moves");
+}
+
+// The no-moves box as a careless player meets it; when the deal lets even that player win, the
+// next level is tried.
+void NoMoves() {
+    DRIVER& d = Driver();
+    MAHJONG_GAME_MANAGER& g = Game();
+    for (int level = 2; level <= 4; ++level) {
+        OpenLevel(level);
+        d.Key(SDL_SCANCODE_RETURN);
+        Reach(Playing, "play on the next level");
+        PlayIntoNoMoves();
+        if (!OnScreen(SCREEN_LEVEL_COMPLETE)) break;
+        Reach([] { return OnScreen(SCREEN_LEVEL_COMPLETE) && Game().m_slide.m_active == 0; }, "the panel");
+        CloseTrophyBoxes("level_complete_trophy");
+        d.Key(SDL_SCANCODE_RETURN);
+        Reach([] { return OnScreen(SCREEN_LEVELS); }, "the levels after a won level", 3000);
+    }
+    Reach([] { return Shown(Game().m_message_box); }, "the no-moves box");
+    const bool shuffle = Asks(g.m_txt_game_dlg_no_moves_shuffle);
+    if (!shuffle && !Asks(g.m_txt_game_dlg_no_moves_no_shuffle)) throw ABORT{"a box other than no moves came"};
+    d.Visit(OnMessage(shuffle ? "no_moves_shuffle" : "no_moves"));
+    AnswerNoMoves();  // OK shuffles, or starts the level again from its goal panel
+    for (int again = 0; again < 5 && Shown(g.m_message_box); ++again) AnswerNoMoves();
+    Reach(Playing, "play after the no-moves box");
+    d.Visit(Plain(shuffle ? "play_after_no_moves_shuffle" : "play_after_no_moves_restart"));
+}
+
+// The pause menu's Replay confirmed: the level starts again from its goal panel.
+void Restart() {
+    DRIVER& d = Driver();
+    MAHJONG_GAME_MANAGER& g = Game();
+    Reach(Playing, "play before the restart");
+    OpenMenu(true);
+    ClickAt(Menu().m_replay_button, "the pause menu's Replay");
+    Reach([] { return Asks(Game().m_txt_game_dlg_restart); }, "the restart question");
+    d.Key(SDL_SCANCODE_RETURN);
+    Reach([] { return OnScreen(SCREEN_GOAL_PANEL) && Game().m_is_panel_shown; }, "the restarted level's goal panel",
+          3000);
+    d.Visit(OnPanel("goal_panel_restarted", g.m_finish_panel));
+    EXPECT_EQ(Board().m_pairs_removed, 0) << "the restarted level keeps the pairs taken before";
+    d.Key(SDL_SCANCODE_ESCAPE);  // Escape starts play as Play does
+    Reach([] { return OnScreen(SCREEN_PLAY); }, "play after Escape on the goal panel");
+}
+
+// The pause menu's Main menu confirmed: the level is left for the levels screen.
+void Leave() {
+    DRIVER& d = Driver();
+    MAHJONG_GAME_MANAGER& g = Game();
+    Reach(Playing, "play before leaving");
+    OpenMenu(false);
+    ClickAt(Menu().m_main_menu_button, "the pause menu's Main menu");
+    Reach([] { return Asks(Game().m_txt_title_dlg_exit_confirm); }, "the exit question");
+    ClickAt(g.m_message_box->m_ok_button, "the exit question's OK");
+    Reach([] { return OnScreen(SCREEN_LEVELS); }, "the levels after leaving the level", 3000);
+    d.Visit(Plain("levels_after_leaving", kLeftPanelCaptions));
+}
+
+void Play() {
+    DRIVER& d = Driver();
+    MAHJONG_GAME_MANAGER& g = Game();
+    NameTheFirstPlayer(false);
+    IntroComic(false);
+    OpenLevel(1);
+    SkipTheTutorial();
+    ClickAt(g.m_panel_ok, "the goal panel's Play");
+    Reach(Playing, "play after the goal panel's Play");
+    d.Visit(Plain("play"));
+    SkillAndHint();
+    PauseMenu();
+    Shuffle();
+    WinLevel();
+    LevelComplete("level_complete", SDL_SCANCODE_UNKNOWN);
+    NoMoves();
+}
+
+// A fresh player, the tutorial skipped: a level restarted, a level left, levels won and their
+// panels closed by mouse, Enter and Escape.
+void RestartLeaveAndWin() {
+    DRIVER& d = Driver();
+    MAHJONG_GAME_MANAGER& g = Game();
+    NameTheFirstPlayer(false);
+    IntroComic(false);
+    OpenLevel(1);
+    Reach([] { return TipStill(1); }, "the tutorial's first tip");
+    ClickAt(g.m_tutorial_skip, "the tutorial's close mark");
+    Reach([] { return Game().IsTutorialSkipAsked(); }, "the tutorial's skip question");
+    d.Key(SDL_SCANCODE_RETURN);
+    Reach([] { return !Shown(Game().m_message_box); }, "the skip question closed by Enter");
+    EXPECT_TRUE(OnScreen(SCREEN_GOAL_PANEL)) << "Enter on the skip question started the level too";
+    d.Key(SDL_SCANCODE_RETURN);
+    Reach(Playing, "play after Enter on the goal panel");
+    ClickFreePair();
+    Restart();
+    Leave();
+    OpenLevel(1);
+    d.Key(SDL_SCANCODE_RETURN);
+    Reach(Playing, "play after Enter on the goal panel");
+    WinLevel();
+    LevelComplete("level_complete_again", SDL_SCANCODE_RETURN);
+    OpenLevel(2);
+    d.Key(SDL_SCANCODE_RETURN);
+    Reach(Playing, "play on level 2");
+    d.Visit(Plain("play_level_2"));
+    WinLevel();
+    LevelComplete("level_2_complete", SDL_SCANCODE_ESCAPE);
+}
+
 }  // namespace
 
 TEST(TourTest, FirstLevelWithTheTutorialTipByTipToTheLevelCompletePanel) {
     KOV_SKIP_WITHOUT_DISPLAY();
     RunTour("c", Tutorial);
+}
+
+TEST(TourTest, PlayHudPauseMenuShuffleAndNoMoves) {
+    KOV_SKIP_WITHOUT_DISPLAY();
+    RunTour("d", Play);
+}
+
+TEST(TourTest, RestartLeaveAndLevelCompleteByMouseEnterAndEscape) {
+    KOV_SKIP_WITHOUT_DISPLAY();
+    RunTour("e", RestartLeaveAndWin);
 }

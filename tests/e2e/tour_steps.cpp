@@ -8,6 +8,7 @@
 
 #include <kov/button.h>
 #include <kov/linebox.h>
+#include <kov/matrix.h>
 #include <kov/sprite.h>
 
 #include <cstdio>
@@ -45,8 +46,17 @@ void Reach(const std::function<bool()>& done, const std::string& what, int limit
 
 void ClickAt(const KOV::KC_BUTTON* button, const char* what) {
     if (button == nullptr) throw ABORT{std::string("no ") + what + " to click"};
-    const KOV::KC_POINT at = button->GetPosition();
-    Driver().Click(at.x, at.y);
+    // Where the button really stands: a button on a parent (the pause menu's) keeps its own
+    // position relative to it.
+    KOV::KC_PLACEMENT at;
+    if (button->m_placement != nullptr) {
+        button->m_placement->GetCombined(at);
+    } else {
+        const KOV::KC_POINT p = button->GetPosition();
+        at.m_x = p.x;
+        at.m_y = p.y;
+    }
+    Driver().Click(at.m_x, at.m_y);
 }
 
 bool Shown(const BASE_MESSAGE_BOX* box) {
@@ -225,6 +235,25 @@ int TilesLeft(const MAHJONG_BOARD& board) {
 
 }  // namespace
 
+// A no-moves box on the way is answered as a player who wants to go on answers it: OK shuffles,
+// or starts the level again from its goal panel, whose Play Enter gives.
+void AnswerNoMoves() {
+    MAHJONG_GAME_MANAGER& g = Game();
+    const bool no_moves = g.m_message_box->m_text == g.m_txt_game_dlg_no_moves_shuffle ||
+                          g.m_message_box->m_text == g.m_txt_game_dlg_no_moves_no_shuffle;
+    if (!no_moves) throw ABORT{"a box stopped the level: " + Describe()};
+    Reach([] { return Shown(Game().m_message_box); }, "the no-moves box");
+    Driver().Key(SDL_SCANCODE_RETURN);
+    // The box slides out; a board that is stuck again after the shuffle asks at once anew.
+    Driver().WaitFor([] { return Game().m_message_box->m_slide.m_active != 0; }, "the no-moves box to leave");
+    Reach([] { return Game().m_message_box->m_slide.m_active == 0; }, "the no-moves box gone");
+    if (OnScreen(SCREEN_GOAL_PANEL) || g.m_requested_screen == SCREEN_GOAL_PANEL) {
+        Reach([] { return OnScreen(SCREEN_GOAL_PANEL) && Game().m_is_panel_shown; }, "the restarted goal panel", 3000);
+        Driver().Key(SDL_SCANCODE_RETURN);
+        Reach([] { return OnScreen(SCREEN_PLAY); }, "play after the restarted goal panel");
+    }
+}
+
 void WinLevel(int limit) {
     constexpr int kPatience = 300;  // updates for pairs in flight to land and tips to slide away
     for (int pairs = 0; pairs < limit; ++pairs) {
@@ -234,7 +263,11 @@ void WinLevel(int limit) {
                 Driver().WaitFor([] { return OnScreen(SCREEN_LEVEL_COMPLETE); }, "the level's end", 3000);
                 return;
             }
-            if (Shown(Game().m_message_box)) throw ABORT{"a box stopped the level: " + Describe()};
+            if (Shown(Game().m_message_box)) {
+                AnswerNoMoves();
+                waited = 0;
+                continue;
+            }
             if (++waited > kPatience) throw ABORT{"no free pair left on the board: " + Describe()};
             Driver().Step();
         }

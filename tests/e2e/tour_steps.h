@@ -77,8 +77,11 @@ void ClickTile(const CHIP& chip);
 std::pair<CHIP*, CHIP*> FreePair(const MAHJONG_BOARD& board);
 // Clicks both tiles of a free matching pair, as a player takes one; false when there is none.
 bool ClickFreePair();
-// Takes free pairs until the level ends (the level-complete screen); ABORT when the pairs run
-// out first or after `limit` pairs.
+// OK on a no-moves box (a shuffle, or the level again from its goal panel and its Play); ABORT on
+// any other box.
+void AnswerNoMoves();
+// Takes free pairs until the level ends (the level-complete screen), answering no-moves boxes on
+// the way; ABORT when no pair comes or after `limit` pairs.
 void WinLevel(int limit = 200);
 
 }  // namespace tour

@@ -126,6 +126,17 @@ TEST_F(BoardTest, NoMovesIsCountedAgainWhenAnOddNumberOfChipsIsLeft) {
     EXPECT_EQ(UpdateUntilEvent(6), BOARD_EVENT_NO_MOVES) << "one chip left, no pair";
 }
 
+// A quick player takes the last pair while the one before still flies: when that one lands no
+// chip is left at rest, and the level ends without a no-moves box.
+TEST_F(BoardTest, TheLastPairTakenWhileTheOneBeforeStillFliesEndsTheLevelWithoutNoMoves) {
+    Start(SpreadTiles({1, 1, 2, 2}));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(TakePair(FreePair()), BOARD_EVENT_PAIR_REMOVED);
+    m_board->Update();  // a step of the first pair's flight
+    ASSERT_EQ(TakePair(FreePair()), BOARD_EVENT_PAIR_REMOVED);
+    EXPECT_EQ(UpdateUntilEvent(20), BOARD_EVENT_LEVEL_WON);
+}
+
 TEST_F(BoardTest, HintNamesAFreeSpecialPairFirstAndFallsBackToTheFirstFreePair) {
     std::vector<TILE> tiles = SpreadTiles({1, 1, 2, 2, 3, 3});
     tiles[4].special = tiles[5].special = true;
