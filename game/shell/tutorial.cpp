@@ -105,10 +105,11 @@ CHIP* MatchFor(const std::vector<CHIP*>& chips, const CHIP& a, bool other_face) 
     return nullptr;
 }
 
+// Where a tile comes to rest: a step entered while the tiles still drop in after the shuffle
+// points at the tiles' places, not at where they fall through above the screen.
 KOV::KC_POINT TileCorner(const CHIP& chip) {
-    return {
-        chip.m_x + static_cast<f32>(chip.m_layer * g_layer_offset_x),
-        chip.m_y - static_cast<f32>(chip.m_layer * g_layer_offset_y) - static_cast<f32>(g_layer_offset_y)};
+    return {chip.m_rest_x + static_cast<f32>(chip.m_layer * g_layer_offset_x),
+            chip.m_rest_y - static_cast<f32>(chip.m_layer * g_layer_offset_y) - static_cast<f32>(g_layer_offset_y)};
 }
 
 // Where and how the arrow stands for one arrow point of a step.
@@ -229,7 +230,7 @@ bool MAHJONG_GAME_MANAGER::PointAtTutorialPair() {
         if (!a->IsFreeAndPresent() || !kind->fits(*a)) continue;
         CHIP* b = MatchFor(chips, *a, kind->other_face);
         if (b == nullptr) continue;
-        m_tutorial_arrows = {{a->m_x, a->m_y}, {b->m_x, b->m_y}};
+        m_tutorial_arrows = {{a->m_rest_x, a->m_rest_y}, {b->m_rest_x, b->m_rest_y}};
         m_tutorial_frames = {TileCorner(*a), TileCorner(*b)};
         for (CHIP* other : chips) {
             if (other != a && other != b) other->m_is_free = 0;

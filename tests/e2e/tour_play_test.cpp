@@ -189,7 +189,7 @@ void PlayTheTutorial() {
     ClickAt(g.m_panel_ok, "the goal panel's Play");
     Reach([] { return OnScreen(SCREEN_PLAY); }, "play after the goal panel's Play");
     std::set<int> seen = {1};
-    for (int turn = 0; turn < 600 && g.m_is_tutorial_on != 0; ++turn) {
+    for (int turn = 0; turn < 600 && g.m_is_tutorial_on != 0 && !OnScreen(SCREEN_LEVEL_COMPLETE); ++turn) {
         const int step = g.m_tutorial_step;
         if (Shown(g.m_trophy_box)) {
             CloseTrophyBoxes("tutorial_trophy");
@@ -215,8 +215,12 @@ void PlayTheTutorial() {
         }
         d.Step(5);
     }
-    for (int step = 1; step <= 10; ++step) EXPECT_TRUE(seen.count(step) != 0) << "tip " << step << " never showed";
-    EXPECT_EQ(g.m_is_tutorial_on, 0) << "the tutorial is still on after its tips";
+    // The golden pair of tip 9 may be the level's last: then the level ends before tip 10.
+    const int last = OnScreen(SCREEN_LEVEL_COMPLETE) && seen.count(10) == 0 ? 9 : 10;
+    for (int step = 1; step <= last; ++step) EXPECT_TRUE(seen.count(step) != 0) << "tip " << step << " never showed";
+    if (last == 10) {
+        EXPECT_EQ(g.m_is_tutorial_on, 0) << "the tutorial is still on after its tips";
+    }
 }
 
 // ---- the level-complete panel and the trophy box ----
@@ -243,8 +247,9 @@ void Tutorial() {
     OpenLevel(1);
     PlayTheTutorial();
     WinLevel();
+    EXPECT_EQ(Game().m_is_tutorial_on, 0) << "the tutorial's tip stays over the level-complete panel";
     LevelComplete("level_complete", SDL_SCANCODE_UNKNOWN);
-    Driver().Visit(Plain("levels_after_level_1", kLeftPanelCaptions));
+    Driver().Visit(Plain("levels_after_level_1"));
     EXPECT_EQ(Game().m_is_tutorial_on, 0) << "the tutorial came back after its last tip";
 }
 
@@ -339,14 +344,14 @@ void PauseMenu() {
     ClickAt(Menu().m_tutorials_button, "the pause menu's Tutorials");
     Reach([] { return Game().m_is_help_open; }, "the help from the pause menu");
     EXPECT_FALSE(Menu().m_is_open) << "the pause menu stays open under the help";
-    d.Visit(OnPanel("pause_help", g.m_help_panel, kHelpPackName));
+    d.Visit(OnPanel("pause_help", g.m_help_panel));
     d.Key(SDL_SCANCODE_ESCAPE);
     Reach([] { return !Game().m_is_help_open && OnScreen(SCREEN_PLAY); }, "play after the help");
 
     OpenMenu(false);
     ClickAt(Menu().m_options_button, "the pause menu's Options");
     Reach([] { return Game().m_is_options_open; }, "the options from the pause menu");
-    d.Visit(OnPanel("pause_options", g.m_options_panel, kOptionsTileSetName));
+    d.Visit(OnPanel("pause_options", g.m_options_panel));
     ClickAt(g.m_options_ok, "the options' OK");
     Reach([] { return !Game().m_is_options_open && OnScreen(SCREEN_PLAY); }, "play after the options");
 
@@ -486,7 +491,7 @@ void Leave() {
     Reach([] { return Asks(Game().m_txt_title_dlg_exit_confirm); }, "the exit question");
     ClickAt(g.m_message_box->m_ok_button, "the exit question's OK");
     Reach([] { return OnScreen(SCREEN_LEVELS); }, "the levels after leaving the level", 3000);
-    d.Visit(Plain("levels_after_leaving", kLeftPanelCaptions));
+    d.Visit(Plain("levels_after_leaving"));
 }
 
 void Play() {

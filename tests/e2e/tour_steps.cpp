@@ -213,9 +213,21 @@ std::pair<CHIP*, CHIP*> FreePair(const MAHJONG_BOARD& board) {
     return {nullptr, nullptr};
 }
 
+namespace {
+
+// The tiles stand where they are seen: no drop-in or drop-out (after a shuffle) runs.
+bool TilesAtRest() {
+    const MAHJONG_BOARD* board = Game().m_board;
+    return board == nullptr || (board->m_drop_in.m_running == 0 && board->m_drop_out.m_running == 0);
+}
+
+}  // namespace
+
 bool ClickFreePair() {
+    Driver().WaitFor(TilesAtRest, "the tiles to come to rest", 1500);
     MAHJONG_BOARD* board = Game().m_board;
     if (board == nullptr) return false;
+    if (board->m_is_paused != 0) throw ABORT{"the board is paused: " + Describe()};
     const auto [a, b] = FreePair(*board);
     if (a == nullptr) return false;
     ClickTile(*a);

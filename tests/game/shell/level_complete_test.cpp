@@ -5,6 +5,7 @@
 #include "core/board.h"
 #include "core/hud.h"
 #include "core/player_profile.h"
+#include "shell/message_box.h"
 
 #include <kov/bots.h>
 #include <kov/input.h>
@@ -226,6 +227,29 @@ TEST_F(LevelCompleteTest, ConfirmingLeadsToTheLevelsAtOnceOrToThePacksThroughThe
         EXPECT_EQ(m->m_board, nullptr);  // the change deletes it
         EXPECT_EQ(m->m_levels_to_open.empty(), c.masked);
     }
+}
+
+// The first level can be won before the tutorial's last tip: the tip leaves with the board; and a
+// trophy won with the level announces itself over the panel, whose Escape and OK wait for it.
+TEST_F(LevelCompleteTest, TheTutorialsTipLeavesAndATrophyBoxOverThePanelKeepsItInPlace) {
+    Won(1, 1);
+    m->m_is_tutorial_on = 1;
+    m->m_tutorial_step = 10;
+    m->StartLevelComplete();
+    EXPECT_EQ(m->m_is_tutorial_on, 0);
+    UntilPanelIn();
+    if (m->m_trophy_box == nullptr) m->CreateTrophyShelf();
+    ASSERT_NE(m->m_trophy_box, nullptr);
+    m->AwardTrophy(21);
+    for (int i = 0; i < 1000 && m->m_trophy_box->m_slide.m_active != 0; ++i) Frame();
+    ASSERT_TRUE(m->m_trophy_box->IsShown());
+    Release(KOV::KEY_ESCAPE);
+    EXPECT_EQ(m->m_requested_screen, SCREEN_PLAY) << "Escape meant for the trophy box left the panel";
+    Release(KOV::KEY_RETURN);  // closes the box alone
+    EXPECT_EQ(m->m_requested_screen, SCREEN_PLAY);
+    for (int i = 0; i < 1000 && m->m_trophy_box->IsShown(); ++i) Frame();
+    Release(KOV::KEY_ESCAPE);
+    EXPECT_EQ(m->m_requested_screen, SCREEN_LEVELS);
 }
 
 TEST_F(LevelCompleteTest, ConfirmingWhileTheFirstPulseWaitsStopsTheReveal) {

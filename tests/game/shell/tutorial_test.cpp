@@ -92,6 +92,10 @@ TEST_F(TutorialTest, TheSkipButtonStandsAboveTheBandLeftOfTheCentreClearOfTheSki
 }
 
 TEST_F(TutorialTest, ATileStepLeavesOnlyItsFramedPairFree) {
+    EnterStep(1);
+    // The tiles still drop in (as after the shuffle) when the step comes: arrows and frames go to
+    // where the pair comes to rest, not to where it falls through above the screen.
+    for (CHIP* chip : m->m_board->m_chips) chip->m_y = chip->m_rest_y - 600;
     EnterStep(2);
     const std::vector<CHIP*> free = FreeChips();
     ASSERT_EQ(free.size(), 2u);
@@ -100,11 +104,12 @@ TEST_F(TutorialTest, ATileStepLeavesOnlyItsFramedPairFree) {
     ASSERT_EQ(m->m_tutorial_frames.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
         const CHIP* chip = free[1 - i];  // found from the end of the list
-        EXPECT_FLOAT_EQ(m->m_tutorial_arrows[i].x, chip->m_x);
+        EXPECT_FLOAT_EQ(m->m_tutorial_arrows[i].x, chip->m_rest_x);
+        EXPECT_FLOAT_EQ(m->m_tutorial_arrows[i].y, chip->m_rest_y);
         EXPECT_FLOAT_EQ(m->m_tutorial_frames[i].x,
-                        chip->m_x + static_cast<float>(chip->m_layer * g_layer_offset_x));
+                        chip->m_rest_x + static_cast<float>(chip->m_layer * g_layer_offset_x));
         EXPECT_FLOAT_EQ(m->m_tutorial_frames[i].y,
-                        chip->m_y - static_cast<float>((chip->m_layer + 1) * g_layer_offset_y));
+                        chip->m_rest_y - static_cast<float>((chip->m_layer + 1) * g_layer_offset_y));
     }
 }
 
