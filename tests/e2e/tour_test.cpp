@@ -218,7 +218,10 @@ void FirstLevel() {
     Reach([] { return OnScreen(SCREEN_LEVELS); }, "the levels");
     ClickAt(g.m_level_buttons[0], "the first level");
     Reach([] { return OnScreen(SCREEN_GOAL_PANEL) && Game().m_is_panel_shown; }, "the goal panel");
-    d.Visit(OnPanel("goal_panel", g.m_finish_panel));
+    // The tutorial's first tip stands below the panel; the panel alone is checked where the tip is
+    // skipped (tour part d).
+    Reach([] { return Game().m_tutorial_step == 1; }, "the tutorial's first tip");
+    d.Visit(Plain("goal_panel"));
 }
 
 void Menus() {
