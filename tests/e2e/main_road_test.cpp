@@ -83,27 +83,11 @@ void ToTheFirstLevel() {
     }
 }
 
-// Free pairs clicked until the level ends; a box on the way (a trophy won) is closed with Enter.
-void WinByPairs() {
-    tour::DRIVER& d = Driver();
-    for (int turn = 0; turn < 600 && !OnScreen(SCREEN_LEVEL_COMPLETE); ++turn) {
-        if (Shown(Game().m_message_box) || Shown(Game().m_trophy_box)) {
-            d.Step(90);  // the box slides in
-            d.Key(SDL_SCANCODE_RETURN);
-            d.Step(90);  // and out
-        } else if (tour::ClickFreePair()) {
-            ++s_road.pairs_clicked;
-        } else {
-            d.Step(10);  // pairs in flight land
-        }
-    }
-}
-
 void Road() {
     NameAndComic();
     ToTheFirstLevel();
     s_road.play_lit = LitShare();
-    WinByPairs();
+    s_road.pairs_clicked = tour::WinLevelThroughBoxes();
     Reach([] { return OnScreen(SCREEN_LEVEL_COMPLETE); }, "the level-complete panel");
     s_road.complete_lit = LitShare();
 }

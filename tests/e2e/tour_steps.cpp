@@ -193,9 +193,31 @@ void OpenLevel(int level) {
 
 // ---- play ----
 
+namespace {
+
+// The chip a click at the point reaches: the topmost one under it, as the board looks.
+const CHIP* TopmostAt(const MAHJONG_BOARD& board, float x, float y) {
+    for (auto it = board.m_chips.rbegin(); it != board.m_chips.rend(); ++it)
+        if ((*it)->HitTest(x, y)) return *it;
+    return nullptr;
+}
+
+}  // namespace
+
 KOV::KC_POINT TileAt(const CHIP& chip) {
-    return KOV::KC_POINT(chip.m_x + static_cast<float>(chip.m_layer * g_layer_offset_x),
-                         chip.m_y - static_cast<float>(chip.m_layer * g_layer_offset_y));
+    const KOV::KC_POINT face(chip.m_x + static_cast<float>(chip.m_layer * g_layer_offset_x),
+                             chip.m_y - static_cast<float>(chip.m_layer * g_layer_offset_y));
+    const MAHJONG_BOARD* board = Game().m_board;
+    if (board == nullptr) return face;
+    // A tile of the layer above may lie over the face's middle: a player clicks where it shows.
+    const float dx = static_cast<float>(g_tile_width) / 3, dy = static_cast<float>(g_tile_height) / 3;
+    for (const KOV::KC_POINT offset : {KOV::KC_POINT(0, 0), KOV::KC_POINT(-dx, 0), KOV::KC_POINT(dx, 0),
+                                       KOV::KC_POINT(0, dy), KOV::KC_POINT(0, -dy), KOV::KC_POINT(-dx, dy),
+                                       KOV::KC_POINT(dx, dy), KOV::KC_POINT(-dx, -dy), KOV::KC_POINT(dx, -dy)}) {
+        const KOV::KC_POINT at(face.x + offset.x, face.y + offset.y);
+        if (TopmostAt(*board, at.x, at.y) == &chip) return at;
+    }
+    return face;
 }
 
 void ClickTile(const CHIP& chip) {
@@ -204,6 +226,9 @@ void ClickTile(const CHIP& chip) {
 }
 
 std::pair<CHIP*, CHIP*> FreePair(const MAHJONG_BOARD& board) {
+    // The deal's own clearing order first: taken in it, a level that was dealt solvable ends.
+    for (const auto& [a, b] : board.m_deal_order)
+        if (a->IsFreeAndPresent() && b->IsFreeAndPresent() && a->Matches(*b)) return {a, b};
     std::vector<CHIP*> free;
     for (CHIP* chip : board.m_chips)
         if (chip->IsFreeAndPresent()) free.push_back(chip);
@@ -286,6 +311,44 @@ void WinLevel(int limit) {
         if (OnScreen(SCREEN_LEVEL_COMPLETE)) return;
     }
     throw ABORT{"the level did not end after " + std::to_string(limit) + " pairs"};
+}
+
+int WinLevelThroughBoxes(int limit) {
+    DRIVER& d = Driver();
+    constexpr int kPatience = 60;  // idle turns for pairs in flight to land
+    int pairs = 0, idle = 0, untaken = 0, last_left = -1;
+    for (int turn = 0; turn < limit; ++turn) {
+        if (OnScreen(SCREEN_LEVEL_COMPLETE)) return pairs;
+        if (OnScreen(SCREEN_GOAL_PANEL)) {  // "No more moves." restarted the level
+            Reach([] { return OnScreen(SCREEN_GOAL_PANEL) && Game().m_is_panel_shown; }, "the goal panel again");
+            ClickAt(Game().m_panel_ok, "Play");
+            d.WaitFor([] { return OnScreen(SCREEN_PLAY); }, "the level again");
+            d.Step(180);  // the board drops in
+            idle = untaken = 0;
+            last_left = -1;
+            continue;
+        }
+        if (Shown(Game().m_message_box) || Shown(Game().m_trophy_box)) {
+            d.Step(90);  // the box slides in
+            d.Key(SDL_SCANCODE_RETURN);
+            d.Step(90);  // and out
+            idle = 0;
+        } else if (ClickFreePair()) {
+            ++pairs;
+            idle = 0;
+            const int left = Game().m_board != nullptr ? TilesLeft(*Game().m_board) : 0;
+            untaken = left == last_left ? untaken + 1 : 0;
+            last_left = left;
+            if (untaken > 4) throw ABORT{"clicked pairs are not taken: " + Describe()};
+        } else if (++idle > kPatience) {
+            const int left = Game().m_board != nullptr ? TilesLeft(*Game().m_board) : -1;
+            throw ABORT{"no free pair and no box after " + std::to_string(pairs) + " pairs, " +
+                        std::to_string(left) + " tiles left: " + Describe()};
+        } else {
+            d.Step(10);
+        }
+    }
+    throw ABORT{"the level did not end: " + Describe()};
 }
 
 }  // namespace tour
