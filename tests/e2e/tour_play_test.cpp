@@ -52,9 +52,6 @@ bool TipStill(int step) {
            g.m_tutorial_panel.y <= static_cast<float>(kScreenHeight);
 }
 
-// Open in tour-findings.md: the tutorial's close mark lies on the skill button.
-const std::vector<std::string> kCloseMarkOnSkill = {"at (66, 644)-(96, 674)|cover each other"};
-
 // The box of the last quad `sprite` drew in the last frame; ABORT when it drew none.
 KOV::KC_PLACED_BOX DrawnBox(const KOV::KC_SPRITE* sprite, const char* what) {
     const KOV::KC_SCREEN_RECORD& r = Driver().Record();
@@ -131,7 +128,7 @@ void CheckArrows(int step) {
 void VisitTip(int step) {
     CheckArrows(step);
     // The band and its close mark lie below the goal panel, not on it.
-    Driver().Visit(Plain("tutorial_" + std::to_string(step), kCloseMarkOnSkill));
+    Driver().Visit(Plain("tutorial_" + std::to_string(step)));
 }
 
 // Both clicks of the pair the tip names: the first selects its tile, the second takes the pair.
