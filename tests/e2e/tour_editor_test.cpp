@@ -225,6 +225,6 @@ void Editor() {
 TEST(TourTest, LevelEditorFromTheEmptyBoardToSavedClearedLoadedAndLeft) {
     KOV_SKIP_WITHOUT_DISPLAY();
     std::filesystem::remove(SavedLevel());
-    tour::RunTour("e", Editor, nullptr, tour::PROGRAM::EDITOR);
+    tour::RunTour("g", Editor, nullptr, tour::PROGRAM::EDITOR);  // the tour's last part
     std::filesystem::remove(SavedLevel());
 }

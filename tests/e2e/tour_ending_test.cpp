@@ -68,7 +68,8 @@ void PrepareTheLastLevel(const fs::path& app_data) {
     std::ofstream(PlayersFile(app_data)) << file;
 }
 
-const fs::path kAppData = fs::temp_directory_path() / "kov_tour_d";
+constexpr const char* kPart = "f";  // after the play tour's parts
+const fs::path kAppData = fs::temp_directory_path() / (std::string("kov_tour_") + kPart);  // as RunTour names it
 
 // Boxes the way to the level may open (a rank's trophy on the packs screen) are closed with Enter.
 void CloseBoxes() {
@@ -160,5 +161,5 @@ void Ending() {
 
 TEST(TourTest, TheLastLevelWonLeadsThroughTheFinalComicToThePacksOnce) {
     KOV_SKIP_WITHOUT_DISPLAY();
-    tour::RunTour("d", Ending, PrepareTheLastLevel);
+    tour::RunTour(kPart, Ending, PrepareTheLastLevel);
 }
