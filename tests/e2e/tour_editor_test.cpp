@@ -15,10 +15,15 @@
 #include <kov/sprite.h>
 
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -96,6 +101,41 @@ void PlaceTiles() {
     if (Board().m_max_layer != 1) throw tour::ABORT{"the ninth tile did not stack: " + Describe()};
 }
 
+// The panel's back drawn at its own size shows its picture pixel for pixel: its section captions
+// (small baked-in text that a softening filter wipes out first) match the generated PNG over the
+// black screen, within rounding.
+void CheckCaptionsAreSharp() {
+    const std::filesystem::path file =
+        std::filesystem::path(KOV_TEST_BINARY_DIR) / "app" / "Resources" / "data" / "editor" / "editMenuBack.png";
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<unsigned char> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int width = 0, height = 0, channels = 0;
+    unsigned char* rgba = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height, &channels, 4);
+    ASSERT_NE(rgba, nullptr) << file;
+    const tour::PICTURE shown = Driver().Capture(true);
+    const int left = static_cast<int>(Panel().m_left), top = static_cast<int>(Panel().m_top);
+    int off = 0, count = 0;
+    for (int caption : {186, 280, 356, 418, 514, 610, 672})  // the rows of the captions' text
+        for (int y = caption - 14; y <= caption + 2; ++y)
+            for (int x = 10; x < width - 10; ++x, ++count) {
+                const unsigned char* p = rgba + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                                 static_cast<std::size_t>(x)) * 4;
+                const KOV::u32 got = shown.At(left + x, top + y);
+                for (int c = 0; c < 3; ++c) {
+                    const int want = p[c] * p[3] / 255;  // over the black screen
+                    const int have = static_cast<int>((got >> (16 - 8 * c)) & 0xFFu);
+                    if (std::abs(want - have) > 24) {
+                        ++off;
+                        break;
+                    }
+                }
+            }
+    stbi_image_free(rgba);
+    EXPECT_LE(off, count / 200) << off << " of " << count
+                                << " pixels of the panel's captions differ from editMenuBack.png: the picture is "
+                                   "drawn blurred or shifted";
+}
+
 void EmptyAndTiles() {
     tour::DRIVER& d = Driver();
     d.m_describe = Describe;  // the game's own would make a game manager in the editor
@@ -103,6 +143,7 @@ void EmptyAndTiles() {
               "the editor's panel");
     d.Step(10);
     d.Visit(OnEditorPanel("editor_empty"));
+    CheckCaptionsAreSharp();
     PlaceTiles();
     d.MoveTo(Board().m_origin_x + 13.0f * static_cast<float>(g_tile_width / 2) + 1,
              Board().m_origin_y + 8.0f * static_cast<float>(g_tile_height / 2) + 1);  // the cursor tile
