@@ -545,15 +545,15 @@ void RestartLeaveAndWin() {
 
 TEST(TourTest, FirstLevelWithTheTutorialTipByTipToTheLevelCompletePanel) {
     KOV_SKIP_WITHOUT_DISPLAY();
-    RunTour("c", Tutorial);
+    RunTour("c1", Tutorial);
 }
 
 TEST(TourTest, PlayHudPauseMenuShuffleAndNoMoves) {
     KOV_SKIP_WITHOUT_DISPLAY();
-    RunTour("d", Play);
+    RunTour("c2", Play);
 }
 
 TEST(TourTest, RestartLeaveAndLevelCompleteByMouseEnterAndEscape) {
     KOV_SKIP_WITHOUT_DISPLAY();
-    RunTour("e", RestartLeaveAndWin);
+    RunTour("c3", RestartLeaveAndWin);
 }

@@ -219,7 +219,7 @@ void FirstLevel() {
     ClickAt(g.m_level_buttons[0], "the first level");
     Reach([] { return OnScreen(SCREEN_GOAL_PANEL) && Game().m_is_panel_shown; }, "the goal panel");
     // The tutorial's first tip stands below the panel; the panel alone is checked where the tip is
-    // skipped (tour part d).
+    // skipped (tour part c2).
     Reach([] { return Game().m_tutorial_step == 1; }, "the tutorial's first tip");
     d.Visit(Plain("goal_panel"));
 }
