@@ -367,28 +367,6 @@ void PauseMenu() {
     Reach([] { return !Shown(Game().m_message_box) && OnScreen(SCREEN_PLAY); }, "play after Escape");
 }
 
-bool ShuffleCharged() {
-    for (const PLAYER_BONUS& bonus : Game().m_profile->m_bonuses)
-        if (bonus.id == BONUS_TOSSCHIPS) return bonus.charge >= bonus.recover;
-    return false;
-}
-
-// The shuffle charges while pairs are taken; once it is ready its button deals the tiles anew.
-void Shuffle() {
-    DRIVER& d = Driver();
-    for (int pairs = 0; pairs < 40 && !ShuffleCharged(); ++pairs) {
-        d.WaitFor(Playing, "play to go on");
-        if (!TakePlainPair()) break;
-    }
-    if (!ShuffleCharged()) throw ABORT{"the shuffle never charged"};
-    d.WaitFor(Playing, "play before the shuffle");
-    d.Visit(Plain("play_shuffle_ready"));
-    ClickHudSlot(Hud().m_bonus_slot, "the shuffle button");
-    d.WaitFor([] { return !ShuffleCharged(); }, "the shuffle to be used");
-    Reach(Playing, "play after the shuffle");
-    d.Visit(Plain("play_shuffled"));
-}
-
 // How many free pairs the board would have with `a` and `b` gone.
 int PairsWithout(MAHJONG_BOARD& board, CHIP* a, CHIP* b) {
     a->m_is_removing = b->m_is_removing = 1;
@@ -405,32 +383,65 @@ int PairsWithout(MAHJONG_BOARD& board, CHIP* a, CHIP* b) {
     return pairs;
 }
 
-// A careless player: each time the pair that leaves the fewest pairs free, until none is left; the
-// golden tiles, whose last pair wins the level, only when nothing else is free.
+// Takes the pair a careful player (the one that leaves the most pairs free) or a careless one
+// (the fewest) takes; the golden tiles, whose last pair wins the level, only when nothing else is
+// free. False without a free pair.
+bool TakeChosenPair(bool careful) {
+    MAHJONG_BOARD& board = Board();
+    std::vector<CHIP*> free;
+    for (CHIP* chip : board.m_chips)
+        if (chip->IsFreeAndPresent()) free.push_back(chip);
+    CHIP *best_a = nullptr, *best_b = nullptr;
+    int best = 1 << 30;
+    for (std::size_t i = 0; i < free.size(); ++i)
+        for (std::size_t j = i + 1; j < free.size(); ++j) {
+            if (!free[i]->Matches(*free[j])) continue;
+            const int golden = free[i]->m_is_special != 0 || free[j]->m_is_special != 0 ? 1000 : 0;
+            const int left = PairsWithout(board, free[i], free[j]);
+            const int cost = golden + (careful ? -left : left);
+            if (cost < best) best = cost, best_a = free[i], best_b = free[j];
+        }
+    if (best_a == nullptr) return false;
+    ClickTile(*best_a);
+    Driver().Step(4);
+    ClickTile(*best_b);
+    Driver().Step(4);
+    return true;
+}
+
+bool ShuffleCharged() {
+    for (const PLAYER_BONUS& bonus : Game().m_profile->m_bonuses)
+        if (bonus.id == BONUS_TOSSCHIPS) return bonus.charge >= bonus.recover;
+    return false;
+}
+
+// The shuffle charges while pairs are taken; once it is ready its button deals the tiles anew.
+void Shuffle() {
+    DRIVER& d = Driver();
+    for (int pairs = 0; pairs < 40 && !ShuffleCharged(); ++pairs) {
+        d.WaitFor([] { return Shown(Game().m_message_box) || Playing(); }, "play to go on");
+        if (Shown(Game().m_message_box)) {
+            AnswerNoMoves();
+            continue;
+        }
+        if (!TakeChosenPair(true)) break;
+    }
+    if (!ShuffleCharged()) throw ABORT{"the shuffle never charged"};
+    d.WaitFor(Playing, "play before the shuffle");
+    d.Visit(Plain("play_shuffle_ready"));
+    ClickHudSlot(Hud().m_bonus_slot, "the shuffle button");
+    d.WaitFor([] { return !ShuffleCharged(); }, "the shuffle to be used");
+    Reach(Playing, "play after the shuffle");
+    d.Visit(Plain("play_shuffled"));
+}
+
+// A careless player, until no pair is left.
 void PlayIntoNoMoves() {
     DRIVER& d = Driver();
     for (int pairs = 0; pairs < 80 && !Shown(Game().m_message_box); ++pairs) {
-        d.WaitFor([] { return Shown(Game().m_message_box) || Playing(); }, "play to go on");
-        if (Shown(Game().m_message_box) || OnScreen(SCREEN_LEVEL_COMPLETE)) break;
-        MAHJONG_BOARD& board = Board();
-        std::vector<CHIP*> free;
-        for (CHIP* chip : board.m_chips)
-            if (chip->IsFreeAndPresent()) free.push_back(chip);
-        CHIP *best_a = nullptr, *best_b = nullptr;
-        int fewest = 1 << 30;
-        for (std::size_t i = 0; i < free.size(); ++i)
-            for (std::size_t j = i + 1; j < free.size(); ++j) {
-                if (!free[i]->Matches(*free[j])) continue;
-                // Taking the last golden tiles would win the level instead.
-                const int golden = free[i]->m_is_special != 0 || free[j]->m_is_special != 0 ? 1000 : 0;
-                const int left = golden + PairsWithout(board, free[i], free[j]);
-                if (left < fewest) fewest = left, best_a = free[i], best_b = free[j];
-            }
-        if (best_a == nullptr) break;
-        ClickTile(*best_a);
-        d.Step(4);
-        ClickTile(*best_b);
-        d.Step(4);
+        d.WaitFor([] { return Shown(Game().m_message_box) || Playing() || OnScreen(SCREEN_LEVEL_COMPLETE); },
+                  "play to go on");
+        if (Shown(Game().m_message_box) || OnScreen(SCREEN_LEVEL_COMPLETE) || !TakeChosenPair(false)) break;
     }
     Driver().WaitFor([] { return Shown(Game().m_message_box) || OnScreen(SCREEN_LEVEL_COMPLETE); }, "no moves");
 }
