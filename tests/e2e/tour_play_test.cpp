@@ -61,7 +61,8 @@ KOV::KC_PLACED_BOX DrawnBox(const KOV::KC_SPRITE* sprite, const char* what) {
 }
 
 KOV::KC_PLACED_BOX FaceOf(const CHIP& chip) {
-    const KOV::KC_POINT at = TileAt(chip);
+    const KOV::KC_POINT at(chip.m_x + static_cast<float>(chip.m_layer * g_layer_offset_x),
+                           chip.m_y - static_cast<float>(chip.m_layer * g_layer_offset_y));
     const float w = static_cast<float>(g_tile_width) / 2, h = static_cast<float>(g_tile_height) / 2;
     return KOV::KC_PLACED_BOX{at.x - w, at.y - h, at.x + w, at.y + h};
 }
