@@ -727,6 +727,8 @@ private:
     bool ReactToBoardEvent(KOV::i32 event);
     void CheckPlayTrophies(KOV::i32 event);
     void RestartLevel(bool after_no_moves);
+    /// The trophy box is on the screen (a no-moves box waits for it).
+    bool TrophyBoxShown() const;
     void UseShuffleAfterNoMoves();
     void AnswerPlayBox();
 };

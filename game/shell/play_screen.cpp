@@ -29,6 +29,10 @@ f32 CentreY() {
 
 }  // namespace
 
+bool MAHJONG_GAME_MANAGER::TrophyBoxShown() const {
+    return m_trophy_box != nullptr && m_trophy_box->IsShown();
+}
+
 std::string MAHJONG_GAME_MANAGER::LevelFileName() const {
     return "pk" + std::to_string(m_pack) + "lv" + std::to_string(m_level) + ".xml";
 }
@@ -67,12 +71,16 @@ bool MAHJONG_GAME_MANAGER::ReactToBoardEvent(i32 event) {
             m_board->ScoreLeftoverChips();
             return true;
         case BOARD_EVENT_NO_MOVES:
+            // A trophy won with the last pair announces itself first: the board asks again in every
+            // update, so the no-moves box follows once the trophy box is closed.
+            if (TrophyBoxShown()) return false;
             if (m_is_tutorial_on == 0 && m_message_box != nullptr) {
                 m_message_box->ShowMessage(m_txt_game_dlg_no_moves_no_shuffle, CentreX(), CentreY());
             }
             return false;
         case BOARD_EVENT_NO_MOVES_SHUFFLE_READY:
             if (m_is_tutorial_on != 0 && (m_tutorial_step == 3 || m_tutorial_step == 7)) return true;
+            if (TrophyBoxShown()) return false;
             if (m_message_box != nullptr) {
                 m_message_box->ShowMessage(m_txt_game_dlg_no_moves_shuffle, CentreX(), CentreY());
             }

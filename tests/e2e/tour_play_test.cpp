@@ -444,7 +444,11 @@ void PlayIntoNoMoves() {
                   "play to go on");
         if (Shown(Game().m_message_box) || OnScreen(SCREEN_LEVEL_COMPLETE) || !TakeChosenPair(false)) break;
     }
-    Driver().WaitFor([] { return Shown(Game().m_message_box) || OnScreen(SCREEN_LEVEL_COMPLETE); }, "no moves");
+    Driver().WaitFor(
+        [] { return Shown(Game().m_message_box) || Shown(Game().m_trophy_box) || OnScreen(SCREEN_LEVEL_COMPLETE); },
+        "no moves");
+    // A trophy won with the last pair comes first; the no-moves box follows it.
+    CloseTrophyBoxes("play_trophy");
 }
 
 // The no-moves box as a careless player meets it; when the deal lets even that player win, the

@@ -88,6 +88,20 @@ TEST_F(PlayScreenTest, NoMovesShowTheirMessageUnlessTheTutorialGuidesThePlayer) 
     }
 }
 
+// A trophy won with the last pair comes first; the no-moves box follows once it has been closed.
+TEST_F(PlayScreenTest, NoMovesWaitForTheTrophyBoxToClose) {
+    if (m->m_trophy_box == nullptr) m->CreateTrophyShelf();
+    ASSERT_NE(m->m_trophy_box, nullptr);
+    m->AwardTrophy(21);
+    ASSERT_TRUE(m->m_trophy_box->IsShown());
+    NoPairs(true);
+    m->UpdatePlay();
+    EXPECT_FALSE(BoxShows()) << "the no-moves box lies under the trophy box";
+    m->m_trophy_box->m_is_message = 0;  // closed
+    m->UpdatePlay();
+    EXPECT_TRUE(BoxShows());
+}
+
 TEST_F(PlayScreenTest, WhileABoxShowsTheBoardWaitsButItsDropOutGoesOn) {
     m->m_message_box->ShowQuestion(m->m_txt_game_dlg_restart, 512, 384);
     ASSERT_TRUE(BoxShows());
