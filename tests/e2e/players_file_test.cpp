@@ -86,7 +86,7 @@ RUN s_run;
 constexpr int kTitleFramesBeforeClose = 3;
 
 // The game's draw; on the title screen the second copy runs to its end, then the first one shows
-// a few more frames and its window is closed.
+// a few more frames and its window is closed (a frame may still be drawn before the close arrives).
 KOV::i32 DrawAndWatch(uintptr_t) {
     KOV::i32 result = 0;
     KOV::FireSlot(s_run.game_draw, &result);
@@ -144,25 +144,37 @@ protected:
         return result;
     }
 
+
+    // Ada's file, which the first copy plays on.
+    void WriteAdasFile() const {
+        std::ofstream(PlayersFile()) << "<?xml version=\"1.0\"?>\n<lastplayer lpname=\"Ada\"/>\n<packs/>\n<ranks/>\n"
+                                        "<player name=\"Ada\" money=\"640\"/>\n";
+    }
+
+    // Runs the first copy, which starts the second on the title screen, and checks that the second
+    // was refused with its message and a non-zero end while the first went on.
+    void ExpectTheSecondCopyRefused() {
+        s_run.start_second_copy = true;
+        std::string errors;
+        RunFirstCopy(errors);
+        ASSERT_TRUE(s_run.second_ran) << errors;
+        ASSERT_TRUE(WIFEXITED(s_run.second.status)) << s_run.second.errors;
+        EXPECT_NE(WEXITSTATUS(s_run.second.status), 0);
+        EXPECT_NE(s_run.second.errors.find("Another copy of the game is using the players file"),
+                  std::string::npos)
+            << s_run.second.errors;
+        EXPECT_GE(s_run.title_frames_after_second, kTitleFramesBeforeClose);  // the first went on
+    }
+
     fs::path m_folder;
 };
 
 }  // namespace
 
 TEST_F(PlayersFileRun, ASecondCopyOnThePlayersFileSaysSoAndEndsNonZeroWhileTheFirstPlaysOn) {
-    std::ofstream(PlayersFile())
-        << "<?xml version=\"1.0\"?>\n<lastplayer lpname=\"Ada\"/>\n<packs/>\n<ranks/>\n"
-           "<player name=\"Ada\" money=\"640\"/>\n";
-    s_run.start_second_copy = true;
-    std::string errors;
-    RunFirstCopy(errors);
-    ASSERT_TRUE(s_run.second_ran) << errors;
-    ASSERT_TRUE(WIFEXITED(s_run.second.status)) << s_run.second.errors;
-    EXPECT_NE(WEXITSTATUS(s_run.second.status), 0);
-    EXPECT_NE(s_run.second.errors.find("Another copy of the game is using the players file"),
-              std::string::npos)
-        << s_run.second.errors;
-    EXPECT_EQ(s_run.title_frames_after_second, kTitleFramesBeforeClose);  // the first went on
+    WriteAdasFile();
+    ExpectTheSecondCopyRefused();
+    if (HasFatalFailure()) return;
     ASSERT_NE(GetGameManager().m_profile, nullptr);
     EXPECT_EQ(GetGameManager().m_profile->m_name, L"Ada");
     EXPECT_EQ(GetGameManager().m_profile->m_money, 640);
@@ -170,23 +182,13 @@ TEST_F(PlayersFileRun, ASecondCopyOnThePlayersFileSaysSoAndEndsNonZeroWhileTheFi
 
 // A second copy given another path to the same file (a link to it) is refused all the same.
 TEST_F(PlayersFileRun, ASecondCopyOnALinkToThePlayersFileIsRefusedToo) {
-    std::ofstream(PlayersFile())
-        << "<?xml version=\"1.0\"?>\n<lastplayer lpname=\"Ada\"/>\n<packs/>\n<ranks/>\n"
-           "<player name=\"Ada\" money=\"640\"/>\n";
+    WriteAdasFile();
     s_run.second_app_data = m_folder / "linked";
     const fs::path link = s_run.second_app_data / "Korvane" / "Mahjong" / "player.xml";
     fs::create_directories(link.parent_path());
     fs::create_symlink(PlayersFile(), link);
-    s_run.start_second_copy = true;
-    std::string errors;
-    RunFirstCopy(errors);
-    ASSERT_TRUE(s_run.second_ran) << errors;
-    ASSERT_TRUE(WIFEXITED(s_run.second.status)) << s_run.second.errors;
-    EXPECT_NE(WEXITSTATUS(s_run.second.status), 0);
-    EXPECT_NE(s_run.second.errors.find("Another copy of the game is using the players file"),
-              std::string::npos)
-        << s_run.second.errors;
-    EXPECT_EQ(s_run.title_frames_after_second, kTitleFramesBeforeClose);  // the first went on
+    ExpectTheSecondCopyRefused();
+    if (HasFatalFailure()) return;
     EXPECT_TRUE(fs::is_symlink(link));
 }
 
@@ -194,7 +196,7 @@ TEST_F(PlayersFileRun, AFifoNamedPlayerXmlNeitherStopsTheStartNorIsReplaced) {
     ASSERT_EQ(::mkfifo(PlayersFile().c_str(), 0644), 0);
     std::string errors;
     RunFirstCopy(errors);
-    EXPECT_EQ(s_run.title_frames_after_second, kTitleFramesBeforeClose) << errors;
+    EXPECT_GE(s_run.title_frames_after_second, kTitleFramesBeforeClose) << errors;
     EXPECT_NE(errors.find("Progress cannot be kept"), std::string::npos)
         << errors;  // the box, on stderr here
     EXPECT_TRUE(fs::is_fifo(PlayersFile()));
