@@ -290,7 +290,13 @@ void EndBy(END_ROAD road, std::vector<STEP>& steps) {
     switch (road) {
         case END_ROAD::QUIT_BUTTON:
             AddClick(steps, QuitButton);
-            steps.push_back(Wait(30));
+            // On a busy machine the exit question may take longer than usual to come to rest.
+            steps.push_back([] {
+                const BASE_MESSAGE_BOX* box = GetGameManager().m_player_box;
+                return box != nullptr && box->IsShown() && box->m_slide.m_active == 0 &&
+                       box->m_dark_fade.m_active == 0;
+            });
+            steps.push_back(Wait(5));
             steps.push_back(Do([] { Key(SDL_SCANCODE_RETURN); }));
             break;
         case END_ROAD::WINDOW_CLOSE:
