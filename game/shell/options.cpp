@@ -76,8 +76,15 @@ void PlaceCarouselSprite(KC_SPRITE* sprite, f32 x, f32 y, f32 scale) {
     sprite->m_placement->m_scale_z = 1.0f;
 }
 
+// Set names have at most two digits; a number beyond them selects as the first number past the
+// last set does, and is held there so that no sum with it can overflow.
+constexpr long kMaxTileSetNumber = 99;
+
 // The profile's set number as the carousel's 0-based index; a non-number reads as 0, so -1.
-i32 TileSetIndexOf(const std::string& tileset) { return static_cast<i32>(std::strtol(tileset.c_str(), nullptr, 10)) - 1; }
+i32 TileSetIndexOf(const std::string& tileset) {
+    const long number = std::strtol(tileset.c_str(), nullptr, 10);
+    return static_cast<i32>(std::clamp(number, 0L, kMaxTileSetNumber + 1)) - 1;
+}
 
 void ClickSound() { menus::PlayEffect("button_click.ogg"); }
 

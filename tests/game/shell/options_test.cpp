@@ -12,7 +12,10 @@
 #include <kov_testing/scripted_window.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 using kov_test::OverlayTest;
@@ -297,4 +300,56 @@ TEST_F(OptionsTest, TheKnobFollowsTheMouseInsideTheTrackInWholeHundredths) {
     EXPECT_EQ(slider.Update(), 0);
     EXPECT_EQ(slider.m_is_dragging, 0);
     ClearInput();
+}
+
+namespace {
+
+// The game started on a players file of one player, Ada, whose tile set is `number`.
+class TileSetNumberTest : public kov_test::ShellEngineTest {
+protected:
+    void WritePlayersFile(const std::string& number) const {
+        std::filesystem::create_directories(PlayersFile().parent_path());
+        std::ofstream(PlayersFile())
+            << "<?xml version=\"1.0\"?>\n<lastplayer lpname=\"Ada\"/>\n<packs/>\n<ranks/>\n"
+               "<player name=\"Ada\" tileset=\""
+            << number << "\"/>\n";
+    }
+};
+
+}  // namespace
+
+// A hand-edited players file may name any number: one at the edge of the integer range selects as
+// any number before the first set or past the last one does, from the start on.
+TEST_F(TileSetNumberTest, ANumberAtTheEdgeOfTheIntegerRangeSelectsLikeAnyNumberOutsideTheSets) {
+    WritePlayersFile("-2147483648");
+    UseGameData();
+    LoadGame();
+    MAHJONG_GAME_MANAGER& m = GetGameManager();
+    ASSERT_EQ(m.m_tile_set_sprites.size(), 3u);
+    EXPECT_EQ(m.m_tile_set_index, 2) << "before the first set: the last one";
+
+    const struct {
+        const char* number;
+        int index;
+    } cases[] = {
+        {"2147483648", 0},
+        {"-2147483649", 2},
+        {"99999999999999999999", 0},
+        {"-99999999999999999999", 2},
+        {"2147483647", 0},
+        {"0", 2},
+        {"1", 0},
+        {"3", 2},
+        {"4", 0},
+        {"two", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        WritePlayersFile(c.number);
+        delete m.m_profile;
+        m.m_profile = new PLAYER_PROFILE(PlayersFile().string(), std::wstring());
+        ASSERT_EQ(m.m_profile->m_tileset, c.number);
+        m.ApplyPlayerOptions();
+        EXPECT_EQ(m.m_tile_set_index, c.index);
+    }
 }
