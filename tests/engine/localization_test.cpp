@@ -1,6 +1,12 @@
+#include <kov/file_system.h>
 #include <kov/localization.h>
+#include <kov/repository.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "files_fixture.h"
 
 using KOV::KC_LOCALIZATION_TABLE;
 
@@ -18,6 +24,23 @@ KC_LOCALIZATION_TABLE TableOf(const char* rows) {
     KC_LOCALIZATION_TABLE table;
     table.Load(document);
     return table;
+}
+
+std::string Row(const std::string& key, const std::string& text) {
+    return "<Row><Cell><Data>" + key + "</Data></Cell><Cell><Data>" + text + "</Data></Cell></Row>";
+}
+
+std::size_t Characters(const std::string& utf8) {
+    std::size_t count = 0;
+    for (const char byte : utf8) count += (static_cast<unsigned char>(byte) & 0xC0u) != 0x80u ? 1 : 0;
+    return count;
+}
+
+std::string Repeated(const std::string& piece, std::size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
 }
 
 }  // namespace
@@ -69,4 +92,45 @@ TEST(LocalizationTable, DocumentsWithoutRowsGiveAnEmptyTable) {
         EXPECT_EQ(table.m_count, 0);
         EXPECT_EQ(table.Get("anything"), "etwas");
     }
+}
+
+// A text no screen can show is cut once, as the table is read from its archive, between two
+// characters; a text a font can print whole is kept as it is.
+TEST(LocalizationTable, TextsLongerThanAFontPrintsAreCutBetweenCharactersAndSaid) {
+    const std::string play =
+        Repeated("Play \xe2\x82\xac ", 5 * 1024 * 1024 / 9);  // 5 MB, the euro sign in 3 bytes
+    const std::string exact = Repeated("\xc3\xbc", KOV::KC_MAX_TEXT_LENGTH);
+    const std::string one_more = Repeated("a", KOV::KC_MAX_TEXT_LENGTH) + "\xf0\x9f\x80\x84";
+    kov_test::TempFolder temp;
+    temp.Write("src/strings.xml", "<Workbook><Worksheet><Table>" + Row("Play", play) + Row("exact", exact) +
+                                      Row("one_more", one_more) + Row("short", "Quit") +
+                                      "</Table></Worksheet></Workbook>");
+    temp.Zip("en", "src", {"strings.xml"});
+    KOV::KC_FILE_SYSTEM files = temp.Files();
+    KOV::KC_REPOSITORY repository(&files);
+    ASSERT_EQ(repository.Load("en", ""), 1);
+    pugi::xml_document* document = repository.GetResource("strings.xml")->GetXml();
+    ASSERT_NE(document, nullptr);
+
+    testing::internal::CaptureStderr();
+    KC_LOCALIZATION_TABLE table;
+    table.Load(*document);
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    const struct {
+        const char* key;
+        const std::string& whole;
+        bool cut;
+    } cases[] = {{"Play", play, true}, {"exact", exact, false}, {"one_more", one_more, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::string& text = table.Get(c.key);
+        EXPECT_EQ(Characters(text), c.cut ? KOV::KC_MAX_TEXT_LENGTH : Characters(c.whole));
+        EXPECT_EQ(c.whole.compare(0, text.size(), text), 0) << "not the text's beginning";
+        EXPECT_TRUE(c.whole.size() == text.size() ||
+                    (static_cast<unsigned char>(c.whole[text.size()]) & 0xC0u) != 0x80u)
+            << "cut inside a character";
+        EXPECT_EQ(errors.find(std::string("text ") + c.key + " (row") != std::string::npos, c.cut) << errors;
+    }
+    EXPECT_EQ(table.Get("short"), "Quit");
 }
