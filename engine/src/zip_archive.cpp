@@ -5,8 +5,10 @@
 
 #include <zip.h>
 
+#include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -19,12 +21,14 @@ struct ZipFileCloser {
 };
 using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
-// The password first, then none: entries stored without encryption open either way.
-ZipFile OpenEntry(zip_t* archive, zip_uint64_t index, const std::string& password) {
+// The password first, then none: entries stored without encryption open either way. An encrypted
+// one is not tried without, so that the archive's error still says why the password failed.
+ZipFile OpenEntry(zip_t* archive, zip_uint64_t index, const std::string& password, bool encrypted) {
     if (!password.empty()) {
         if (zip_file_t* file = zip_fopen_index_encrypted(archive, index, 0, password.c_str())) {
             return ZipFile(file);
         }
+        if (encrypted) return ZipFile();
     }
     return ZipFile(zip_fopen_index(archive, index, 0));
 }
@@ -41,6 +45,17 @@ i32 ReadExactly(zip_file_t* file, u8* bytes, zip_uint64_t size) {
     }
     u8 extra = 0;
     return zip_fread(file, &extra, 1) == 0 ? KC_RESULT_OK : KC_RESULT_FAIL;
+}
+
+// Why the bytes of an opened entry could not be read, in libzip's words ("CRC error").
+std::string ReadFailure(zip_file_t* file, i32 result) {
+    if (result == KC_RESULT_BUSY) return "shorter than its size";
+    const char* words = zip_error_strerror(zip_file_get_error(file));
+    return words != nullptr ? words : "read error";
+}
+
+std::string Damaged(const std::string& why) {
+    return "is damaged (" + why + ")";
 }
 
 bool IsEncrypted(const zip_stat_t& stat) {
@@ -136,6 +151,13 @@ KC_MOUNT_STATE KC_ZIP_READER::CheckPassword(const std::string& password) const {
     return ReadToEnd(file.get());
 }
 
+// Said once per entry: every later look-up of it tries again.
+void KC_ZIP_READER::ReportUnreadable(const KC_RESOURCE& resource, u64 index, const std::string& state) const {
+    if (!m_reported.insert(index).second) return;
+    std::fprintf(stderr, "Cannot read the game's data: %s %s %s.\n", resource.m_repository.c_str(),
+                 resource.m_file_name.c_str(), state.c_str());
+}
+
 i32 KC_ZIP_READER::ReadEntry(KC_RESOURCE& resource) const {
     if (!m_zip || zip_get_num_entries(m_zip, 0) <= 0) return KC_RESULT_FAIL;
     const zip_int64_t found = zip_name_locate(m_zip, resource.m_file_name.c_str(), ZIP_FL_ENC_RAW);
@@ -154,13 +176,23 @@ i32 KC_ZIP_READER::ReadEntry(KC_RESOURCE& resource) const {
     if ((stat.valid & ZIP_STAT_COMP_METHOD) != 0 && zip_compression_method_supported(stat.comp_method, 0) == 0)
         return KC_RESULT_FAIL;
 
-    const ZipFile file = OpenEntry(m_zip, index, resource.m_password);
-    if (!file) return KC_RESULT_FAIL;
+    const ZipFile file = OpenEntry(m_zip, index, resource.m_password, IsEncrypted(stat));
+    if (!file) {
+        // An encrypted entry under a mount without password is that mount's choice, not damage.
+        zip_error_t* error = zip_get_error(m_zip);
+        const int code = zip_error_code_zip(error);
+        if (code == ZIP_ER_WRONGPASSWD) ReportUnreadable(resource, index, "cannot be opened: wrong password");
+        if (!IsPasswordError(code)) ReportUnreadable(resource, index, Damaged(zip_error_strerror(error)));
+        return KC_RESULT_FAIL;
+    }
     const auto size = static_cast<std::size_t>(stat.size);
     std::unique_ptr<u8[]> bytes(new (std::nothrow) u8[size == 0 ? 1 : size]);
     if (!bytes) return KC_RESULT_BUSY;
     const i32 read = ReadExactly(file.get(), bytes.get(), stat.size);
-    if (read != KC_RESULT_OK) return read;
+    if (read != KC_RESULT_OK) {
+        ReportUnreadable(resource, index, Damaged(ReadFailure(file.get(), read)));
+        return KC_RESULT_FAIL;
+    }
     resource.SetBytes(bytes.release(), static_cast<u32>(size), static_cast<u32>(size));
     return KC_RESULT_OK;
 }

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,19 @@ public:
     bool IsOpen() const { return m_zip != nullptr; }
     // Appends every entry name, raw bytes as stored, in archive order.
     void AppendNames(std::vector<std::string>& names) const;
-    // Reads the entry named exactly resource.m_file_name into the resource: 1, -1 or -109.
+    // Reads the entry named exactly resource.m_file_name into the resource: 1, -1 or -109 (no
+    // memory). An entry that is listed but cannot be opened or read whole (its CRC included) is -1
+    // and said on stderr with its mount and name, once per entry.
     i32 ReadEntry(KC_RESOURCE& resource) const;
     // Whether `password` opens the archive's encrypted entries: the smallest one is read whole,
     // CRC included. KC_MOUNT_OK also when nothing is encrypted.
     KC_MOUNT_STATE CheckPassword(const std::string& password) const;
 
 private:
+    void ReportUnreadable(const KC_RESOURCE& resource, u64 index, const std::string& state) const;
+
     zip* m_zip = nullptr;
+    mutable std::set<u64> m_reported;  // entries already said to be damaged
 };
 
 // Archives kept open between reads: opening one parses its whole directory, which cost more than

@@ -112,6 +112,60 @@ void ShowStartFailure(const std::vector<MOUNT_FAILURE>& failures, const std::str
     ReleaseXmlReference(document);
 }
 
+// A document the game cannot run without, and what it must hold: without it the menus lie in the
+// screen's corner, the board has no tiles, or the players file has no packs.
+struct NEEDED_DOCUMENT {
+    const char* file;
+    const char* (*lack)(const pugi::xml_document& document);  // what it lacks; null when usable
+};
+
+const char* ConstsLack(const pugi::xml_document& document) {
+    const pugi::xml_node consts = document.child("mahjong_consts");
+    if (!consts) return "it has no mahjong_consts element";
+    // Without them the players file would lie loose in the application-data folder.
+    const bool folders = *consts.child("company_name").attribute("value").value() != 0 &&
+                         *consts.child("documents_folder_name").attribute("value").value() != 0;
+    return folders ? nullptr : "it names no folder for the players file";
+}
+
+const char* TilesLack(const pugi::xml_document& document) {
+    for (const pugi::xml_node set : document.child("tiles").children("set")) {
+        if (*set.attribute("pic").value() != 0) return nullptr;
+    }
+    return "it names no tile set";
+}
+
+const char* PlayerTemplateLack(const pugi::xml_document& document) {
+    return document.child("packs").child("pack") ? nullptr : "it names no pack";
+}
+
+constexpr NEEDED_DOCUMENT kNeededDocuments[] = {
+    {"consts.xml", &ConstsLack},
+    {"tiles.xml", &TilesLack},
+    {"default_player.xml", &PlayerTemplateLack},
+};
+
+// Each needed document that is missing, unreadable or of no use, named by its mount and file.
+std::vector<MOUNT_FAILURE> CheckNeededDocuments() {
+    std::vector<MOUNT_FAILURE> failures;
+    for (const NEEDED_DOCUMENT& needed : kNeededDocuments) {
+        KC_RESOURCE* resource = g_repository->GetResource(needed.file);
+        if (resource == nullptr) {
+            std::fprintf(stderr, "Cannot read the game's data: %s is missing.\n", needed.file);
+            failures.push_back({needed.file, KC_MOUNT_MISSING});
+            continue;
+        }
+        const std::string name = resource->m_repository.empty() ? std::string(needed.file)
+                                                                : resource->m_repository + " " + needed.file;
+        const pugi::xml_document* document = resource->GetXml();
+        const char* lack = document != nullptr ? needed.lack(*document) : "it cannot be read as XML";
+        if (lack == nullptr) continue;
+        std::fprintf(stderr, "Cannot read the game's data: %s is damaged: %s.\n", name.c_str(), lack);
+        failures.push_back({name, KC_MOUNT_DAMAGED});
+    }
+    return failures;
+}
+
 // The language names one folder under data/localization/, never a path out of it.
 bool IsFolderName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
@@ -214,6 +268,11 @@ i32 GameInit(uintptr_t) {
     std::string language;
     if (!SelectLanguage(&language) || !failures.empty()) {
         ShowStartFailure(failures, language);
+        return kStartFailedExitCode;
+    }
+    // Before anything reads them: the constants are read once and kept.
+    if (const std::vector<MOUNT_FAILURE> unusable = CheckNeededDocuments(); !unusable.empty()) {
+        ShowStartFailure(unusable, std::string());
         return kStartFailedExitCode;
     }
     KCAdManager::Instance().m_delegate = &delegates;

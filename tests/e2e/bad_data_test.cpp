@@ -1,5 +1,7 @@
 // The real program, as a player starts it, over data it cannot read: it must say what is wrong,
 // in a box and on stderr, and end non-zero instead of showing a black window for ever.
+#include "zip_damage.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -108,5 +110,29 @@ TEST_F(BadDataTest, AMissingArchiveTheGameNeedsIsNamedInABoxAndEndsTheProgramNon
     EXPECT_NE(WEXITSTATUS(run.status), 0);
     EXPECT_NE(run.errors.find("The game cannot start: The game's data cannot be read:\ndata/tiles is missing."),
               std::string::npos)
+        << run.errors;
+}
+
+// 64 bytes inverted inside the constants' entry of the real config archive: the start ends with a
+// box that names the entry and its archive, and the reason is on stderr.
+TEST_F(BadDataTest, ADamagedEntryTheGameNeedsIsNamedWithItsArchiveInABoxAndEndsTheProgramNonZero) {
+    const std::filesystem::path data = std::filesystem::path(KOV_TEST_BINARY_DIR) / "app" / "Resources";
+    const std::filesystem::path resources = m_start / "Resources";
+    std::filesystem::create_directories(resources / "XML");
+    std::filesystem::create_directory_symlink(data / "data", resources / "data");
+    std::filesystem::create_directory_symlink(data / "XML" / "levels", resources / "XML" / "levels");
+    std::filesystem::copy_file(data / "XML" / "config", resources / "XML" / "config");
+    ASSERT_TRUE(kov_test::InvertInsideEntry(resources / "XML" / "config", "consts.xml"));
+
+    const PROGRAM_RUN run = RunProgram(m_start, {m_app_data, "KOV_MESSAGE_BOX=stderr"});
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.errors;
+    EXPECT_NE(WEXITSTATUS(run.status), 0);
+    EXPECT_NE(run.errors.find("Cannot read the game's data: XML/config consts.xml is damaged ("),
+              std::string::npos)
+        << run.errors;
+    EXPECT_NE(
+        run.errors.find(
+            "The game cannot start: The game's data cannot be read:\nXML/config consts.xml is damaged."),
+        std::string::npos)
         << run.errors;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "files_fixture.h"
+#include "zip_damage.h"
 
 namespace fs = std::filesystem;
 using KOV::KC_FILE_SYSTEM;
@@ -129,6 +130,35 @@ TEST_F(ZipArchives, TruncatedOrCorruptedArchiveFailsCleanly) {
     WriteAll(temp / "flipped", flipped);
     EXPECT_EQ(Read("flipped", "board.xml", "", -1)->Bytes(), nullptr);
     EXPECT_EQ(Content(Read("flipped", "pic.png", "", 1)), m_binary) << "the other entry is intact";
+}
+
+// Damage inside an entry's data, where no directory check can see it: the entry's check fails,
+// and the one line that says so names the archive and the entry, however often it is asked for.
+TEST_F(ZipArchives, BytesInvertedInsideAnEntryAreSaidOnceWithTheArchiveAndTheEntry) {
+    struct Case {
+        const char* archive;
+        const char* password;
+        const char* options;
+    };
+    const Case cases[] = {{"stored", "", "-0"},
+                          {"deflated", "", "-9"},
+                          {"stored-locked", "s3cret", "-0"},
+                          {"deflated-locked", "s3cret", "-9"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        temp.Zip(c.archive, "src", {"pic.png", "board.xml"}, c.password, c.options);
+        ASSERT_TRUE(kov_test::InvertInsideEntry(temp / c.archive, "board.xml"));
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(Read(c.archive, "board.xml", c.password, -1)->Bytes(), nullptr);
+        EXPECT_EQ(Content(Read(c.archive, "pic.png", c.password, 1)), m_binary)
+            << "the other entry is intact";
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string said =
+            std::string("Cannot read the game's data: ") + c.archive + " board.xml is damaged (";
+        const std::size_t first = errors.find(said);
+        EXPECT_NE(first, std::string::npos) << errors;
+        EXPECT_EQ(errors.find(said, first + 1), std::string::npos) << "said more than once: " << errors;
+    }
 }
 
 TEST_F(ZipArchives, AnEntryClaimingAHugeSizeIsRefused) {

@@ -10,6 +10,7 @@
 #include "core/player_profile.h"
 #include "core/sound_bank.h"
 #include "shell/loading_screen.h"
+#include "zip_damage.h"
 
 #include <kov/render.h>
 #include <kov/repository.h>
@@ -136,9 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// What stands in a game mount's place: nothing, a file that is no archive, an empty folder, or
-// the first half of the real archive.
-enum class MOUNT_DAMAGE { ABSENT, NOT_ARCHIVE, EMPTY_FOLDER, CUT_IN_HALF };
+// What stands in a game mount's place: nothing, a file that is no archive, an empty folder, the
+// first half of the real archive, or a whole copy of it (to be damaged by the test).
+enum class MOUNT_DAMAGE { ABSENT, NOT_ARCHIVE, EMPTY_FOLDER, CUT_IN_HALF, COPY };
 
 struct MountCase {
     const char* mount;
@@ -162,6 +163,7 @@ void LinkDataSetExcept(const std::filesystem::path& from, const std::filesystem:
             const std::filesystem::path target = to / name;
             if (damage == MOUNT_DAMAGE::NOT_ARCHIVE) std::ofstream(target) << "not an archive";
             if (damage == MOUNT_DAMAGE::EMPTY_FOLDER) std::filesystem::create_directories(target);
+            if (damage == MOUNT_DAMAGE::COPY) std::filesystem::copy_file(entry.path(), target);
             if (damage == MOUNT_DAMAGE::CUT_IN_HALF) {
                 std::filesystem::copy_file(entry.path(), target);
                 std::filesystem::resize_file(target, std::filesystem::file_size(target) / 2);
@@ -218,6 +220,95 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), '/', '_');
         return name;
     });
+
+namespace {
+
+// A document the game cannot run without: damaged inside its archive, or shadowed by a file of that
+// name at the top of Resources that parses but is of no use.
+struct DocumentCase {
+    const char* name;
+    const char* file;
+    const char* top_file;  // null: 64 bytes of its data in XML/config are inverted instead
+    const char* said;      // on stderr
+    const char* boxed;     // the box's line
+};
+
+void PrintTo(const DocumentCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+}  // namespace
+
+class NeededDocumentTest : public ShellEngineTest, public testing::WithParamInterface<DocumentCase> {};
+
+TEST_P(NeededDocumentTest, ADamagedOrUselessDocumentTheGameNeedsEndsTheStartWithABoxNamingIt) {
+    const DocumentCase& c = GetParam();
+    LinkDataSetExcept(kov_test::GameData(), Start() / "Resources", "XML/config", MOUNT_DAMAGE::COPY);
+    if (c.top_file == nullptr) {
+        ASSERT_TRUE(kov_test::InvertInsideEntry(Start() / "Resources" / "XML" / "config", c.file));
+    } else {
+        std::ofstream(Start() / "Resources" / c.file) << c.top_file;
+    }
+    EnterStart();
+    KOV::g_on_init = KOV::NewCallback(&GameInit);
+    testing::internal::CaptureStderr();
+    const KOV::i32 result = KOV::InitEngine("");
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_LT(result, 0);
+    EXPECT_NE(errors.find(c.said), std::string::npos) << errors;
+    const std::vector<std::string> boxes = StartFailureBoxes(m_platform);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(std::string("cannot be read:\n") + c.boxed + "\n"), std::string::npos)
+        << boxes[0];
+    EXPECT_EQ(g_loading_screen, nullptr) << "nothing was loaded";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NeededDocumentTest,
+    testing::Values(
+        DocumentCase{"ConstsDamaged", "consts.xml", nullptr, "XML/config consts.xml is damaged (",
+                     "XML/config consts.xml is damaged."},
+        DocumentCase{"TilesDamaged", "tiles.xml", nullptr, "XML/config tiles.xml is damaged (",
+                     "XML/config tiles.xml is damaged."},
+        DocumentCase{"PlayerTemplateDamaged", "default_player.xml", nullptr,
+                     "XML/config default_player.xml is damaged (",
+                     "XML/config default_player.xml is damaged."},
+        DocumentCase{"ConstsOfAnotherKind", "consts.xml", "<constants><SOUND value=\"1\"/></constants>",
+                     "consts.xml is damaged: it has no mahjong_consts element", "consts.xml is damaged."},
+        DocumentCase{"ConstsWithoutFolders", "consts.xml",
+                     "<mahjong_consts><company_name value=\"\"/></mahjong_consts>",
+                     "consts.xml is damaged: it names no folder for the players file",
+                     "consts.xml is damaged."},
+        DocumentCase{"NoTileSet", "tiles.xml",
+                     "<tiles sizeX=\"60\" sizeY=\"76\"/><layout rows=\"8\" columns=\"14\"/>",
+                     "tiles.xml is damaged: it names no tile set", "tiles.xml is damaged."},
+        DocumentCase{"SetsWithoutPictures", "tiles.xml",
+                     "<tiles><set name=\"1\"/><set name=\"2\" pic=\"\"/></tiles>",
+                     "tiles.xml is damaged: it names no tile set", "tiles.xml is damaged."},
+        DocumentCase{"NoPacks", "default_player.xml", "<lastplayer lpname=\"\"/><packs/><ranks/>",
+                     "default_player.xml is damaged: it names no pack", "default_player.xml is damaged."},
+        DocumentCase{"TilesNotXml", "tiles.xml", "<tiles><set name=\"1\" pic=",
+                     "tiles.xml is damaged: it cannot be read as XML", "tiles.xml is damaged."}),
+    [](const testing::TestParamInfo<DocumentCase>& param) { return std::string(param.param.name); });
+
+// A picture the game can do without, damaged inside its archive: the game loads and plays on, and
+// says once which archive and picture it could not read.
+TEST_F(ShellEngineTest, ADamagedPictureIsSaidOnceWithItsArchiveAndTheGameLoadsOn) {
+    LinkDataSetExcept(kov_test::GameData(), Start() / "Resources", "data/btns", MOUNT_DAMAGE::COPY);
+    ASSERT_TRUE(kov_test::InvertInsideEntry(Start() / "Resources" / "data" / "btns", "PlayButton.png"));
+    testing::internal::CaptureStderr();
+    LoadGame();
+    // Each later look-up reads the entry again, and fails again.
+    EXPECT_EQ(KOV::GetTextureByName("PlayButton.png"), KOV::g_render->GetDefaultTexture());
+    EXPECT_EQ(KOV::GetTextureByName("PlayButton.png"), KOV::g_render->GetDefaultTexture());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string said = "Cannot read the game's data: data/btns PlayButton.png is damaged (";
+    const std::size_t first = errors.find(said);
+    EXPECT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(said, first + 1), std::string::npos) << "said more than once: " << errors;
+    EXPECT_EQ(GetGameManager().m_screen, SCREEN_TITLE);
+}
 
 TEST_F(ShellEngineTest, LoadingTakesNineUpdatesAndEndsOnTheTitleScreenOnceTheSplashesHaveShown) {
     UseGameData();
