@@ -36,6 +36,10 @@ i32 EditorInit(uintptr_t) {
     // The board takes its cursor and free/blocked pictures as it is made: mount their folders first.
     g_repository->Load("data/editor/", "");
     g_repository->Load("data/buttons/", "");
+    // The panel's texts come from the game's strings table.
+    std::string why;
+    if (!SelectLanguage(&why))
+        std::fprintf(stderr, "editor: %s; the panel shows its texts' keys\n", why.c_str());
     g_sound_bank = new SOUND_BANK(false);
     if (g_render != nullptr) g_render->m_clear_color = KC_COLOR(0xFF000000u);
     s_editor.board = new MAHJONG_BOARD("1", nullptr, 0, 0, nullptr);
@@ -56,7 +60,7 @@ i32 EditorFrame(uintptr_t) {
         std::string path;
         std::string why;
         if (!name.empty() && MAHJONG_BOARD::EditorLevelPath(name, path, why))
-            board->m_editor_panel->m_name_box->m_text.assign(name.begin(), name.end());
+            board->m_editor_panel->m_name_box->SetText(std::wstring(name.begin(), name.end()));
     }
     return 1;
 }

@@ -352,10 +352,10 @@ public:
     /// Draws the cursor tile and the panel (the board's drawing shows neither).
     void DrawEditor();
     bool EditorIsCovered(const CHIP& chip) const;
-    /// The names of the levels in the editor's folder, as the panel shows them.
-    static std::string EditorListLevels();
-    /// The file a level name saves to, inside the levels folder; false (and `why`) when the name is
-    /// not 1 to 64 letters, digits, "-" and "_".
+    /// The names of the levels in the editor's folder, as the panel shows them (in its texts).
+    std::string EditorListLevels() const;
+    /// The file a level name saves to, inside the levels folder; false (and in `why` the strings
+    /// table's key of the reason) when the name is not 1 to 64 letters, digits, "-" and "_".
     static bool EditorLevelPath(const std::string& name, std::string& path, std::string& why);
     /// The levels folder the editor saves into: XML/levels/ of the working folder.
     static std::string EditorLevelsFolder();

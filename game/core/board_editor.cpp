@@ -54,8 +54,7 @@ std::string BoxText(const KC_GUI_LINEBOX* box) {
 }
 
 void SetBoxText(KC_GUI_LINEBOX* box, const std::string& text) {
-    box->m_text.assign(text.begin(), text.end());
-    box->m_caret = static_cast<u32>(box->m_text.size());
+    box->SetText(std::wstring(text.begin(), text.end()));
 }
 
 // The leading decimal integer of a field, or `empty` when the field has no text.
@@ -71,6 +70,12 @@ void UpdateRadioGroup(std::array<KC_TOGGLE_BUTTON*, EDITOR_PANEL::kTaskKinds>& t
         for (KC_TOGGLE_BUTTON* other : toggles)
             if (other != toggle) SetChecked(other, false);
     }
+}
+
+// Why EditorLevelPath refused a typed name, in the panel's words.
+std::string RefusedName(const EDITOR_PANEL& panel, const std::string& why, const std::string& name) {
+    if (why == "editor_txt_name_long") return panel.Text(why.c_str(), {std::to_string(kMaxLevelName), name});
+    return panel.Text(why.c_str(), {name});
 }
 
 void Report(EDITOR_PANEL* panel, const std::string& message) {
@@ -93,7 +98,7 @@ std::string MAHJONG_BOARD::EditorLevelsFolder() {
 
 bool MAHJONG_BOARD::EditorLevelPath(const std::string& name, std::string& path, std::string& why) {
     if (name.size() > kMaxLevelName) {
-        why = "a level name has at most 64 characters: \"" + name + "\" is refused";
+        why = "editor_txt_name_long";
         return false;
     }
     // Letters, digits, "-" and "_" only: no separator, no "..", no absolute path reaches the folder.
@@ -102,7 +107,7 @@ bool MAHJONG_BOARD::EditorLevelPath(const std::string& name, std::string& path, 
                c == '_';
     });
     if (!plain) {
-        why = "a level name is made of letters, digits, \"-\" and \"_\" only: \"" + name + "\" is refused";
+        why = "editor_txt_name_chars";
         return false;
     }
     path = EditorLevelsFolder() + (name.empty() ? std::string("default") : name) + ".xml";
@@ -295,7 +300,7 @@ void MAHJONG_BOARD::EditorControls() {
 void MAHJONG_BOARD::EditorPressEscape() {
     if (m_editor_unsaved && !m_editor_leave_asked) {
         m_editor_leave_asked = true;
-        Report(m_editor_panel, "the level has unsaved changes: press Escape again to leave without saving");
+        Report(m_editor_panel, m_editor_panel->Text("editor_txt_unsaved"));
         return;
     }
     g_engine->m_running = 0;
@@ -350,8 +355,9 @@ bool MAHJONG_BOARD::EditorSave() {
     if (m_editor_panel == nullptr) return false;
     std::string path;
     std::string why;
-    if (!EditorLevelPath(BoxText(m_editor_panel->m_name_box), path, why)) {
-        Report(m_editor_panel, why);
+    const std::string name = BoxText(m_editor_panel->m_name_box);
+    if (!EditorLevelPath(name, path, why)) {
+        Report(m_editor_panel, RefusedName(*m_editor_panel, why, name));
         return false;
     }
     m_target_moves = EditorTargetMoves();
@@ -361,16 +367,16 @@ bool MAHJONG_BOARD::EditorSave() {
     if (!std::filesystem::create_directories(folder, error) &&
         !std::filesystem::is_directory(folder, error)) {
         // The game may read its levels from an archive of that name: the editor writes plain files only.
-        Report(m_editor_panel, folder + " is not a folder (an archive?): the level is not saved");
+        Report(m_editor_panel, m_editor_panel->Text("editor_txt_not_folder", {folder}));
         return false;
     }
     if (!WriteLevel(path)) {
-        Report(m_editor_panel, "the level could not be saved as " + path);
+        Report(m_editor_panel, m_editor_panel->Text("editor_txt_not_saved", {path}));
         return false;
     }
     m_editor_unsaved = false;
     m_editor_leave_asked = false;
-    Report(m_editor_panel, "saved " + path);
+    Report(m_editor_panel, m_editor_panel->Text("editor_txt_saved", {path}));
     return true;
 }
 
@@ -385,30 +391,30 @@ bool MAHJONG_BOARD::EditorLoad() {
     std::string path;
     std::string why;
     if (!EditorLevelPath(name, path, why)) {
-        Report(m_editor_panel, why);
+        Report(m_editor_panel, RefusedName(*m_editor_panel, why, name));
         return false;
     }
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
-        Report(m_editor_panel, "there is no level " + path);
+        Report(m_editor_panel, m_editor_panel->Text("editor_txt_no_level", {path}));
         return false;
     }
     m_target_moves = EditorTargetMoves();
     pugi::xml_document doc;
     if (!doc.load_file(path.c_str()) || !ReadLevelFrom(doc, name + ".xml")) {
-        Report(m_editor_panel, "the level " + path + " could not be read");
+        Report(m_editor_panel, m_editor_panel->Text("editor_txt_unreadable", {path}));
         return false;
     }
     if (m_hud != nullptr) m_hud->CreateSlotButtons();
     EditorShowLevel();
     m_editor_unsaved = false;
     m_editor_leave_asked = false;
-    Report(m_editor_panel, "loaded " + path);
+    Report(m_editor_panel, m_editor_panel->Text("editor_txt_loaded", {path}));
     return true;
 }
 
 // The levels that Load can open, campaign levels summed up: the names to type into the name box.
-std::string MAHJONG_BOARD::EditorListLevels() {
+std::string MAHJONG_BOARD::EditorListLevels() const {
     std::vector<std::string> own;
     int campaign = 0;
     std::error_code error;
@@ -426,15 +432,18 @@ std::string MAHJONG_BOARD::EditorListLevels() {
         }
     }
     std::sort(own.begin(), own.end());
-    std::string text = own.empty() ? "no levels of your own yet" : "levels:";
+    const EDITOR_PANEL& panel = *m_editor_panel;
+    std::string names;
     for (std::size_t i = 0; i < own.size(); ++i) {
         if (i == 6) {
-            text += " and " + std::to_string(own.size() - i) + " more";
+            names = panel.Text("editor_txt_levels_more", {names, std::to_string(own.size() - i)});
             break;
         }
-        text += (i == 0 ? " " : ", ") + own[i];
+        names += (i == 0 ? "" : ", ") + own[i];
     }
-    if (campaign > 0) text += " (and the campaign's pk1lv1 .. pk6lv20)";
+    std::string text =
+        own.empty() ? panel.Text("editor_txt_no_levels") : panel.Text("editor_txt_levels", {names});
+    if (campaign > 0) text = panel.Text("editor_txt_levels_campaign", {text});
     return text;
 }
 

@@ -5,9 +5,11 @@
 
 #include "core/texture_refs.h"
 
+#include <kov/localization.h>
 #include <kov/types.h>
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,12 @@ public:
     /// Draws the back, the controls, the open palette, the editor's layer (0-based, shown from 1)
     /// and the last message.
     void Draw(KOV::i32 layer, KOV::i32 max_layer);
+    /// The strings table's text of `key`, each "%s" in it replaced by the next of `values`; the key
+    /// itself when the table lacks it.
+    std::string Text(const char* key, std::initializer_list<std::string> values = {}) const;
+    /// The message as the board shows it: lines that fit left of the panel, at most a few, the last
+    /// one cut with "..." when the message is longer. Worked out again when the message changed.
+    const std::vector<std::string>& MessageLines();
 
     KOV::KC_BUTTON* m_save_button = nullptr;
     KOV::KC_BUTTON* m_load_button = nullptr;
@@ -68,7 +76,7 @@ public:
     std::array<KOV::KC_TOGGLE_BUTTON*, kTaskKinds> m_task2_kind_toggles{};
     KOV::KC_GUI_LINEBOX* m_specials_box = nullptr;
     KOV::KC_GUI_LINEBOX* m_background_box = nullptr;
-    std::string m_message;  ///< what the last save, load or Escape said; shown on the panel
+    std::string m_message;  ///< what the last save, load or Escape said; shown on the board
 
     KOV::KC_SPRITE* m_back = nullptr;
     KOV::KC_SPRITE* m_palette_back = nullptr;
@@ -77,12 +85,19 @@ public:
     KOV::f32 m_top = 0;
     KOV::KC_GUI_OBJECT* m_boxes = nullptr;  ///< parent of the five line boxes, for focus
     KOV::KC_FONT* m_font = nullptr;
+    KOV::KC_LOCALIZATION_TABLE m_strings;  ///< the game's texts, read when the panel is made
 
 private:
     KOV::KC_BUTTON* MakeButton(const char* picture, KOV::f32 x, KOV::f32 y);
     KOV::KC_TOGGLE_BUTTON* MakeToggle(KOV::f32 x, KOV::f32 y);
     KOV::KC_GUI_LINEBOX* MakeBox(KOV::f32 y);
     void DrawStatus(KOV::i32 layer, KOV::i32 max_layer);
+    void WrapMessage();
+
+    std::string m_wrapped;  ///< the message that m_message_lines were made from
+    std::vector<std::string> m_message_lines;
+    std::string m_layer_line;  ///< the layer line as last drawn, and the layers it shows
+    KOV::i32 m_layer_shown[2] = {-1, -1};
 
     TEXTURE_REFS m_textures;  ///< repository references, given back with the owner
 };

@@ -14,6 +14,8 @@
 #include <kov/button.h>
 #include <kov/callback.h>
 #include <kov/engine.h>
+#include <kov/file_system.h>
+#include <kov/font.h>
 #include <kov/linebox.h>
 #include <kov/render.h>
 #include <kov/repository.h>
@@ -268,15 +270,89 @@ KOV::i32 WrapTheSlots(uintptr_t) {
     return 0;
 }
 
-int RunEditor() {
+int RunEditor(const char* level = nullptr) {
     const fs::path previous = fs::current_path();
-    fs::current_path(kApp);  // holds Resources
+    // The engine enters Resources once a process; a second run starts there as the first did.
+    fs::current_path(KOV::g_file_system != nullptr ? fs::path(KOV::g_file_system->m_resources_path) : kApp);
     KOV::InstallEntrySlots();
-    KOV::InstallEditorSlots(nullptr);
+    KOV::InstallEditorSlots(level);
     KOV::g_on_loop_start = KOV::NewCallback(&WrapTheSlots);
     const int result = KOV::RunProgram();
     fs::current_path(previous);
     return result;
+}
+
+// What the name box and the message line showed along the fields' script.
+struct FIELDS_SEEN {
+    std::wstring opened;       // the name box as the editor opened with a level
+    std::wstring after_edit;   // after one Backspace and a typed "x"
+    std::wstring when_full;    // after many more letters than fit
+    std::string full_message;  // the message line then
+    std::string full_expected;
+    std::vector<std::string> wrapped;  // a long message as the board shows it
+    float wrap_room = 0;               // the width the message line has left of the panel
+    std::vector<int> wrapped_widths;
+};
+FIELDS_SEEN s_seen;
+
+void PressKey(SDL_Scancode key) {
+    s_run.script.push_back([key] {
+        s_run.gesture.Press(key);
+        return true;
+    });
+}
+
+void TypeText(const std::string& text) {
+    for (char c : text)
+        s_run.script.push_back([c] {
+            e2e::Push(e2e::TextEvent(c));
+            return true;
+        });
+}
+
+// The editor opened with a campaign level: its name is edited from its end, a name that no longer
+// fits says so, and a message longer than the board's line wraps left of the panel.
+void BuildFieldsScript() {
+    auto& s = s_run.script;
+    s.push_back([] {
+        if (KOV::GetEditorBoard() == nullptr || Board().m_editor_panel == nullptr) return false;
+        s_seen.opened = Panel().m_name_box->m_text;
+        return !s_seen.opened.empty();
+    });
+    s.push_back(Click([] {
+        const KOV::KC_PLACEMENT* at = Panel().m_name_box->m_placement;
+        return KOV::KC_POINT{at->m_x, at->m_y};
+    }));
+    PressKey(SDL_SCANCODE_BACKSPACE);
+    TypeText("x");
+    s.push_back([] {
+        s_seen.after_edit = Panel().m_name_box->m_text;
+        return true;
+    });
+    TypeText(std::string(40, 'a'));
+    s.push_back([] {
+        s_seen.when_full = Panel().m_name_box->m_text;
+        s_seen.full_message = Panel().m_message;
+        s_seen.full_expected =
+            Panel().Text("editor_txt_name_full", {std::to_string(s_seen.when_full.size())});
+        return true;
+    });
+    PressKey(SDL_SCANCODE_RETURN);
+    s.push_back([] {
+        std::string names;
+        for (int i = 0; i < 60; ++i)
+            names += (i == 0 ? "" : ", ") + std::string("a_rather_long_level_name_") + std::to_string(i);
+        Panel().m_message = Panel().Text("editor_txt_levels", {names});
+        return true;
+    });
+    s.push_back([] {
+        EDITOR_PANEL& p = Panel();
+        s_seen.wrapped = p.MessageLines();
+        s_seen.wrap_room = p.m_left;
+        for (const std::string& line : s_seen.wrapped)
+            s_seen.wrapped_widths.push_back(p.m_font->GetTextWidth(line.c_str()));
+        return true;
+    });
 }
 
 // Pixels of the panel's column that are not the black clear colour.
@@ -333,4 +409,34 @@ TEST(EditorSwitchTest, PlacedTilesAreSavedLoadedBackReadByTheGameAndPlayedToTheE
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out.str();
     fs::remove(log);
     fs::remove(kSaved);
+}
+
+TEST(EditorSwitchTest, AnOpenedLevelsNameIsEditedFromItsEndAndAFullNameOrLongMessageStaysInSight) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    }
+    s_run = EDIT_RUN{};
+    s_seen = FIELDS_SEEN{};
+    BuildFieldsScript();
+    EXPECT_EQ(RunEditor("pk1lv1.xml"), 0);
+    ASSERT_EQ(s_run.next, s_run.script.size()) << "the script stopped at action " << s_run.next;
+    EXPECT_EQ(s_seen.opened, L"pk1lv1");
+    EXPECT_EQ(s_seen.after_edit, L"pk1lvx") << "Backspace and typing go on from the end of the shown name";
+
+    ASSERT_GT(s_seen.when_full.size(), s_seen.after_edit.size());
+    EXPECT_LT(s_seen.when_full.size(), s_seen.after_edit.size() + 40) << "the box took every letter";
+    EXPECT_EQ(s_seen.when_full.substr(0, 6), L"pk1lvx");
+    EXPECT_EQ(s_seen.full_message, s_seen.full_expected)
+        << "a name cut by the full box is said on the message line";
+    EXPECT_EQ(s_seen.full_expected.find("editor_txt"), std::string::npos)
+        << "the text is the strings table's";
+
+    // Each line of the message ends left of the panel; what does not fit in the lines ends in "...".
+    ASSERT_GE(s_seen.wrapped.size(), 2u);
+    EXPECT_LE(s_seen.wrapped.size(), 4u);
+    for (std::size_t i = 0; i < s_seen.wrapped.size(); ++i) {
+        SCOPED_TRACE(s_seen.wrapped[i]);
+        EXPECT_LE(12.0f + static_cast<float>(s_seen.wrapped_widths[i]), s_seen.wrap_room);
+    }
+    EXPECT_TRUE(s_seen.wrapped.back().ends_with("...")) << s_seen.wrapped.back();
 }

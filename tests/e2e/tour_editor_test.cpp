@@ -8,6 +8,7 @@
 
 #include "core/board.h"
 #include "core/chip.h"
+#include "core/editor_layout.h"
 #include "core/editor_panel.h"
 
 #include <kov/button.h>
@@ -115,8 +116,8 @@ void CheckCaptionsAreSharp() {
     const tour::PICTURE shown = Driver().Capture(true);
     const int left = static_cast<int>(Panel().m_left), top = static_cast<int>(Panel().m_top);
     int off = 0, count = 0;
-    for (int caption : {186, 280, 356, 418, 514, 610, 672})  // the rows of the captions' text
-        for (int y = caption - 14; y <= caption + 2; ++y)
+    for (const float row : EDITOR_LAYOUT::kCaptionRows)  // the captions' text stands on these rows
+        for (int y = static_cast<int>(row) - 14; y <= static_cast<int>(row) + 2; ++y)
             for (int x = 10; x < width - 10; ++x, ++count) {
                 const unsigned char* p = rgba + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                                                  static_cast<std::size_t>(x)) * 4;

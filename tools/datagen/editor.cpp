@@ -1,11 +1,14 @@
 // The level editor's pictures: the panel's back with its captions, the buttons, the kind buttons
 // and their highlight ring, the checkbox, the line box, the task icons and the tile marks. The
-// captions stand where game/core/editor_panel.cpp puts the controls: keep the two in step.
+// captions stand at the panel's rows, where the game puts the controls.
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "core/editor_layout.h"
+
+#include "button_strip.h"
 #include "canvas.h"
 #include "generators.h"
 
@@ -17,17 +20,15 @@ constexpr float kPi = 3.14159265f;
 const std::string kEditorMount = "data/editor";
 const std::string kEditorButtonsMount = "data/buttons";
 
-constexpr int kPanelWidth = 240;
-constexpr int kPanelHeight = 752;
-
-// The five frames of a button strip: normal, hover, pressed, selected, disabled.
-enum State { kNormal, kHover, kPressed, kSelected, kDisabled };
+using L = EDITOR_LAYOUT;
+constexpr int kPanelWidth = static_cast<int>(L::kPanelWidth);
+constexpr int kPanelHeight = static_cast<int>(L::kPanelHeight);
 
 // The editor's controls in the game's lacquer: jade faces with a gold rim on a dark-red panel.
 const Rgba kFaceHi = Hex(0x4C8A3A), kFaceLo = Hex(0x22481A), kRim = Hex(0xE9C46A), kInk = Hex(0xFFF4DC);
 const Rgba kGold = Hex(0xE9C46A), kCream = Hex(0xF6E7C1);
 
-void Colours(State s, Rgba& hi, Rgba& lo, Rgba& rim) {
+void Colours(ButtonState s, Rgba& hi, Rgba& lo, Rgba& rim) {
     hi = kFaceHi;
     lo = kFaceLo;
     rim = kRim;
@@ -48,19 +49,8 @@ void Colours(State s, Rgba& hi, Rgba& lo, Rgba& rim) {
     }
 }
 
-Canvas Strip(int w, int h, const std::function<void(Canvas&, State)>& draw) {
-    Canvas strip(w * 5, h);
-    for (int s = 0; s < 5; ++s) {
-        Canvas f(w, h);
-        draw(f, static_cast<State>(s));
-        if (s == kDisabled) f.Fade(0.65f);
-        strip.Blit(f, s * w, 0);
-    }
-    return strip;
-}
-
 Canvas CaptionButton(int w, int h, const std::string& caption) {
-    return Strip(w, h, [&](Canvas& c, State s) {
+    return Strip(w, h, [&](Canvas& c, ButtonState s) {
         Rgba hi, lo, rim;
         Colours(s, hi, lo, rim);
         const float d = s == kPressed ? 1.0f : 0.0f;
@@ -73,9 +63,11 @@ Canvas CaptionButton(int w, int h, const std::string& caption) {
 }
 
 // A small ivory tile, the kind buttons' icon: `body` tints it, `mark` draws on its face.
-void TileIcon(Canvas& c, float cx, float cy, float size, Rgba body, const std::function<void(float, float)>& mark) {
+void TileIcon(Canvas& c, float cx, float cy, float size, Rgba body,
+              const std::function<void(float, float)>& mark) {
     const float w = size * 0.62f, h = size * 0.8f;
-    c.RoundRect(cx - w / 2 + 2, cy - h / 2 + 2, cx + w / 2 + 2, cy + h / 2 + 2, 3, Solid(Rgba{0, 0, 0, 0.35f}));
+    c.RoundRect(cx - w / 2 + 2, cy - h / 2 + 2, cx + w / 2 + 2, cy + h / 2 + 2, 3,
+                Solid(Rgba{0, 0, 0, 0.35f}));
     c.RoundRect(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, 3, Solid(Shade(body, 0.8f)));
     c.RoundRect(cx - w / 2 + 1.5f, cy - h / 2 + 1.5f, cx + w / 2 - 1.5f, cy + h / 2 - 1.5f, 2.5f,
                 Vertical(cy - h / 2, Shade(body, 1.08f), cy + h / 2, body));
@@ -95,7 +87,7 @@ std::vector<float> Star(float cx, float cy, float outer, float inner) {
 
 // A round kind button with a tile on it.
 Canvas KindButton(int size, Rgba body, const std::function<void(Canvas&, float, float)>& mark) {
-    return Strip(size, size, [&](Canvas& c, State s) {
+    return Strip(size, size, [&](Canvas& c, ButtonState s) {
         Rgba hi, lo, rim;
         Colours(s, hi, lo, rim);
         const float r = static_cast<float>(size) / 2 - 2, cx = static_cast<float>(size) / 2;
@@ -117,7 +109,7 @@ Canvas HighlightRing(int size) {
 }
 
 Canvas Checkbox(int size) {
-    return Strip(size, size, [&](Canvas& c, State s) {
+    return Strip(size, size, [&](Canvas& c, ButtonState s) {
         const float f = static_cast<float>(size);
         Rgba rim = s == kHover || s == kPressed ? Hex(0xFFE9A0) : kGold;
         if (s == kDisabled) rim = Hex(0x9A9A9A);
@@ -188,24 +180,22 @@ Canvas PanelBack() {
     c.RoundRect(0, 0, fw, fh, 16, Solid(Rgba{0.85f, 0.66f, 0.3f, 0.96f}));
     c.RoundRect(3, 3, fw - 3, fh - 3, 14, Vertical(3, Hex(0x541C12, 0.96f), fh, Hex(0x2E0C08, 0.96f)));
     c.Stroke(RoundRectSdf(7, 7, fw - 7, fh - 7, 10), 0.6f, Solid(Rgba{0.9f, 0.72f, 0.35f, 0.6f}));
-    c.TextCentred(Serif(), 17, "Level editor", fw / 2, 25, kGold);
+    c.TextCentred(Serif(), 17, "Level editor", fw / 2, L::kTitleRow, kGold);
     const auto caption = [&](float y, const std::string& text) {
         c.Text(Bold(), 12, text, 14, y, kCream);
         c.Line(16 + static_cast<float>(text.size()) * 8.0f, y - 4, fw - 14, y - 4, 0.8f,
                Solid(Rgba{0.9f, 0.72f, 0.35f, 0.45f}));
     };
-    caption(186, "Tiles to place");
+    caption(L::kKindsCaption, "Tiles to place");
     const char* kinds[] = {"Bonus", "Normal", "Special"};
-    for (int k = 0; k < 3; ++k)
-        c.TextCentred(Bold(), 11, kinds[k], 48 + 72 * static_cast<float>(k), 251, kCream);
-    caption(280, "Suits");
+    for (int k = 0; k < 3; ++k) c.TextCentred(Bold(), 11, kinds[k], L::kKindX[k], L::kKindLabelRow, kCream);
+    caption(L::kSuitsCaption, "Suits");
     const char* suits[] = {"Char", "Dots", "Bam", "Drag", "Wind", "Flow", "Seas"};
-    for (int i = 0; i < 7; ++i) c.TextCentred(Bold(), 9, suits[i], 30 + 30 * static_cast<float>(i), 324, kCream);
-    caption(356, "Level name");
-    caption(418, "Task 1");
-    caption(514, "Task 2");
-    caption(610, "Special tiles");
-    caption(672, "Background");
+    for (int i = 0; i < 7; ++i)
+        c.TextCentred(Bold(), 9, suits[i], L::kSuitX0 + L::kSuitStep * static_cast<float>(i),
+                      L::kSuitLabelRow, kCream);
+    const char* fields[L::FIELD_COUNT] = {"Level name", "Task 1", "Task 2", "Special tiles", "Background"};
+    for (int f = 0; f < L::FIELD_COUNT; ++f) caption(L::kFields[f].caption, fields[f]);
     return c;
 }
 
@@ -250,11 +240,13 @@ void AddEditorPictures(Bundle& b, const std::string& montage_dir) {
     Canvas bubble(340, 206);
     bubble.RoundRect(0, 0, 340, 206, 12, Solid(Rgba{0.85f, 0.66f, 0.3f, 0.96f}));
     bubble.RoundRect(3, 3, 337, 203, 10, Solid(Hex(0x3A120C, 0.96f)));
-    // An ivory tile under each of the palette's 43 faces (cells of 36, from 8, 13).
+    // An ivory tile under each of the palette's 43 faces.
     for (int i = 0; i < 43; ++i) {
-        const float x = 8 + 36 * static_cast<float>(i % 9), y = 13 + 36 * static_cast<float>(i / 9);
+        const float x = L::kPaletteInsetX + L::kPaletteCell * static_cast<float>(i % 9);
+        const float y = L::kPaletteInsetY + L::kPaletteCell * static_cast<float>(i / 9);
         bubble.RoundRect(x + 3, y + 1, x + 33, y + 35, 4, Solid(Hex(0xC9B48A)));
-        bubble.RoundRect(x + 4, y + 2, x + 32, y + 33, 3.5f, Vertical(y + 2, Hex(0xFFF8E8), y + 33, Hex(0xEFE0BE)));
+        bubble.RoundRect(x + 4, y + 2, x + 32, y + 33, 3.5f,
+                         Vertical(y + 2, Hex(0xFFF8E8), y + 33, Hex(0xEFE0BE)));
     }
     b.Add(m, false, "tooltip-bubble.png", bubble.Png());
     const Canvas check = Checkbox(24);
@@ -266,8 +258,8 @@ void AddEditorPictures(Bundle& b, const std::string& montage_dir) {
     Canvas sheet(kPanelWidth + 560, kPanelHeight + 20, Hex(0x202020));
     sheet.Blit(back, 10, 10);
     int y = 10;
-    for (const Canvas* part : {&save, &faces, &bonus, &normal, &special, &check, &ring, &box, &free_chip,
-                               &empty_chip}) {
+    for (const Canvas* part :
+         {&save, &faces, &bonus, &normal, &special, &check, &ring, &box, &free_chip, &empty_chip}) {
         sheet.Blit(*part, kPanelWidth + 30, y);
         y += part->Height() + 10;
     }

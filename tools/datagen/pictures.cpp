@@ -9,6 +9,7 @@
 
 #include <pugixml.hpp>
 
+#include "button_strip.h"
 #include "canvas.h"
 #include "generators.h"
 #include "text_data.h"
@@ -20,9 +21,6 @@ namespace {
 constexpr float kPi = 3.14159265f;
 // A level's picture on the levels screen, and the card around it.
 constexpr int kLevelPictureWidth = 124, kLevelPictureHeight = 110;
-
-// The five frames of a button strip, left to right.
-enum ButtonState { kNormal, kHover, kPressed, kSelected, kDisabled };
 
 struct Theme {
     Rgba face_hi = Hex(0xB23A26), face_lo = Hex(0x7A1D12), rim = Hex(0xE9C46A), ink = Hex(0xFFF4DC);
@@ -60,20 +58,6 @@ void StateColours(ButtonState s, const Theme& t, Rgba& hi, Rgba& lo, Rgba& rim) 
         default:
             break;
     }
-}
-
-using FrameDraw = std::function<void(Canvas&, ButtonState)>;
-
-// A strip of five equal frames side by side.
-Canvas Strip(int w, int h, const FrameDraw& draw) {
-    Canvas strip(w * 5, h);
-    for (int s = 0; s < 5; ++s) {
-        Canvas f(w, h);
-        draw(f, static_cast<ButtonState>(s));
-        if (s == kDisabled) f.Fade(0.65f);
-        strip.Blit(f, s * w, 0);
-    }
-    return strip;
 }
 
 // A wide lacquered button with a caption.

@@ -34,6 +34,10 @@ public:
     std::wstring GetText() const { return m_text; }
     /// Empties the text; caret 0.
     void Clear();
+    /// Replaces the text; the caret goes after it, so typing goes on from the end of what is shown.
+    void SetText(const std::wstring& text);
+    /// Whether `c` would still fit after the text (the width rule of typing; length aside).
+    bool Fits(wchar_t c) const;
     /// The text as UTF-8 in a buffer shared by all line boxes and replaced by the next call; null
     /// when the text is empty.
     const char* GetTextNarrow() const;

@@ -99,6 +99,11 @@ void KC_GUI_LINEBOX::Clear() {
     m_caret = 0;
 }
 
+void KC_GUI_LINEBOX::SetText(const std::wstring& text) {
+    m_text = text;
+    m_caret = static_cast<u32>(m_text.size());
+}
+
 const char* KC_GUI_LINEBOX::GetTextNarrow() const {
     if (m_text.empty()) return nullptr;
     std::string& out = NarrowBuffer();
@@ -177,13 +182,18 @@ bool KC_GUI_LINEBOX::Insertable(wchar_t c) const {
     return m_font->GetGlyphWidth(static_cast<i32>(c)) > 0 && m_excluded.find(c) == std::wstring::npos;
 }
 
+bool KC_GUI_LINEBOX::Fits(wchar_t c) const {
+    if (m_font == nullptr) return false;
+    const i32 grown = m_font->GetTextWidthW(m_text.c_str()) +
+                      2 * (m_font->GetGlyphWidth(static_cast<i32>(c)) + m_font->m_spacing);
+    return static_cast<f32>(grown) < m_hit_area->m_width;
+}
+
 bool KC_GUI_LINEBOX::Insert(u32 key, wchar_t typed) {
     // Control characters (tab among them) are never text.
     if (typed < 32 || m_font == nullptr) return false;
     if (m_text.size() >= m_max_length || KC_INPUT::IsNavigationKey(key) || !Insertable(typed)) return false;
-    const i32 grown = m_font->GetTextWidthW(m_text.c_str()) +
-                      2 * (m_font->GetGlyphWidth(static_cast<i32>(typed)) + m_font->m_spacing);
-    if (!(static_cast<f32>(grown) < m_hit_area->m_width) || m_caret > m_text.size()) return false;
+    if (!Fits(typed) || m_caret > m_text.size()) return false;
     m_text.insert(m_text.begin() + static_cast<std::ptrdiff_t>(m_caret), typed);
     ++m_caret;
     return true;

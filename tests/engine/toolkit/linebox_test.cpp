@@ -123,6 +123,21 @@ TEST_F(LineBoxTest, StopsAtItsMaximumLengthAndWidth) {
     for (int i = 0; i < 40; ++i) Type(L'a');
     EXPECT_EQ(m_box->m_text.size(), 22u);  // 22 x 8 + 16 = 192 is not below 192
     EXPECT_EQ(m_box->m_caret, 22u);
+    EXPECT_FALSE(m_box->Fits(L'a'));
+}
+
+// A text set by its owner (a level's name, a task's value) is edited from its end: Backspace takes
+// its last character and typing goes after it, also on a box whose caret stood elsewhere.
+TEST_F(LineBoxTest, ASetTextIsEditedFromItsEnd) {
+    Type(L'x');
+    Key(0x25);  // caret before the x
+    m_box->SetText(L"ab");
+    EXPECT_EQ(m_box->m_caret, 2u);
+    Key(8);
+    EXPECT_EQ(m_box->m_text, L"a");
+    Type(L'c');
+    EXPECT_EQ(m_box->m_text, L"ac");
+    EXPECT_TRUE(m_box->Fits(L'a'));
 }
 
 TEST_F(LineBoxTest, ClicksMoveTheFocus) {

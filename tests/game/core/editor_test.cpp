@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -37,10 +39,29 @@ struct PLACED {
     bool operator==(const PLACED& o) const { return Key() == o.Key(); }
 };
 
+// The game's English texts as the data generator writes them: a spreadsheet of key and text rows.
+std::string StringsTable() {
+    std::ifstream in(std::filesystem::path(KOV_TEST_SOURCE_DIR) / "data" / "localization" / "en" /
+                     "strings.txt");
+    pugi::xml_document doc;
+    pugi::xml_node table = doc.append_child("Workbook").append_child("Worksheet").append_child("Table");
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t tab = line.find('\t');
+        if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
+        pugi::xml_node row = table.append_child("Row");
+        for (const std::string& cell : {line.substr(0, tab), line.substr(tab + 1)})
+            row.append_child("Cell").append_child("Data").text().set(cell.c_str());
+    }
+    std::ostringstream out;
+    doc.save(out);
+    return out.str();
+}
+
 class EditorTest : public BoardTest {
 protected:
     void SetUp() override {
         BoardTest::SetUp();
+        m_temp.Write("strings.xml", StringsTable());
         m_saved_files = KOV::g_file_system;
         KOV::g_file_system = &m_files;
         m_saved_running = KOV::g_engine->m_running;
@@ -118,10 +139,7 @@ protected:
         ClickAt(toggle->m_placement->m_x, toggle->m_placement->m_y);
     }
 
-    void SetText(KOV::KC_GUI_LINEBOX* box, const std::wstring& text) {
-        box->m_text = text;
-        box->m_caret = static_cast<KOV::u32>(text.size());
-    }
+    void SetText(KOV::KC_GUI_LINEBOX* box, const std::wstring& text) { box->SetText(text); }
 
     std::set<PLACED> Chips() const {
         std::set<PLACED> out;
@@ -276,6 +294,10 @@ TEST_F(EditorTest, LoadingWithAnEmptyNameListsTheLevelsAndAMissingNameChangesNot
     ClickButton(Panel().m_load_button);
     EXPECT_EQ(Chips(), before) << "an empty name only lists the levels";
     EXPECT_EQ(Panel().m_message, "levels: mine (and the campaign's pk1lv1 .. pk6lv20)");
+    for (int i = 1; i <= 7; ++i) m_temp.Write("XML/levels/l" + std::to_string(i) + ".xml", "<tiles/>");
+    ClickButton(Panel().m_load_button);
+    EXPECT_EQ(Panel().m_message,
+              "levels: l1, l2, l3, l4, l5, l6 and 2 more (and the campaign's pk1lv1 .. pk6lv20)");
     SetText(Panel().m_name_box, L"nowhere");
     ClickButton(Panel().m_load_button);
     EXPECT_EQ(Chips(), before);
