@@ -1,7 +1,7 @@
 // Every campaign level's two tasks against real play: each level of the generated data set is dealt
 // on a game board with the game's own tiles, scoring and timing files, and its clearing order is
-// clicked pair by pair with the clock running. A player who takes the order without pauses earns
-// all three stars; one who takes it at a leisurely pace misses the third on most deals.
+// clicked pair by pair with the clock running. A brisk player earns all three stars on every deal,
+// a steady one on three deals in four at least.
 #include "game/core/board_fixture.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +19,13 @@ namespace fs = std::filesystem;
 const fs::path kLevels = fs::path(KOV_TEST_BINARY_DIR) / "app" / "Resources" / "XML" / "levels";
 const fs::path kConfig = fs::path(KOV_TEST_SOURCE_DIR) / "data" / "config";
 
-// Seconds between two pairs: a player who knows the order and clicks on at once, and a casual one
-// who looks around first (slower than the multiplier's decay, so it falls back between pairs).
+// Seconds between two pairs: a player who knows the order and clicks on at once, and one who plays
+// on steadily, finding each pair as a person does.
 constexpr float kBriskPace = 2.0f;
-constexpr float kCasualPace = 6.0f;
+constexpr float kSteadyPace = 3.5f;
 
 // The random states the levels are dealt from.
-constexpr KOV::u32 kStates[] = {0u, 2654435761u, 1013904223u, 12345u, 987654321u, 4000000000u};
+constexpr KOV::u32 kStates[] = {0u, 2654435761u, 1013904223u, 12345u, 987654321u, 4000000000u, 77u, 31337u};
 
 std::string ReadText(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -99,11 +99,11 @@ protected:
     }
 };
 
-TEST_F(LevelTasksTest, ABriskPlayerReachesEveryLevelsThirdStarAndALeisurelyOneMostlyDoesNot) {
+TEST_F(LevelTasksTest, ABriskPlayerTakesThreeStarsOnEveryDealASteadyOneOnThreeInFour) {
     for (int pack = 1; pack <= 6; ++pack) {
         for (int level = 1; level <= 20; ++level) {
             const std::string name = "pk" + std::to_string(pack) + "lv" + std::to_string(level);
-            int casual_three_stars = 0;
+            int steady_three_stars = 0;
             for (KOV::u32 state : kStates) {
                 SCOPED_TRACE(name + " dealt from " + std::to_string(state));
                 Deal(pack, level, state);
@@ -119,12 +119,11 @@ TEST_F(LevelTasksTest, ABriskPlayerReachesEveryLevelsThirdStarAndALeisurelyOneMo
                 }
                 Deal(pack, level, state);
                 if (HasFatalFailure()) return;
-                casual_three_stars += Play(pack, level, kCasualPace).stars == 3;
+                steady_three_stars += Play(pack, level, kSteadyPace).stars == 3;
             }
-            // A level won by its special tiles can fall out short on a lucky deal; never on most.
-            EXPECT_LE(2 * casual_three_stars, static_cast<int>(std::size(kStates)))
-                << name << ": a leisurely player gets three stars on " << casual_three_stars << " of "
-                << std::size(kStates) << " deals";
+            const int deals = static_cast<int>(std::size(kStates));
+            EXPECT_GE(4 * steady_three_stars, 3 * deals) << name << ": a steady player gets three stars on "
+                                                         << steady_three_stars << " of " << deals << " deals";
         }
     }
 }
