@@ -409,3 +409,47 @@ std::vector<u32> KC_GL_DEVICE::ReadPixels(i32 x, i32 y, i32 width, i32 height) {
 }
 
 }  // namespace KOV
+
+namespace KOV {
+
+namespace {
+
+// Occlusion queries are OpenGL 1.5; reached through SDL so that nothing links to them directly.
+struct QUERY_CALLS {
+    PFNGLGENQUERIESPROC gen = nullptr;
+    PFNGLBEGINQUERYPROC begin = nullptr;
+    PFNGLENDQUERYPROC end = nullptr;
+    PFNGLGETQUERYOBJECTUIVPROC result = nullptr;
+    bool Usable() const { return gen != nullptr && begin != nullptr && end != nullptr && result != nullptr; }
+};
+
+const QUERY_CALLS& QueryCalls() {
+    static const QUERY_CALLS calls{
+        reinterpret_cast<PFNGLGENQUERIESPROC>(SDL_GL_GetProcAddress("glGenQueries")),
+        reinterpret_cast<PFNGLBEGINQUERYPROC>(SDL_GL_GetProcAddress("glBeginQuery")),
+        reinterpret_cast<PFNGLENDQUERYPROC>(SDL_GL_GetProcAddress("glEndQuery")),
+        reinterpret_cast<PFNGLGETQUERYOBJECTUIVPROC>(SDL_GL_GetProcAddress("glGetQueryObjectuiv"))};
+    return calls;
+}
+
+}  // namespace
+
+void KC_GL_DEVICE::BeginFragmentCount() {
+    const QUERY_CALLS& gl = QueryCalls();
+    if (m_context == nullptr || m_counting || !gl.Usable()) return;
+    if (m_fragment_query == 0) gl.gen(1, &m_fragment_query);
+    gl.begin(GL_SAMPLES_PASSED, m_fragment_query);
+    m_counting = glGetError() == GL_NO_ERROR;
+}
+
+i64 KC_GL_DEVICE::EndFragmentCount() {
+    if (!m_counting) return -1;
+    m_counting = false;
+    const QUERY_CALLS& gl = QueryCalls();
+    gl.end(GL_SAMPLES_PASSED);
+    GLuint samples = 0;
+    gl.result(m_fragment_query, GL_QUERY_RESULT, &samples);
+    return glGetError() == GL_NO_ERROR ? static_cast<i64>(samples) : -1;
+}
+
+}  // namespace KOV

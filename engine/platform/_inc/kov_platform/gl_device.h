@@ -49,6 +49,10 @@ public:
     void SetSwapInterval(int interval);
     /// Reads back-buffer pixels as 0xAARRGGBB, rows from the top of the picture; for tests.
     std::vector<u32> ReadPixels(i32 x, i32 y, i32 width, i32 height);
+    /// Counts the fragments the draws between the two calls fill (an occlusion query); for
+    /// benchmarks. The end waits for the driver and gives -1 where it cannot count.
+    void BeginFragmentCount();
+    i64 EndFragmentCount();
     /// The size of the drawable the viewport covers.
     void GetDrawableSize(i32& width, i32& height) const;
     /// GL errors seen so far (checked after each call in debug builds, once a frame otherwise).
@@ -89,6 +93,8 @@ private:
     std::vector<f32> m_sprite_uvs;
     std::vector<u32> m_sprite_colors;
     std::vector<u16> m_sprite_indices;
+    u32 m_fragment_query = 0;
+    bool m_counting = false;
 };
 
 }  // namespace KOV
