@@ -155,9 +155,11 @@ void UpdateStep() {
 
 void DrawStep() {
     KC_ENGINE& e = Engine();
-    e.m_draw_time += GetFrameStep();
-    if (e.m_draw_rate != 0 &&
-        static_cast<f32>(e.m_frame_count + 1) * (1.0f / static_cast<f32>(e.m_draw_rate)) > e.m_draw_time) {
+    // Real time since the last pass: adding the last update's step on every pass, also on passes
+    // with no update, ran the draw clock ahead of the wall clock and let the cap through.
+    e.m_draw_time += e.m_draw_timer.Tick();
+    const f32 period = e.m_draw_rate != 0 ? 1.0f / static_cast<f32>(e.m_draw_rate) : 0.0f;
+    if (e.m_draw_rate != 0 && static_cast<f32>(e.m_frame_count + 1) * period > e.m_draw_time) {
         return;
     }
     if (g_render == nullptr || g_render->BeginFrame() != KC_RESULT_OK) {
@@ -166,7 +168,10 @@ void DrawStep() {
     e.m_frame_count += 1;
     if (e.m_draw_time >= 1.0f) {
         e.m_fps = e.m_frame_count;
-        e.m_draw_time = 0.0f;
+        // The few milliseconds past the second stay, so the seconds keep step with the clock; after
+        // a stall the count starts afresh instead of drawing the missed frames back to back.
+        e.m_draw_time -= 1.0f;
+        if (e.m_draw_time > period) e.m_draw_time = 0.0f;
         e.m_frame_count = 0;
     }
     FireSlot(g_on_draw);

@@ -165,6 +165,18 @@ struct DrawLoopTest : LoopTest {
         LoopTest::TearDown();
     }
 
+    // A fresh run at time 0 on the same renderer and game timer.
+    void Restart() {
+        KOV::KC_TIMER* timer = KOV::g_game_timer;
+        platform.m_now = 0;
+        engine = std::make_unique<KOV::KC_ENGINE>();  // nulls every singleton
+        KOV::g_engine = engine.get();
+        KOV::g_input = &input;
+        KOV::g_random = &random;
+        KOV::g_game_timer = timer;
+        g_render = &render;
+    }
+
     KOV::KC_INPUT input;
     KOV::KC_RANDOM random;
     KOV::KC_RENDER render;
@@ -185,6 +197,62 @@ TEST_F(DrawLoopTest, TheDrawCapHoldsSixtyFramesASecondAndFpsCountsThem) {
     EXPECT_GE(engine->m_fps, 59);
     EXPECT_LE(engine->m_fps, 61);
     EXPECT_EQ(device->Count(KOV::KC_DEVICE_CALL::PRESENT), static_cast<size_t>(s_draws));
+}
+
+namespace {
+
+std::vector<int> s_frames_in_second;  // frames drawn in each whole second of the manual clock
+const KOV::KC_TESTING_PLATFORM* s_clock = nullptr;
+
+}  // namespace
+
+// The cap counts real time: passes that run no update (the limiter slept) add no time of their own.
+TEST_F(DrawLoopTest, TheDrawCapHoldsAgainstRealTimeWithAndWithoutUpdates) {
+    struct Machine {
+        const char* name;
+        KOV::i32 update_rate;
+        KOV::u32 pass_ms;      // the clock moved by each pass
+        KOV::u32 ms_per_read;  // the clock moving as it is read, sleeps included
+        bool fast;             // the machine could draw more than the cap
+    };
+    const Machine machines[] = {
+        {"an update every 1 ms pass", 0, 1, 0, true},
+        {"120 updates, passes of 2 ms mostly without one", 120, 2, 0, true},
+        {"120 updates, the limiter sleeping on a moving clock", 120, 0, 1, true},
+        {"an update every 7 ms pass", 0, 7, 0, true},
+        {"a slow machine: 25 ms passes", 0, 25, 0, false},
+    };
+    for (const Machine& m : machines) {
+        SCOPED_TRACE(m.name);
+        Restart();
+        engine->m_update_rate = m.update_rate;
+        platform.m_sleep_advances = m.ms_per_read != 0;
+        platform.m_ms_per_read = m.ms_per_read;
+        s_clock = &platform;
+        s_frames_in_second.assign(6, 0);
+        KOV::g_on_draw = KOV::NewCallback([](uintptr_t) {
+            const KOV::u32 second = s_clock->m_now / 1000;
+            if (second < s_frames_in_second.size()) ++s_frames_in_second[second];
+            return 0;
+        });
+        engine->m_running = 1;
+        while (platform.m_now < 6000) {
+            platform.Advance(m.pass_ms);
+            KOV::RunOneFrame();
+        }
+        // The first second lacks the frame at 0; every later one is whole.
+        for (std::size_t second = 1; second < s_frames_in_second.size(); ++second) {
+            SCOPED_TRACE(second);
+            EXPECT_LE(s_frames_in_second[second], 60);
+            if (m.fast) {
+                EXPECT_EQ(s_frames_in_second[second], 60);
+            }
+        }
+        EXPECT_LE(engine->m_fps, 60);
+        if (m.fast) {
+            EXPECT_GE(engine->m_fps, 59);
+        }
+    }
 }
 
 TEST_F(DrawLoopTest, NoCapDrawsEveryPass) {

@@ -36,6 +36,7 @@ public:
     f32 m_draw_time = 0.0f;
     f32 m_update_time = 0.0f;
     KC_TIMER m_update_timer;
+    KC_TIMER m_draw_timer;  ///< the draw cap's own clock: real time between draw steps
     i32 m_frame_count = 0;
     i32 m_update_count = 0;
     KC_THREAD* m_sound_thread = nullptr;  ///< started by RunMainLoop; owned by the sound system
