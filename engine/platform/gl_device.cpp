@@ -352,6 +352,9 @@ KC_DEVICE_TEXTURE* KC_GL_DEVICE::Upload(u32 width, u32 height, const u8* rgba) {
     auto* texture = new GL_TEXTURE_RECORD;
     texture->m_width = width;
     texture->m_height = height;
+    const std::size_t texels = static_cast<std::size_t>(width) * height;
+    texture->m_opaque = texels > 0;
+    for (std::size_t i = 0; i < texels && texture->m_opaque; ++i) texture->m_opaque = rgba[i * 4 + 3] == 255;
     glGenTextures(1, &texture->m_id);
     glBindTexture(GL_TEXTURE_2D, texture->m_id);
     // The default minification filter wants mipmaps, which these textures never have.

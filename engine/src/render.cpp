@@ -29,6 +29,23 @@ constexpr PRIMITIVE_SHAPE kShapes[8] = {
     {KC_PRIMITIVE::TRIANGLE_LIST, 0}, {KC_PRIMITIVE::TRIANGLE_LIST, 0},
 };
 
+bool IsTransparent(const KC_VERTEX* vertices, u32 count) {
+    for (u32 i = 0; i < count; ++i)
+        if ((vertices[i].color & 0xFF000000u) != 0) return false;
+    return true;
+}
+
+bool IsOpaque(const KC_VERTEX* vertices, u32 count) {
+    for (u32 i = 0; i < count; ++i)
+        if ((vertices[i].color & 0xFF000000u) != 0xFF000000u) return false;
+    return true;
+}
+
+bool IsOpaque(const KC_TEXTURE* texture, const KC_RENDER_STATE& key) {
+    return (key.m_flags & KC_RS_TEXTURED) != 0 && texture != nullptr &&
+           texture->m_device_texture != nullptr && texture->m_device_texture->m_opaque;
+}
+
 void ReportMissingDefaultTexture() {
     if (KC_PLATFORM* platform = GetPlatform()) platform->ShowMessage("error", "defaultTexture not exist!!!");
 }
@@ -232,12 +249,20 @@ void KC_RENDER::DrawTriangles(const KC_VERTEX* vertices, KC_TEXTURE* texture, co
     const u32 k = (indices != nullptr && index_count > 0) ? static_cast<u32>(index_count) : 0;
     // More than a whole batch cannot be drawn in one piece; no caller sends that much.
     if (n > kVertexCapacity || k > kIndexCapacity) return;
+    // Blended with alpha 0 everywhere, the triangles would leave every pixel as it was: not worth
+    // filling (full-screen overlays at rest are exactly that).
+    if (key->Blends() && IsTransparent(vertices, n)) return;
+    // An opaque picture at full alpha blends to itself: the same pixels without reading the old ones.
+    KC_RENDER_STATE applied = *key;
+    if (key->Blends() && (key->m_flags & KC_RS_ADDITIVE) == 0 && IsOpaque(texture, *key) &&
+        IsOpaque(vertices, n))
+        applied.m_flags |= KC_RS_OPAQUE;
 
-    if (!key->SameAs(m_state) || texture != m_texture || m_vertex_count + n > kVertexCapacity ||
+    if (!applied.SameAs(m_state) || texture != m_texture || m_vertex_count + n > kVertexCapacity ||
         m_index_count + k > kIndexCapacity) {
         Flush();
-        BindTexture(texture, *key);
-        ApplyState(key);
+        BindTexture(texture, applied);
+        ApplyState(&applied);
     }
 
     KC_VERTEX* out = m_vertices.data() + m_vertex_count;

@@ -84,6 +84,51 @@ TEST_F(RenderTest, OneKeyAndTextureShareADrawWhateverTheTransform) {
     EXPECT_EQ(Draws(), 2u);
 }
 
+// Blended at alpha 0 on every corner a quad changes no pixel; it is left out, and the batch it
+// would have broken goes on. Anything that can show is sent.
+TEST_F(RenderTest, AQuadBlendedAtAlphaZeroEverywhereIsNotSent) {
+    struct Case {
+        const char* name;
+        u32 flags;
+        u32 colors[4];
+        bool sent;
+    };
+    const Case cases[] = {
+        {"a sprite at alpha 0", kSpriteFlags, {0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF}, false},
+        {"black at alpha 0", kSpriteFlags, {0, 0, 0, 0}, false},
+        {"additive at alpha 0",
+         kSpriteFlags | KC_RS_ADDITIVE,
+         {0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF},
+         false},
+        {"untextured at alpha 0",
+         KC_RS_BLEND | 0x2000,
+         {0x00FF0000, 0x00FF0000, 0x00FF0000, 0x00FF0000},
+         false},
+        {"one corner at alpha 1", kSpriteFlags, {0x00FFFFFF, 0x01FFFFFF, 0x00FFFFFF, 0x00FFFFFF}, true},
+        {"opaque key: alpha does not count", kSpriteFlags | KC_RS_OPAQUE, {0, 0, 0, 0}, true},
+        {"no blending: alpha does not count", kSpriteFlags & ~KC_RS_BLEND, {0, 0, 0, 0}, true},
+    };
+    KC_TEXTURE* t = Load(8, 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_device->ForgetCalls();
+        Draw(t, kSpriteFlags, 0);
+        QUAD q = MakeQuad(0, 0, 16, 16);
+        for (int i = 0; i < 4; ++i) q.m_vertices[i].color = c.colors[i];
+        const KC_RENDER_STATE key{c.flags, 0};
+        m_render.DrawTriangles(q.m_vertices, c.flags & KC_RS_TEXTURED ? t : nullptr, &key, 4, q.m_indices, 6);
+        Draw(t, kSpriteFlags, 0);
+        m_render.Flush();
+        std::size_t vertices = 0;
+        for (const KC_RECORDED_CALL* call : m_device->Calls(KC_DEVICE_CALL::DRAW_INDEXED))
+            vertices += call->m_vertices.size();
+        EXPECT_EQ(vertices, c.sent ? 12u : 8u);
+        if (!c.sent) {
+            EXPECT_EQ(Draws(), 1u) << "the quad left out still broke the batch";
+        }
+    }
+}
+
 TEST_F(RenderTest, AFullBatchDrawsAndStartsAgain) {
     KC_TEXTURE* t = Load(8, 8);
     for (int i = 0; i < 2049; ++i) Draw(t, kSpriteFlags, static_cast<f32>(i));
@@ -192,6 +237,48 @@ TEST_F(RenderTest, AnOpaqueKeyThenABlendKeyTurnsBlendingBackOn) {
     EXPECT_NE(std::find(sent.begin(), sent.end(), "blend off"), sent.end());
     ASSERT_NE(std::find(sent.begin(), sent.end(), "blend on"), sent.end());
     EXPECT_LT(std::find(sent.begin(), sent.end(), "blend off"), std::find(sent.begin(), sent.end(), "blend on"));
+}
+
+// A picture with no transparent texel, drawn at full alpha, needs no blending: the renderer turns it
+// off for that draw and on again for the next blended one. Anything that could let the old pixels
+// through keeps blending on.
+TEST_F(RenderTest, AnOpaquePictureAtFullAlphaIsDrawnWithBlendingOff) {
+    struct Case {
+        const char* name;
+        bool opaque_picture;
+        u32 flags;
+        u32 color;
+        bool unblended;
+    };
+    const Case cases[] = {
+        {"an opaque picture", true, kSpriteFlags, 0xFFFFFFFF, true},
+        {"an opaque picture tinted", true, kSpriteFlags, 0xFF808080, true},
+        {"at alpha 254", true, kSpriteFlags, 0xFEFFFFFF, false},
+        {"a picture with transparent texels", false, kSpriteFlags, 0xFFFFFFFF, false},
+        {"additive", true, kSpriteFlags | KC_RS_ADDITIVE, 0xFFFFFFFF, false},
+        {"without its texture", true, kSpriteFlags & ~KC_RS_TEXTURED, 0xFFFFFFFF, false},
+    };
+    KC_TEXTURE* other = Load(8, 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KC_TEXTURE* t = Load(8, 8);
+        t->m_device_texture->m_opaque = c.opaque_picture;
+        Draw(other, kSpriteFlags);
+        m_render.Flush();
+        m_device->ForgetCalls();
+        QUAD q = MakeQuad(0, 0, 16, 16, c.color);
+        const KC_RENDER_STATE key{c.flags, 0};
+        m_render.DrawTriangles(q.m_vertices, t, &key, 4, q.m_indices, 6);
+        Draw(other, kSpriteFlags);
+        m_render.Flush();
+        const V sent = StateCalls(*m_device);
+        const auto off = std::find(sent.begin(), sent.end(), "blend off");
+        EXPECT_EQ(off != sent.end(), c.unblended);
+        if (c.unblended) {
+            EXPECT_NE(std::find(off, sent.end(), "blend on"), sent.end()) << "the next sprite blends";
+        }
+        EXPECT_EQ(Draws(), 2u);
+    }
 }
 
 TEST_F(RenderTest, AnisotropicFilterFallsBackToLinearPerDirection) {

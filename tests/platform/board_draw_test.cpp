@@ -61,7 +61,7 @@ protected:
         g_input = &m_input;
         g_random = &m_random;
         g_repository = &m_repository;
-        for (const char* mount : {"XML/config", "XML/levels", "data/tiles"}) {
+        for (const char* mount : {"XML/config", "XML/levels", "data/tiles", "data/surface"}) {
             ASSERT_EQ(m_repository.Load(mount, GetArchivePassword().c_str()), 1) << mount;
         }
         SetFrameStep(1.0f / 60);
@@ -70,6 +70,7 @@ protected:
 
     void TearDown() override {
         m_board.reset();
+        if (m_dark_layer != nullptr) m_dark_layer->Destroy();
         if (m_device != nullptr) {
             EXPECT_EQ(m_device->ErrorCount(), 0u);
         }
@@ -114,8 +115,29 @@ protected:
     std::unique_ptr<KC_RENDER> m_render;
     PLAYER_PROFILE m_profile;
     std::unique_ptr<MAHJONG_BOARD> m_board;
+    KC_SPRITE* m_dark_layer = nullptr;
     KC_RENDER* m_saved_render = nullptr;
 };
+
+// What the renderer would have sent for `sprite` were nothing skipped: its quad, placed as the sprite
+// places it, filled straight on the device in the state the board's last batch left.
+void FillStraight(KC_RENDER_DEVICE& device, const KC_SPRITE& sprite) {
+    const KC_PLACEMENT& p = *sprite.m_placement;
+    KC_MATRIX m;
+    m.Identity();
+    m.Translate(p.m_x, p.m_y, p.m_z);
+    m.Rotate(p.m_rotation_x, p.m_rotation_y, p.m_rotation_z);
+    m.Scale(p.m_scale_x, p.m_scale_y, p.m_scale_z);
+    m.Translate(-p.m_pivot_x, -p.m_pivot_y, 0.0f);
+    KC_VERTEX quad[4];
+    for (int i = 0; i < 4; ++i) {
+        quad[i] = sprite.m_vertices[static_cast<std::size_t>(i)];
+        m.TransformPoint(quad[i].x, quad[i].y, quad[i].z);
+    }
+    const u16 indices[6] = {0, 1, 2, 0, 2, 3};
+    device.SetTexture(sprite.m_texture->m_device_texture);
+    device.DrawIndexed(KC_PRIMITIVE::TRIANGLE_LIST, quad, indices, 2);
+}
 
 TEST_F(BoardOnGl, ADealtLevelShowsTilesWhereTheChipsAreAndNothingElse) {
     m_board = std::make_unique<MAHJONG_BOARD>("2", &m_profile, 0u, 0u, nullptr);
@@ -152,3 +174,62 @@ TEST_F(BoardOnGl, ADealtLevelShowsTilesWhereTheChipsAreAndNothingElse) {
 }
 
 }  // namespace
+
+// The board at rest keeps its dim overlay at alpha 0: the renderer leaves it out, and the frame is
+// the very one that filling it would give, pixel for pixel.
+TEST_F(BoardOnGl, TheTransparentDimOverlayLeftOutGivesTheFrameThatFillingItGives) {
+    m_dark_layer = new KC_SPRITE(GetTextureByName("Dark_back.png"), nullptr);
+    ASSERT_NE(m_dark_layer->m_texture, m_render->GetDefaultTexture());
+    m_board = std::make_unique<MAHJONG_BOARD>("2", &m_profile, 0u, 0u, m_dark_layer);
+    ASSERT_TRUE(m_board->LoadLevel("pk1lv1.xml"));
+    m_board->StartLevel(1, 1);
+    while (m_board->m_drop_in.m_running) m_board->UpdateDropIn();
+    KC_SPRITE& overlay = *m_board->m_dim_overlay;
+    ASSERT_EQ(overlay.m_vertices[0].color >> 24, 0u) << "the overlay is not at rest";
+
+    auto frame = [&](u32 straight_alpha, bool straight) {
+        EXPECT_EQ(m_render->BeginFrame(), 1);
+        m_board->Draw(nullptr, nullptr);
+        m_render->Flush();
+        if (straight) {
+            const u32 rest = overlay.m_vertices[0].color;
+            overlay.SetColor((rest & 0x00FFFFFFu) | (straight_alpha << 24));
+            FillStraight(*m_device, overlay);
+            overlay.SetColor(rest);
+        }
+        std::vector<u32> pixels = m_device->ReadPixels(0, 0, 1024, 768);
+        m_render->EndFrame();
+        return pixels;
+    };
+    const std::vector<u32> skipped = frame(0, false);
+    EXPECT_TRUE(skipped == frame(0, true)) << "filling the transparent overlay changed the picture";
+    EXPECT_FALSE(skipped == frame(0xFF, true)) << "the straight fill draws nothing, so it proves nothing";
+}
+
+// An opaque picture at full alpha is drawn with blending off: the room and the board over it come
+// out as they do blended, pixel for pixel.
+TEST_F(BoardOnGl, AnOpaqueRoomDrawnWithoutBlendingGivesTheFrameThatBlendingGives) {
+    KC_SPRITE* room = new KC_SPRITE(GetTextureByName("Lotus_room.jpg"), nullptr);
+    room->SetPosition(512, 384, 0);
+    KC_DEVICE_TEXTURE& picture = *room->m_texture->m_device_texture;
+    ASSERT_TRUE(picture.m_opaque) << "the room's picture was not found opaque";
+    m_board = std::make_unique<MAHJONG_BOARD>("2", &m_profile, 0u, 0u, nullptr);
+    ASSERT_TRUE(m_board->LoadLevel("pk1lv1.xml"));
+    m_board->StartLevel(1, 1);
+    while (m_board->m_drop_in.m_running) m_board->UpdateDropIn();
+
+    auto frame = [&](bool opaque) {
+        picture.m_opaque = opaque;  // as the device had found it, or not
+        EXPECT_EQ(m_render->BeginFrame(), 1);
+        room->Draw();
+        m_board->Draw(nullptr, nullptr);
+        m_render->Flush();
+        std::vector<u32> pixels = m_device->ReadPixels(0, 0, 1024, 768);
+        m_render->EndFrame();
+        return pixels;
+    };
+    const std::vector<u32> unblended = frame(true);
+    EXPECT_TRUE(unblended == frame(false)) << "the room drawn without blending differs";
+    picture.m_opaque = true;
+    room->Destroy();
+}

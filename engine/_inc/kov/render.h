@@ -103,7 +103,8 @@ public:
     /// Flushes, ends the scene and presents; 0, or -1 when no frame is open.
     i32 EndFrame();
     /// Appends vertices moved by m_transform and indices to the batch; flushes first on a new key,
-    /// texture, or a full batch. A call larger than a whole batch is refused.
+    /// texture, or a full batch. A call larger than a whole batch is refused, and so is one that
+    /// blends with alpha 0 on every vertex (it would change no pixel).
     void DrawTriangles(const KC_VERTEX* vertices, KC_TEXTURE* texture, const KC_RENDER_STATE* key, i32 count,
                        const u16* indices, i32 index_count);
     /// Draws a particle list at once as points, moved by `transform` (identity when null), after

@@ -32,6 +32,7 @@ static_assert(sizeof(KC_POINT_VERTEX) == 20, "the point layout is 20 bytes a ver
 struct KC_DEVICE_TEXTURE {
     u32 m_width = 0;
     u32 m_height = 0;
+    bool m_opaque = false;  ///< every texel at alpha 255, as the device found when it was made
     virtual ~KC_DEVICE_TEXTURE() = default;
 };
 
