@@ -278,11 +278,35 @@ void DRIVER::Type(const std::string& text) {
     }
 }
 
+namespace {
+
+// The glyphs are hidden from outside the game: for one frame the font pages the last frame printed
+// from show the renderer's transparent default texture, and the game draws as it always does.
+std::vector<std::pair<KOV::KC_TEXTURE*, KOV::KC_DEVICE_TEXTURE*>> BlankPages(
+    const KOV::KC_SCREEN_RECORD& record) {
+    std::vector<std::pair<KOV::KC_TEXTURE*, KOV::KC_DEVICE_TEXTURE*>> pages;
+    const KOV::KC_TEXTURE* blank = ::g_render->GetDefaultTexture();
+    for (std::size_t i = 0; i < record.m_text_count; ++i) {
+        KOV::KC_TEXTURE* page = record.m_texts[i].page;
+        if (page == nullptr || page == blank) continue;
+        if (std::find_if(pages.begin(), pages.end(), [&](const auto& p) { return p.first == page; }) !=
+            pages.end())
+            continue;
+        pages.emplace_back(page, page->m_device_texture);
+        page->m_device_texture = blank->m_device_texture;
+    }
+    ::g_render->m_texture = nullptr;  // the next draw binds again, whatever was bound
+    return pages;
+}
+
+}  // namespace
+
 PICTURE DRIVER::Capture(bool hide_texts) {
-    m_record.m_hide_glyphs = hide_texts;
+    auto pages = hide_texts ? BlankPages(m_record) : decltype(BlankPages(m_record)){};
     m_capture = true;
     Step();
-    m_record.m_hide_glyphs = false;
+    for (const auto& [page, texture] : pages) page->m_device_texture = texture;
+    if (!pages.empty()) ::g_render->m_texture = nullptr;
     PICTURE picture;
     std::swap(picture, m_picture);
     return picture;

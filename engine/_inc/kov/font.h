@@ -99,9 +99,6 @@ public:
     f32 m_vertical_divisor = 4.0f;
     i32 m_buffer_length = kBufferLength;
 
-    /// Marks one text's glyphs for the screen record (kov/screen_record.h).
-    class RECORDED_TEXT;
-
 private:
     static void WidenFormat(const char* format, wchar_t (&out)[kBufferLength]);
     void NarrowPrintBuffer();

@@ -43,10 +43,11 @@ struct KC_PLACED_QUAD {
 struct KC_PLACED_TEXT {
     static constexpr std::size_t kLength = 96;
     KC_PLACED_BOX box;
-    u32 color = 0;            ///< 0xAARRGGBB of the font's page
-    u32 quads_before = 0;     ///< quads drawn before it in the frame: what lies under it
-    u32 glyphs = 0;           ///< glyphs drawn (0: nothing visible)
-    wchar_t text[kLength]{};  ///< cut to fit, always terminated
+    u32 color = 0;               ///< 0xAARRGGBB of the font's page
+    u32 quads_before = 0;        ///< quads drawn before it in the frame: what lies under it
+    u32 glyphs = 0;              ///< glyphs drawn (0: nothing visible)
+    KC_TEXTURE* page = nullptr;  ///< the font's page texture its glyphs were drawn from
+    wchar_t text[kLength]{};     ///< cut to fit, always terminated
 };
 
 /// Fixed stores, filled without allocation; what does not fit is counted as dropped.
@@ -91,8 +92,6 @@ public:
     std::size_t m_quad_count = 0;
     std::size_t m_text_count = 0;
     std::size_t m_dropped = 0;  ///< entries that found no room, since the record was made
-    /// Glyphs are left undrawn, so that a frame shows what lies under the texts.
-    bool m_hide_glyphs = false;
 
 private:
     void BeginTextBox(u32 color);

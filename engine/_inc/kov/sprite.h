@@ -77,8 +77,6 @@ public:
 private:
     void MakeOwnPlacement();
     void DrawWith(const KC_PLACEMENT& placement);
-    /// Tells the screen record what is drawn; false when it is to be left undrawn.
-    bool Record(const KC_MATRIX& transform) const;
 };
 
 }  // namespace KOV

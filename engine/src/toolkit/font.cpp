@@ -52,10 +52,8 @@ i32 CountLines(const CHAR* text) {
     return lines;
 }
 
-}  // namespace
-
 // Marks the glyphs of one printed text for the screen record.
-class KC_FONT::RECORDED_TEXT {
+class RECORDED_TEXT {
 public:
     template <class CHAR>
     RECORDED_TEXT(const CHAR* text, const KC_SPRITE* page) {
@@ -72,6 +70,8 @@ public:
 private:
     bool m_on = false;
 };
+
+}  // namespace
 
 KC_FONT::KC_FONT(const pugi::xml_node& element, KC_TEXTURE* page) {
     Load(element, page);

@@ -51,6 +51,7 @@ void KC_SCREEN_RECORD::AddQuad(const KC_SPRITE& sprite, const f32 (&x)[4], const
     if (m_in_text != 0) {
         KC_PLACED_TEXT& t = m_texts[m_text_count];
         t.box.Unite(box);
+        t.page = sprite.m_texture;
         ++t.glyphs;
         return;
     }
@@ -72,6 +73,7 @@ void KC_SCREEN_RECORD::BeginTextBox(u32 color) {
     t.color = color;
     t.quads_before = static_cast<u32>(m_quad_count);
     t.glyphs = 0;
+    t.page = nullptr;
     m_in_text = 1;
 }
 

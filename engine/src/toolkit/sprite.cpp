@@ -10,6 +10,18 @@ KC_TEXTURE* LoadFromPath(const char* path) {
     if (g_render == nullptr || path == nullptr) return nullptr;
     return g_render->LoadTexture(path);
 }
+
+// Tells the screen record where the quad lands; what is drawn does not depend on it.
+void Record(const KC_SPRITE& sprite, const KC_MATRIX& m) {
+    f32 x[4], y[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        f32 z = sprite.m_vertices[i].z;
+        x[i] = sprite.m_vertices[i].x;
+        y[i] = sprite.m_vertices[i].y;
+        m.TransformPoint(x[i], y[i], z);
+    }
+    g_screen_record->AddQuad(sprite, x, y);
+}
 }  // namespace
 
 KC_SPRITE::KC_SPRITE(KC_TEXTURE* texture, KC_PLACEMENT* placement) : m_indices(kQuadIndices) {
@@ -113,22 +125,9 @@ void KC_SPRITE::DrawWith(const KC_PLACEMENT& p) {
     m.Rotate(p.m_rotation_x, p.m_rotation_y, p.m_rotation_z);
     m.Scale(p.m_scale_x, p.m_scale_y, p.m_scale_z);
     m.Translate(-p.m_pivot_x, -p.m_pivot_y, 0.0f);
-    if (g_screen_record != nullptr && !Record(m)) return;
+    if (g_screen_record != nullptr) Record(*this, m);
     g_render->DrawTriangles(m_vertices.data(), m_texture, &m_render_state, m_vertex_count, m_indices,
                             m_index_count);
-}
-
-bool KC_SPRITE::Record(const KC_MATRIX& m) const {
-    f32 x[4], y[4];
-    for (std::size_t i = 0; i < 4; ++i) {
-        f32 z = m_vertices[i].z;
-        x[i] = m_vertices[i].x;
-        y[i] = m_vertices[i].y;
-        m.TransformPoint(x[i], y[i], z);
-    }
-    const bool glyph = g_screen_record->InText();
-    g_screen_record->AddQuad(*this, x, y);
-    return !(glyph && g_screen_record->m_hide_glyphs);
 }
 
 void KC_SPRITE::Draw() {
