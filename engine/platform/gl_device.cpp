@@ -137,17 +137,17 @@ bool KC_GL_DEVICE::Reset(const KC_PRESENT_PARAMS& /*params*/) {
     m_sampler = SAMPLER{KC_FILTER::POINT, KC_FILTER::POINT, KC_ADDRESS::WRAP, KC_ADDRESS::WRAP};
     m_point_sprites = false;
     // The viewport is the whole drawable: what falls outside the logical screen lands in the bars.
-    i32 w = 0, h = 0;
-    GetDrawableSize(w, h);
-    glViewport(0, 0, w, h);
+    GetDrawableSize(m_viewport_width, m_viewport_height);
+    glViewport(0, 0, m_viewport_width, m_viewport_height);
     CheckDebug("glViewport");
     return true;
 }
 
+// The window's own reading (the X server's size where there is one), the size its mouse mapping
+// uses too: SDL's record can differ from the real window, and picture and pointer must agree.
 void KC_GL_DEVICE::GetDrawableSize(i32& width, i32& height) const {
     width = height = 0;
-    SDL_Window* window = m_sdl_window != nullptr ? m_sdl_window->GetSdlWindow() : nullptr;
-    if (window != nullptr) SDL_GL_GetDrawableSize(window, &width, &height);
+    if (m_sdl_window != nullptr) m_sdl_window->GetDrawableSize(width, height);
 }
 
 void KC_GL_DEVICE::GetDisplaySize(i32& width, i32& height) { GetDrawableSize(width, height); }
@@ -161,24 +161,21 @@ bool KC_GL_DEVICE::BeginScene() {
     if (m_context == nullptr) return false;
     SDL_GL_MakeCurrent(m_sdl_window->GetSdlWindow(), static_cast<SDL_GLContext>(m_context));
     // The drawable follows the window, which may have changed size since the last reset.
-    i32 w = 0, h = 0;
-    GetDrawableSize(w, h);
-    glViewport(0, 0, w, h);
+    GetDrawableSize(m_viewport_width, m_viewport_height);
+    glViewport(0, 0, m_viewport_width, m_viewport_height);
     CheckDebug("BeginScene");
     return true;
 }
 
 void KC_GL_DEVICE::EndScene() { Check("the frame"); }
 
-bool KC_GL_DEVICE::Clear(u32 argb, f32 depth) {
+// The window has no depth or stencil buffer (nothing draws with one): only the colour is cleared.
+bool KC_GL_DEVICE::Clear(u32 argb, f32 /*depth*/) {
     if (m_context == nullptr) return false;
     Check("the calls between frames");  // so that the clear's own result is its own
     const KC_COLOR c(argb);
-    glDepthMask(GL_TRUE);  // a cleared depth buffer needs depth writes on
     glClearColor(c.m_r / 255.0f, c.m_g / 255.0f, c.m_b / 255.0f, c.m_a / 255.0f);
-    glClearDepth(static_cast<GLdouble>(depth));
-    glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
     return glGetError() == GL_NO_ERROR;
 }
 
@@ -290,8 +287,9 @@ void KC_GL_DEVICE::DrawIndexed(KC_PRIMITIVE kind, std::span<const KC_VERTEX> ver
 // pixels, built in clip space so that it faces the screen.
 void KC_GL_DEVICE::DrawPointList(std::span<const KC_POINT_VERTEX> points) {
     if (m_context == nullptr || points.empty()) return;
-    i32 vw = 0, vh = 0;
-    GetDrawableSize(vw, vh);
+    // The size read for the viewport: each reading asks the X server.
+    const i32 vw = m_viewport_width;
+    const i32 vh = m_viewport_height;
     if (vw <= 0 || vh <= 0) return;
     const KC_MATRIX all = MatrixProduct(MatrixProduct(m_world, m_view), m_projection);
     const std::size_t n = points.size();

@@ -6,11 +6,66 @@
 #include <X11/Xlib.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 
 namespace KOV {
 
 namespace {
+
+// A closed terminal ends the game as SDL's own SIGTERM and SIGINT handlers do: through the pump.
+volatile std::sig_atomic_t s_hang_up = 0;
+
+void OnHangUp(int) {
+    s_hang_up = 1;
+}
+
+void CatchHangUp() {
+    struct sigaction now {};
+    if (sigaction(SIGHUP, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return;  // nohup keeps its say
+    struct sigaction hang_up {};
+    hang_up.sa_handler = &OnHangUp;
+    sigemptyset(&hang_up.sa_mask);
+    hang_up.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &hang_up, nullptr);
+}
+
+// Another client may destroy the window (window tools do): Xlib's default handler would then end
+// the process at the next request that names it, ours or SDL's (which also follows the window
+// manager's frame). An error about a window that is gone is no reason to end: it is noted, and the
+// pump looks whether our window is still there and ends the game as a close does when it is not.
+::Window s_x11_window = 0;
+bool s_x11_window_gone = false;
+bool s_x11_window_in_doubt = false;
+XErrorHandler s_previous_x11_handler = nullptr;
+
+int OnX11Error(Display* display, XErrorEvent* error) {
+    if (s_x11_window != 0 && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        if (error->resourceid == s_x11_window)
+            s_x11_window_gone = true;
+        else
+            s_x11_window_in_doubt = true;
+        return 0;
+    }
+    return s_previous_x11_handler != nullptr ? s_previous_x11_handler(display, error) : 0;
+}
+
+void WatchX11Window(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+    s_x11_window = info.info.x11.window;
+    s_x11_window_gone = s_x11_window_in_doubt = false;
+    XErrorHandler previous = XSetErrorHandler(&OnX11Error);
+    if (previous != &OnX11Error) s_previous_x11_handler = previous;
+}
+
+void StopWatchingX11Window() {
+    if (s_x11_window == 0) return;
+    XSetErrorHandler(s_previous_x11_handler);
+    s_previous_x11_handler = nullptr;
+    s_x11_window = 0;
+}
 
 constexpr int kIconSide = 32;
 
@@ -44,8 +99,9 @@ void AskForContext() {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    // Every picture is drawn back to front in 2D: a depth or stencil buffer would only be filled and cleared.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 }
 
 bool TranslateWindowEvent(const SDL_WindowEvent& window, KC_WINDOW_EVENT& event) {
@@ -61,6 +117,11 @@ bool TranslateWindowEvent(const SDL_WindowEvent& window, KC_WINDOW_EVENT& event)
     }
     if (window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         event.m_kind = KC_WINDOW_EVENT_KIND::FOCUS_LOST;
+        return true;
+    }
+    if (window.event == SDL_WINDOWEVENT_ENTER || window.event == SDL_WINDOWEVENT_LEAVE) {
+        event.m_kind = window.event == SDL_WINDOWEVENT_ENTER ? KC_WINDOW_EVENT_KIND::POINTER_ENTERED
+                                                             : KC_WINDOW_EVENT_KIND::POINTER_LEFT;
         return true;
     }
     return false;
@@ -119,13 +180,15 @@ KC_SDL_WINDOW::KC_SDL_WINDOW() {
     // unseen. SDL_VIDEODRIVER (a test's request for offscreen or dummy) still overrides this.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
     m_video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (m_video) CatchHangUp();
     if (!m_video)
         std::fprintf(stderr, "No display to open the game window on (%s); is DISPLAY or WAYLAND_DISPLAY set?\n",
                      SDL_GetError());
 }
 
 KC_SDL_WINDOW::~KC_SDL_WINDOW() {
-    if (m_window != nullptr) SDL_DestroyWindow(m_window);
+    if (m_window != nullptr) SDL_DestroyWindow(m_window);  // still watched: it may be gone already
+    StopWatchingX11Window();
     if (m_video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -157,6 +220,7 @@ bool KC_SDL_WINDOW::Open(const std::string& caption, i32 width, i32 height) {
         return false;
     }
     SetOwnIcon(m_window);
+    WatchX11Window(m_window);
     SDL_StartTextInput();
     return true;
 }
@@ -213,10 +277,14 @@ bool KC_SDL_WINDOW::GetX11Size(i32& width, i32& height) const {
     SDL_VERSION(&info.version);
     if (m_window == nullptr || SDL_GetWindowWMInfo(m_window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
         return false;
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) return false;
-    width = attributes.width;
-    height = attributes.height;
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    if (XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &w, &h, &border, &depth) ==
+        0)
+        return false;
+    width = static_cast<i32>(w);
+    height = static_cast<i32>(h);
     return true;
 }
 
@@ -285,8 +353,26 @@ bool KC_SDL_WINDOW::Translate(const SDL_Event& sdl, KC_WINDOW_EVENT& event) {
     }
 }
 
+bool KC_SDL_WINDOW::WindowGone() {
+    if (m_window == nullptr) return false;
+    if (s_x11_window_in_doubt) {
+        s_x11_window_in_doubt = false;
+        i32 w = 0, h = 0;
+        GetX11Size(w, h);  // names our window: an error marks it gone
+    }
+    return s_x11_window_gone;
+}
+
 bool KC_SDL_WINDOW::PollEvent(KC_WINDOW_EVENT& event) {
     for (;;) {
+        const bool gone = !m_gone_told && WindowGone();
+        if (gone || s_hang_up != 0) {
+            s_hang_up = 0;
+            m_gone_told = m_gone_told || gone;
+            event = KC_WINDOW_EVENT{};
+            event.m_kind = KC_WINDOW_EVENT_KIND::CLOSE;
+            return true;
+        }
         if (!m_pending_text.empty()) {
             event = KC_WINDOW_EVENT{};
             event.m_kind = KC_WINDOW_EVENT_KIND::TEXT;

@@ -38,6 +38,10 @@ void OnKeyUp(KC_WINDOW&, const KC_WINDOW_EVENT& e) {
 void OnButtonDown(KC_WINDOW&, const KC_WINDOW_EVENT& e) { g_input->OnMouseButtonDown(e.m_code); }
 void OnButtonUp(KC_WINDOW&, const KC_WINDOW_EVENT& e) { g_input->OnMouseButtonUp(e.m_code); }
 void OnMouseMove(KC_WINDOW& window, const KC_WINDOW_EVENT& e) {
+    // A move inside says the pointer is there; a held button also reports moves outside.
+    if (window.m_window_width <= 0 || window.m_window_height <= 0 ||
+        (e.m_x >= 0 && e.m_y >= 0 && e.m_x < window.m_window_width && e.m_y < window.m_window_height))
+        window.m_pointer_inside = true;
     i32 x = 0, y = 0;
     window.MapMouse(e.m_x, e.m_y, x, y);
     g_input->OnMouseMove(x, y);
@@ -48,6 +52,8 @@ void OnFocusLost(KC_WINDOW&, const KC_WINDOW_EVENT&) { FireSlot(g_on_focus_lost)
 // Closing only asks the game to quit; the window stays.
 void OnClose(KC_WINDOW&, const KC_WINDOW_EVENT&) { FireSlot(g_on_quit); }
 void OnResized(KC_WINDOW& window, const KC_WINDOW_EVENT&) { window.UpdateLetterbox(); }
+void OnPointerEntered(KC_WINDOW& window, const KC_WINDOW_EVENT&) { window.m_pointer_inside = true; }
+void OnPointerLeft(KC_WINDOW& window, const KC_WINDOW_EVENT&) { window.m_pointer_inside = false; }
 
 struct EVENT_ROUTE {
     EVENT_HANDLER m_handler;
@@ -57,9 +63,9 @@ struct EVENT_ROUTE {
 constexpr EVENT_ROUTE kRoutes[] = {
     {OnKeyDown, true},   {OnKeyUp, true},        {OnButtonDown, true}, {OnButtonUp, true}, {OnMouseMove, true},
     {OnText, true},      {OnFocusGained, false}, {OnFocusLost, false}, {OnClose, false},
-    {OnResized, false},
+    {OnResized, false},  {OnPointerEntered, false}, {OnPointerLeft, false},
 };
-static_assert(std::size(kRoutes) == static_cast<std::size_t>(KC_WINDOW_EVENT_KIND::RESIZED) + 1);
+static_assert(std::size(kRoutes) == static_cast<std::size_t>(KC_WINDOW_EVENT_KIND::POINTER_LEFT) + 1);
 
 // The key byte a key or button event changes (Shift's own byte for Shift).
 u8 KeyByte(const KC_WINDOW_EVENT& e) { return g_input->m_keys[e.m_code & 0xFFu]; }
@@ -80,7 +86,11 @@ bool WouldHideInput(const KC_WINDOW_EVENT& e, bool button_changed) {
     }
 }
 
-bool IsInput(const KC_WINDOW_EVENT& e) { return e.m_kind <= KC_WINDOW_EVENT_KIND::TEXT; }
+// The pointer's coming and going keeps its place among the moves.
+bool IsInput(const KC_WINDOW_EVENT& e) {
+    return e.m_kind <= KC_WINDOW_EVENT_KIND::TEXT || e.m_kind == KC_WINDOW_EVENT_KIND::POINTER_ENTERED ||
+           e.m_kind == KC_WINDOW_EVENT_KIND::POINTER_LEFT;
+}
 bool IsButton(const KC_WINDOW_EVENT& e) {
     return e.m_kind == KC_WINDOW_EVENT_KIND::BUTTON_DOWN || e.m_kind == KC_WINDOW_EVENT_KIND::BUTTON_UP;
 }

@@ -189,7 +189,10 @@ void MAHJONG_GAME_MANAGER::DrawFrameOverlay() {
     // The bars are wherever the picture does not fill the window: full screen or a resized window.
     UpdateLetterboxStripes();
     if (m_side_stripes != 0 || m_top_bottom_stripes != 0) DrawLetterbox();
-    if (m_profile != nullptr && m_profile->m_custom_cursor != 0 && m_cursor != nullptr && g_input != nullptr)
+    // The pointer's last place inside stays in the input state; no cursor is left painted there.
+    const bool pointer_inside = g_window == nullptr || g_window->m_pointer_inside;
+    if (m_profile != nullptr && m_profile->m_custom_cursor != 0 && m_cursor != nullptr &&
+        g_input != nullptr && pointer_inside)
         m_cursor->DrawAt(static_cast<f32>(g_input->m_mouse_x), static_cast<f32>(g_input->m_mouse_y), 0, 1);
     if (GetMahjongConsts().is_fps_on == 1 && m_font != nullptr && g_engine != nullptr) {
         SetSpriteVertexColor(m_font, 0xFFFFFFFFu);

@@ -1,7 +1,7 @@
 // The real program on the desktop it finds (scripts/test runs these on X servers of two sizes, with
-// and without a window manager): full screen and windowed show the whole logical screen, a click
-// at a control's centre hits it, the cursor is drawn where the mouse is, and every way to end the
-// game saves the player and ends cleanly.
+// and without a window manager): full screen and windowed show the whole logical screen, a real
+// click at a control's centre hits it, the cursor is drawn where the mouse is and nowhere once the
+// pointer has left, and every way to end the game saves the player and ends cleanly.
 #include "entry.h"
 #include "game_run.h"
 
@@ -20,12 +20,15 @@
 #include <kov_platform/sdl_window.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,43 +58,80 @@ constexpr int kFrameLimit = 4000;
 KOV::KC_SDL_WINDOW& Native() { return static_cast<KOV::KC_SDL_WINDOW&>(*::g_window->GetBackend()); }
 KOV::KC_GL_DEVICE& Gl() { return static_cast<KOV::KC_GL_DEVICE&>(*::g_render->GetDevice()); }
 
-// Where a logical point is on the real window, worked out from the window's own sizes (not from
-// the game's letterbox, which is what is being checked).
+// The game's X window: the pointer and the clicks are the X server's own, placed by what the
+// server says of the window, so the game's sizes and its letterbox are what is being checked.
+struct X11_WINDOW {
+    Display* display = nullptr;
+    ::Window window = 0;
+    int width = 0, height = 0;   // the server's size of the window
+    int root_x = 0, root_y = 0;  // its top-left corner on the desktop
+};
+X11_WINDOW GameX11() {
+    X11_WINDOW x;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(Native().GetSdlWindow(), &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        ADD_FAILURE() << "the game's window is not an X11 window";
+        return x;
+    }
+    x.display = info.info.x11.display;
+    x.window = info.info.x11.window;
+    ::Window root = 0, child = 0;
+    int wx = 0, wy = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    if (XGetGeometry(x.display, x.window, &root, &wx, &wy, &w, &h, &border, &depth) != 0) {
+        x.width = static_cast<int>(w);
+        x.height = static_cast<int>(h);
+        XTranslateCoordinates(x.display, x.window, root, 0, 0, &x.root_x, &x.root_y, &child);
+    }
+    return x;
+}
+
+// Where a logical point is on the real window (X11 has no points apart from pixels).
 struct PLACE {
-    double scale = 1, left = 0, top = 0;  // the picture in drawable pixels
-    double pixels_per_point = 1;
+    double scale = 1, left = 0, top = 0;
 };
 PLACE Place() {
-    KOV::i32 ww = 0, wh = 0, dw = 0, dh = 0;
-    Native().GetWindowSize(ww, wh);
-    Gl().GetDrawableSize(dw, dh);
+    const X11_WINDOW x = GameX11();
     PLACE p;
-    p.scale = std::min(dw / 1024.0, dh / 768.0);
-    p.left = (dw - 1024 * p.scale) / 2;
-    p.top = (dh - 768 * p.scale) / 2;
-    p.pixels_per_point = ww > 0 ? static_cast<double>(dw) / ww : 1;
+    p.scale = std::min(x.width / 1024.0, x.height / 768.0);
+    p.left = (x.width - 1024 * p.scale) / 2;
+    p.top = (x.height - 768 * p.scale) / 2;
     return p;
 }
 
 void Push(SDL_Event event) { SDL_PushEvent(&event); }
 
-void MoveTo(double lx, double ly) {
-    const PLACE p = Place();
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = static_cast<int>((p.left + lx * p.scale) / p.pixels_per_point);
-    e.motion.y = static_cast<int>((p.top + ly * p.scale) / p.pixels_per_point);
-    Push(e);
+// The real pointer to a point of the desktop.
+void WarpOnDesktop(int x, int y) {
+    const X11_WINDOW w = GameX11();
+    XWarpPointer(w.display, None, DefaultRootWindow(w.display), 0, 0, 0, 0, x, y);
+    XFlush(w.display);
 }
 
-// Press and release in one go, as a quick tap arrives.
+void MoveTo(double lx, double ly) {
+    const PLACE p = Place();
+    const X11_WINDOW w = GameX11();
+    WarpOnDesktop(w.root_x + static_cast<int>(p.left + lx * p.scale),
+                  w.root_y + static_cast<int>(p.top + ly * p.scale));
+}
+
+void RunTool(const std::string& command) { EXPECT_EQ(std::system(command.c_str()), 0) << command; }
+
+// What a tool prints on stdout.
+std::string ToolOutput(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+        EXPECT_EQ(::pclose(pipe), 0) << command;
+    }
+    return out;
+}
+
+// A real click where the pointer is (press and release in one go, as a quick tap arrives).
 void Tap() {
-    SDL_Event e{};
-    e.button.button = SDL_BUTTON_LEFT;
-    e.type = SDL_MOUSEBUTTONDOWN;
-    Push(e);
-    e.type = SDL_MOUSEBUTTONUP;
-    Push(e);
+    RunTool("xdotool click 1");
 }
 
 void Key(SDL_Scancode key) {
@@ -189,13 +229,18 @@ struct MODE_LOOK {
     bool click_hit = false;           // the quit button's click opened the exit question
     int mouse_x = 0, mouse_y = 0;     // where the game put the mouse
     double cursor_change = 0;         // the cursor's block with the mouse there and away
+    bool left_window = false;         // the pointer was taken out of the window (windowed only)
+    double cursor_at_edge = 0;        // the block at the edge with the pointer there, against without
+    double cursor_after_leaving = 0;  // the same block once the pointer has left the window
 };
 std::vector<MODE_LOOK> s_looks;
 
 void Look(MODE_LOOK& look) {
     MAHJONG_GAME_MANAGER& game = GetGameManager();
     look.full_screen = ::g_window->m_full_screen != 0;
-    Native().GetWindowSize(look.window_w, look.window_h);
+    const X11_WINDOW x = GameX11();
+    look.window_w = x.width;
+    look.window_h = x.height;
     KOV::i32 dw = 0, dh = 0;
     Native().GetDesktopSize(dw, dh);
     look.covers_desktop = look.window_w == dw && look.window_h == dh;
@@ -229,6 +274,21 @@ void AddModeChecks(std::vector<STEP>& steps) {
     steps.push_back(Wait(4));
     steps.push_back(Do([look, cursor_there] {
         look->cursor_change = Changed(*cursor_there, BlockAt(150, 300, 12));
+        *cursor_there = BlockAt(3, 300, 12);  // the edge with no cursor on it
+        MoveTo(3, 300);
+    }));
+    steps.push_back(Wait(4));
+    // Out past the window's left edge, where a window leaves room for it.
+    steps.push_back(Do([look, cursor_there] {
+        look->cursor_at_edge = Changed(*cursor_there, BlockAt(3, 300, 12));
+        const X11_WINDOW x = GameX11();
+        look->left_window = x.root_x >= 40;
+        if (look->left_window) WarpOnDesktop(x.root_x - 30, x.root_y + x.height / 2);
+    }));
+    steps.push_back(Wait(4));
+    steps.push_back(Do([look, cursor_there] {
+        look->cursor_after_leaving = Changed(*cursor_there, BlockAt(3, 300, 12));
+        MoveTo(512, 384);
         s_looks.push_back(*look);
     }));
 }
@@ -276,13 +336,18 @@ TEST(DesktopTest, FullScreenAndWindowedShowTheWholeScreenTakeClicksAndDrawTheCur
         EXPECT_NEAR(look.mouse_x, 150, 1);
         EXPECT_NEAR(look.mouse_y, 300, 1);
         EXPECT_GT(look.cursor_change, 0.2) << "no cursor where the mouse is";
+        EXPECT_GT(look.cursor_at_edge, 0.2) << "no cursor at the window's edge";
+        EXPECT_EQ(look.left_window, !full[i]) << "only a window leaves room to move the pointer out";
+        if (look.left_window) {
+            EXPECT_LT(look.cursor_after_leaving, 0.02) << "the cursor stays painted outside";
+        }
     }
     fs::remove_all(app_data);
 }
 
 // ----- Every way to end the game ----------------------------------------------------------------
 
-enum class END_ROAD { QUIT_BUTTON, WINDOW_CLOSE, TERMINATE, INTERRUPT };
+enum class END_ROAD { QUIT_BUTTON, WINDOW_CLOSE, WINDOW_DESTROYED, TERMINATE, INTERRUPT, HANG_UP };
 
 class DesktopEndTest : public ::testing::TestWithParam<END_ROAD> {};
 
@@ -312,8 +377,13 @@ void EndBy(END_ROAD road, std::vector<STEP>& steps) {
                 Push(close);
             }));
             break;
+        case END_ROAD::WINDOW_DESTROYED:
+            // Another client destroys the window, as window tools do.
+            steps.push_back(Do([] { RunTool("xdotool windowclose " + std::to_string(GameX11().window)); }));
+            break;
         case END_ROAD::TERMINATE: steps.push_back(Do([] { std::raise(SIGTERM); })); break;
         case END_ROAD::INTERRUPT: steps.push_back(Do([] { std::raise(SIGINT); })); break;
+        case END_ROAD::HANG_UP: steps.push_back(Do([] { std::raise(SIGHUP); })); break;  // the terminal closed
     }
     steps.push_back(Wait(kFrameLimit));  // the end comes from the road, not from the script
 }
@@ -330,7 +400,7 @@ TEST_P(DesktopEndTest, SavesThePlayerJoinsTheSoundThreadClosesTheDeviceAndEndsNo
     std::string errors;
     const int result = e2e::RunGame(app_data, &WrapTheDraw, &errors);
 
-    EXPECT_EQ(result, -100500);
+    EXPECT_EQ(result, -100500) << errors;
     EXPECT_EQ(KOV::ExitStatus(result), 0);
     EXPECT_LT(s_script.frames, kFrameLimit) << "the game did not end";
     const std::string players = ReadText(app_data / "Korvane" / "Mahjong" / "player.xml");
@@ -339,17 +409,20 @@ TEST_P(DesktopEndTest, SavesThePlayerJoinsTheSoundThreadClosesTheDeviceAndEndsNo
     ASSERT_NE(KOV::g_sound, nullptr);
     EXPECT_EQ(KOV::g_sound->GetDevice(), nullptr) << "the audio device is still open";
     EXPECT_EQ(errors.find("not closed"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("X Error"), std::string::npos) << errors;
     fs::remove_all(app_data);
 }
 
 std::string RoadName(const ::testing::TestParamInfo<END_ROAD>& road) {
-    constexpr const char* kNames[] = {"QuitButton", "WindowClose", "Terminate", "Interrupt"};
+    constexpr const char* kNames[] = {"QuitButton", "WindowClose", "WindowDestroyed",
+                                      "Terminate",  "Interrupt",   "HangUp"};
     return kNames[static_cast<int>(road.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRoad, DesktopEndTest,
-                         ::testing::Values(END_ROAD::QUIT_BUTTON, END_ROAD::WINDOW_CLOSE, END_ROAD::TERMINATE,
-                                           END_ROAD::INTERRUPT),
+                         ::testing::Values(END_ROAD::QUIT_BUTTON, END_ROAD::WINDOW_CLOSE,
+                                           END_ROAD::WINDOW_DESTROYED, END_ROAD::TERMINATE,
+                                           END_ROAD::INTERRUPT, END_ROAD::HANG_UP),
                          RoadName);
 
 // ----- The program itself, as a shell or a launcher sees it ----------------------------------
@@ -389,20 +462,43 @@ int Finish(const CHILD& child, int seconds) {
     return -1;
 }
 
-TEST(DesktopProgramTest, ASignalEndsTheProgramWithZeroAndNoDisplayEndsItNonZeroWithItsReason) {
+// The ends that come from outside the program: each is a normal end, with status 0.
+struct OUTSIDE_END {
+    const char* name;
+    std::function<void(pid_t)> act;
+};
+
+TEST(DesktopProgramTest, EndsFromOutsideEndTheProgramWithZeroAndNoDisplayEndsItNonZeroWithItsReason) {
     if (NeedsDisplay()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     const fs::path folder = fs::temp_directory_path() / ("kov_desktop_program_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     const std::string data = "XDG_DATA_HOME=" + (folder / "data").string();
+    const OUTSIDE_END ends[] = {
+        {"SIGTERM", [](pid_t pid) { ::kill(pid, SIGTERM); }},
+        {"SIGHUP, the terminal closed", [](pid_t pid) { ::kill(pid, SIGHUP); }},
+        {"the window destroyed by another client",
+         [](pid_t pid) {
+             const std::string found =
+                 ToolOutput("xdotool search --sync --onlyvisible --pid " + std::to_string(pid));
+             ASSERT_FALSE(found.empty()) << "the program's window was not found";
+             RunTool("xdotool windowclose " + found.substr(0, found.find('\n')));
+         }},
+    };
+    for (const OUTSIDE_END& end : ends) {
+        SCOPED_TRACE(end.name);
+        const CHILD running = StartProgram(folder / "run", {data}, {});
+        const fs::path players = folder / "data" / "Korvane" / "Mahjong" / "player.xml";
+        for (int i = 0; i < 600 && !fs::exists(players); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(fs::exists(players)) << ReadText(running.errors);
+        end.act(running.pid);
+        EXPECT_EQ(Finish(running, 60), 0) << ReadText(running.errors);
+        EXPECT_EQ(ReadText(running.errors).find("X Error"), std::string::npos) << ReadText(running.errors);
+        fs::remove_all(folder / "data");
+    }
 
-    const CHILD running = StartProgram(folder / "run", {data}, {});
-    const fs::path players = folder / "data" / "Korvane" / "Mahjong" / "player.xml";
-    for (int i = 0; i < 600 && !fs::exists(players); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(fs::exists(players)) << ReadText(running.errors);
-    ::kill(running.pid, SIGTERM);
-    EXPECT_EQ(Finish(running, 60), 0) << ReadText(running.errors);
-
-    const CHILD headless = StartProgram(folder / "headless", {data}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    const CHILD headless =
+        StartProgram(folder / "headless", {data}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
     const int status = Finish(headless, 60);
     EXPECT_NE(status, -1) << "without a display the program runs on unseen";
     EXPECT_NE(status, 0);

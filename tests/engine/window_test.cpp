@@ -334,6 +334,28 @@ TEST_F(PumpTest, EveryKeyOfAFastBurstIsPressedAndReleasedOnce) {
     EXPECT_EQ(Fired().size(), 20u) << "every press and release fired its slot once";
 }
 
+TEST_F(PumpTest, ThePointerIsOutsideFromItsLeavingUntilItComesBackOrMovesInside) {
+    WindowUnderTest w;
+    const auto inside_after = [&](void (*script)(KC_SCRIPTED_WINDOW&)) {
+        script(*w.m_backend);
+        for (int update = 0; update < 4; ++update) {
+            m_input.Age();
+            w.m_window->PumpMessages();
+        }
+        return w.m_window->m_pointer_inside;
+    };
+    EXPECT_TRUE(w.m_window->m_pointer_inside);
+    EXPECT_FALSE(inside_after([](KC_SCRIPTED_WINDOW& b) { b.MouseMove(0, 300).Pointer(false); }));
+    EXPECT_FALSE(inside_after([](KC_SCRIPTED_WINDOW& b) { b.MouseMove(-40, 300); }))
+        << "a move outside, button held";
+    EXPECT_TRUE(inside_after([](KC_SCRIPTED_WINDOW& b) { b.Pointer(true); }));
+    // A click at the edge, a move after it that has to wait, then the leaving: it stays last.
+    EXPECT_FALSE(inside_after([](KC_SCRIPTED_WINDOW& b) {
+        b.ButtonDown(KEY_LBUTTON).ButtonUp(KEY_LBUTTON).MouseMove(2, 300).Pointer(false);
+    }));
+    EXPECT_TRUE(inside_after([](KC_SCRIPTED_WINDOW& b) { b.MouseMove(5, 300); }));
+}
+
 TEST_F(PumpTest, CloseAndFocusAreNotHeldBehindWaitingInput) {
     WindowUnderTest w;
     w.m_backend->ButtonDown(KEY_LBUTTON).ButtonUp(KEY_LBUTTON).Focus(false).Close();

@@ -8,6 +8,7 @@
 #include <kov_platform/sdl_window.h>
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -144,6 +145,15 @@ TEST_F(GlRenderTest, AnOpaqueSpriteCoversExactlyItsLogicalRectangle) {
         }
     }
     EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(GlRenderTest, TheWindowHasNoDepthOrStencilBufferToFillAndClear) {
+    // Every picture is drawn back to front; no key of the game turns the depth test on.
+    GLint depth = -1, stencil = -1;
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    EXPECT_EQ(depth, 0);
+    EXPECT_EQ(stencil, 0);
 }
 
 TEST_F(GlRenderTest, HalfAlphaBlendsToGreyAndTheAdditiveKeyBrightens) {

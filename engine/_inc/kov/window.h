@@ -21,8 +21,10 @@ enum class KC_WINDOW_EVENT_KIND : u8 {
     TEXT,         ///< m_char: one typed character; m_code 1 when part of an input method's commit
     FOCUS_GAINED,
     FOCUS_LOST,
-    CLOSE,        ///< the user asked to close the window
-    RESIZED,      ///< the window or its drawable changed size
+    CLOSE,            ///< the user asked to close the window, or the window is gone
+    RESIZED,          ///< the window or its drawable changed size
+    POINTER_ENTERED,  ///< the pointer came into the window
+    POINTER_LEFT,     ///< the pointer left the window
 };
 
 /// One event of the native window.
@@ -121,6 +123,7 @@ public:
     i32 m_drawable_width = 0;   ///< the drawable's real size in pixels, read at every size change
     i32 m_drawable_height = 0;
     bool m_open = false;
+    bool m_pointer_inside = true;  ///< false from the pointer's leaving the window until it is back
 
     /// Events held back for the next pump, oldest first; a fixed ring, so pumping allocates nothing.
     static constexpr std::size_t kHeldCapacity = 256;

@@ -88,6 +88,8 @@ private:
     KC_MATRIX m_projection;
     u32 m_errors = 0;
     int m_swap_interval = 1;
+    i32 m_viewport_width = 0;  ///< the drawable's size as the viewport was last set to it
+    i32 m_viewport_height = 0;
     std::vector<KC_VERTEX> m_scratch;
     std::vector<f32> m_sprite_positions;
     std::vector<f32> m_sprite_uvs;

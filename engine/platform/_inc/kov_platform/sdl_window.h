@@ -37,12 +37,15 @@ public:
 private:
     bool Translate(const SDL_Event& sdl, KC_WINDOW_EVENT& event);
     bool GetX11Size(i32& width, i32& height) const;
+    /// True once another client has destroyed the window.
+    bool WindowGone();
     bool CoversDesktop();
     void QueueText(const char* utf8);
 
     bool m_video = false;
     bool m_has_caption = true;
     bool m_is_resizable = false;
+    bool m_gone_told = false;  ///< the window's destruction from outside was reported as a close
     SDL_Window* m_window = nullptr;
     std::deque<std::pair<wchar_t, bool>> m_pending_text;  ///< character, part of a commit
 };

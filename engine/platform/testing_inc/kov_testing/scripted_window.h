@@ -52,6 +52,10 @@ public:
         return Push({gained ? KC_WINDOW_EVENT_KIND::FOCUS_GAINED : KC_WINDOW_EVENT_KIND::FOCUS_LOST, 0, 0, 0, 0});
     }
     KC_SCRIPTED_WINDOW& Close() { return Push({KC_WINDOW_EVENT_KIND::CLOSE, 0, 0, 0, 0}); }
+    KC_SCRIPTED_WINDOW& Pointer(bool entered) {
+        return Push({entered ? KC_WINDOW_EVENT_KIND::POINTER_ENTERED : KC_WINDOW_EVENT_KIND::POINTER_LEFT, 0,
+                     0, 0, 0});
+    }
     /// The window manager gives the window a new size (in points) and says so.
     KC_SCRIPTED_WINDOW& Resize(i32 width, i32 height) {
         m_window_width = width;
