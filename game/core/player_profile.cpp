@@ -47,6 +47,7 @@ void PLAYER_PROFILE::Reset(const std::wstring& name) {
     m_totalscore = 0;
     m_money = 0;
     m_xp = 0;
+    m_count_up_totals = COUNT_UP_TOTALS{};
     m_rank = 0;
     m_totaltilesremoved = 0;
     m_totalbonusused = 0;

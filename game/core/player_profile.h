@@ -151,6 +151,13 @@ public:
     std::map<i32, std::string> m_pack_gc_ids;
     std::string m_gc_id;
     i32 m_sessionscount = 0;
+    /// While the left panel counts money and experience up, the totals it counts towards: every
+    /// save writes these, so the file never holds a figure on its way up.
+    struct COUNT_UP_TOTALS {
+        bool active = false;
+        i32 money = 0;
+        f32 xp = 0;
+    } m_count_up_totals;
 
 private:
     void ReadPlayer(const pugi::xml_node& player);

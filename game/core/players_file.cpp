@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -54,34 +55,80 @@ bool ReadRegularFile(const std::string& path, std::string& text) {
     return ok;
 }
 
+// The deepest elements the game writes are a player's bonus, ability and best-score records.
+constexpr int kDeepestElement = 3;
+
+// True when an element lies deeper than the game's own: no such file is the game's, and every
+// save would indent its nesting anew. Walked without recursion, however deep the file goes.
+bool NestedTooDeep(const pugi::xml_document& doc) {
+    int depth = 1;
+    for (pugi::xml_node node = doc.first_child(); node;) {
+        if (node.type() == pugi::node_element && depth > kDeepestElement) return true;
+        if (node.first_child()) {
+            node = node.first_child();
+            ++depth;
+            continue;
+        }
+        while (!node.next_sibling()) {
+            node = node.parent();
+            if (--depth == 0) return false;
+        }
+        node = node.next_sibling();
+    }
+    return false;
+}
+
 // Parses without side effects: missing (or not a regular file), read, or damaged.
 PLAYERS_FILE_STATE ParsePlayersFile(const std::string& path, pugi::xml_document& doc, std::string* why) {
     doc.reset();
     std::string text;
     if (path.empty() || !ReadRegularFile(path, text)) return PLAYERS_FILE_MISSING;
     const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
-    if (parsed) return PLAYERS_FILE_READ;
+    if (parsed && !NestedTooDeep(doc)) return PLAYERS_FILE_READ;
     doc.reset();
     if (why != nullptr) {
-        *why = std::string(parsed.description()) + " at byte " + std::to_string(parsed.offset);
+        *why = parsed ? std::string("elements nested deeper than a players file has them")
+                      : std::string(parsed.description()) + " at byte " + std::to_string(parsed.offset);
     }
     return PLAYERS_FILE_DAMAGED;
 }
 
-// A name cut to the name limit, counted in characters, not bytes.
-bool CutName(pugi::xml_attribute name) {
-    if (!name) return false;
-    const std::wstring wide = pugi::as_wide(name.value());
-    if (wide.size() <= PLAYER_NAME_LIMIT) return false;
-    name = pugi::as_utf8(wide.substr(0, PLAYER_NAME_LIMIT)).c_str();
-    return true;
-}
-
-// Cuts every name of the file; true when one was longer than the limit.
+// Cuts every name to the name limit, counted in characters, not bytes. A cut that would give a
+// name another player has ends in a number instead, so two players never become one element;
+// the file's order decides, so every read of one file gives each player the same name. The
+// last player's name is cut as its player's. True when a name was cut.
 bool CutNames(pugi::xml_document& doc) {
-    bool changed = CutName(doc.child("lastplayer").attribute("lpname"));
-    for (pugi::xml_node player = doc.child("player"); player; player = player.next_sibling("player"))
-        changed = CutName(player.attribute("name")) || changed;
+    std::set<std::wstring> taken;
+    for (pugi::xml_node player = doc.child("player"); player; player = player.next_sibling("player")) {
+        const std::wstring name = pugi::as_wide(player.attribute("name").value());
+        if (name.size() <= PLAYER_NAME_LIMIT) taken.insert(name);
+    }
+    std::map<std::wstring, std::wstring> cut_of;
+    const auto cut = [&](const std::wstring& name) {
+        auto known = cut_of.find(name);
+        if (known != cut_of.end()) return known->second;
+        std::wstring made = name.substr(0, PLAYER_NAME_LIMIT);
+        for (int n = 2; taken.count(made) != 0; ++n) {
+            const std::wstring number = L" " + std::to_wstring(n);
+            made = name.substr(0, PLAYER_NAME_LIMIT - number.size()) + number;
+        }
+        taken.insert(made);
+        return cut_of[name] = made;
+    };
+    bool changed = false;
+    for (pugi::xml_node player = doc.child("player"); player; player = player.next_sibling("player")) {
+        pugi::xml_attribute name = player.attribute("name");
+        const std::wstring wide = pugi::as_wide(name.value());
+        if (wide.size() <= PLAYER_NAME_LIMIT) continue;
+        name = pugi::as_utf8(cut(wide)).c_str();
+        changed = true;
+    }
+    pugi::xml_attribute last = doc.child("lastplayer").attribute("lpname");
+    const std::wstring wide = pugi::as_wide(last.value());
+    if (last && wide.size() > PLAYER_NAME_LIMIT) {
+        last = pugi::as_utf8(cut(wide)).c_str();
+        changed = true;
+    }
     return changed;
 }
 
@@ -236,26 +283,49 @@ PLAYERS_FILE_STATE ReadPlayersFile(const std::string& path, pugi::xml_document& 
 
 namespace {
 
-// The file the saves write: its links followed, its folders' links too, so two paths to one file
-// share one lock.
-std::string RealPlayersFile(const std::string& path) {
+// The players file's folders, made where missing; false with the real cause when one cannot be.
+bool MakeFolders(const std::string& path, std::string& error) {
+    const fs::path folder = fs::path(path).parent_path();
     std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    const std::string target = ResolveLinks(path);
-    fs::create_directories(fs::path(target).parent_path(), ec);
-    const fs::path real = fs::weakly_canonical(target, ec);
-    return ec ? target : real.string();
+    if (folder.empty() || fs::create_directories(folder, ec) || !ec) return true;
+    error = "cannot create the folder " + folder.string() + ": " + ec.message();
+    return false;
+}
+
+// Something at the path that the game cannot take as its players file: a FIFO, a device, a folder,
+// or a link to one. Nothing of the game is made for it, neither a lock nor a temporary file.
+bool NotAFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+// The lock's name: beside the file, in its folder as the folders' links resolve, so two paths to
+// one data folder share one lock. The file's own link is not followed: nothing is made where it points.
+std::string LockName(const std::string& path) {
+    const fs::path given(path);
+    std::error_code ec;
+    const fs::path folder = fs::canonical(given.parent_path(), ec);
+    return ((ec ? given.parent_path() : folder) / given.filename()).string() + ".lock";
 }
 
 }  // namespace
 
-bool LockPlayersFile(const std::string& given_path) {
+bool LockPlayersFile(const std::string& path) {
     static std::map<std::string, int> held;  // one lock per file, kept open until the process ends
-    if (given_path.empty()) return true;
-    const std::string path = RealPlayersFile(given_path);
-    if (held.count(path) != 0) return true;
-    const std::string lock = path + ".lock";
-    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (path.empty()) return true;
+    if (NotAFile(path)) {
+        // It can be neither read nor saved; the set-up says so.
+        std::fprintf(stderr, "players file %s is not a file; no lock is taken\n", path.c_str());
+        return true;
+    }
+    std::string error;
+    if (!MakeFolders(path, error)) {
+        std::fprintf(stderr, "players file %s: %s\n", path.c_str(), error.c_str());
+        return true;
+    }
+    const std::string lock = LockName(path);
+    if (held.count(lock) != 0) return true;
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         // Nothing can be written there either; the saves will say so.
         std::fprintf(stderr, "players file %s: cannot make the lock %s: %s\n", path.c_str(), lock.c_str(),
@@ -265,14 +335,14 @@ bool LockPlayersFile(const std::string& given_path) {
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         const bool in_use = errno == EWOULDBLOCK;
-        std::fprintf(stderr, "players file %s: %s\n", given_path.c_str(),
+        std::fprintf(stderr, "players file %s: %s\n", path.c_str(),
                      in_use ? "another copy of the game is using it" : std::strerror(errno));
         ::close(fd);
         if (!in_use) return true;
-        Alert(PLAYERS_FILE_IN_USE, given_path);
+        Alert(PLAYERS_FILE_IN_USE, path);
         return false;
     }
-    held[path] = fd;
+    held[lock] = fd;
     return true;
 }
 
@@ -302,11 +372,7 @@ void RemoveStaleTempFilesOf(const std::string& path) {
 }  // namespace
 
 void RemoveStaleTempFiles(const std::string& path) {
-    if (path.empty()) return;
-    RemoveStaleTempFilesOf(path);
-    // A linked players file is saved beside its target.
-    const std::string target = ResolveLinks(path);
-    if (target != path) RemoveStaleTempFilesOf(target);
+    if (!path.empty()) RemoveStaleTempFilesOf(path);
 }
 
 bool WritePlayersDocument(const pugi::xml_document& doc, const std::string& path) {
@@ -371,8 +437,12 @@ bool EnsurePlayersFile(const std::string& path, const pugi::xml_document* templa
         return true;
     }
     std::string aside = notes.aside;
+    if (state == PLAYERS_FILE_READ && doc.child("lastplayer") && doc.child("packs")) {
+        // The game's own file before a first player was named: made anew from the template, unsaid.
+        return template_doc == nullptr || WritePlayersDocument(*template_doc, path);
+    }
     if (state == PLAYERS_FILE_READ) {
-        // It parses but holds no player: damaged all the same, and kept as it is.
+        // It parses but is not the game's shape: damaged all the same, and kept as it is.
         std::fprintf(stderr, "players file %s holds no player\n", path.c_str());
         aside = MovePlayersFileAside(path);
     }
@@ -385,8 +455,8 @@ bool EnsurePlayersFile(const std::string& path, const pugi::xml_document* templa
         return true;
     }
     if (!template_doc) return NotMade(path, "cannot be made: default_player.xml is missing");
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
+    std::string error;
+    if (!MakeFolders(path, error)) return NotMade(path, ("cannot be made: " + error).c_str());
     if (!WritePlayersDocument(*template_doc, path)) return false;
     if (!aside.empty()) Alert(PLAYERS_FILE_SET_ASIDE, aside);
     return true;
@@ -519,8 +589,10 @@ void PLAYER_PROFILE::WritePlayer(pugi::xml_node& player) const {
     SetInt(player, "totalscore", m_totalscore);
     player.append_attribute("tileset") = m_tileset.c_str();
     SetInt(player, "count_change_title", m_count_change_title);
-    SetInt(player, "money", m_money);
-    SetG(player, "XP", m_xp);
+    // During a count-up the true totals, never the figures on their way up to them.
+    const bool counting = m_count_up_totals.active;
+    SetInt(player, "money", counting ? std::max(m_money, m_count_up_totals.money) : m_money);
+    SetG(player, "XP", counting ? std::max(m_xp, m_count_up_totals.xp) : m_xp);
     SetInt(player, "rank", m_rank);
     SetInt(player, "ability_slots", m_ability_slots);
     SetInt(player, "bonus_slots", m_bonus_slots);
@@ -589,6 +661,9 @@ void PLAYER_PROFILE::Load(const std::string& path, const std::wstring& name) {
 bool PLAYER_PROFILE::Save(const std::string& path) {
     const std::string target = path.empty() ? m_file : path;
     if (!path.empty() && m_file.empty()) m_file = path;
+    // No player is named yet, or the current one was deleted: a nameless element would be a
+    // blank row that counts towards the players a file holds.
+    if (m_name.empty()) return false;
     if (target.empty()) {
         std::fprintf(stderr, "players file not saved: no path\n");
         return false;

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -41,56 +40,57 @@ void SyncFolder(const std::string& folder) {
 }
 
 // Keeps the current file under `backup`: a hard link where the file system allows, else a copy.
-bool KeepBackup(const std::string& path, const std::string& backup) {
-    if (::access(path.c_str(), F_OK) != 0) return true;  // nothing to keep yet
-    ::unlink(backup.c_str());
-    if (::link(path.c_str(), backup.c_str()) == 0) return true;
+// A link is copied, never linked, so the backup is a file of the data folder like the save.
+bool KeepBackup(const std::string& path, const std::string& backup, std::string& error) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return true;  // nothing to keep yet
+    const auto fail = [&](const char* what) {
+        error = "cannot keep the previous file as " + backup + ": " + what + std::strerror(errno);
+        return false;
+    };
+    if (::unlink(backup.c_str()) != 0 && errno != ENOENT) return fail("");
+    if (S_ISREG(st.st_mode) && ::link(path.c_str(), backup.c_str()) == 0) return true;
     std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return false;
+    if (!in) {
+        if (errno == ENOENT) return true;  // a link to nothing: there is nothing to keep
+        return fail("cannot read it: ");
+    }
     std::string data;
     char buf[8192];
     size_t n = 0;
     while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) data.append(buf, n);
     std::fclose(in);
-    const int fd = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return false;
+    const int fd = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return fail("");
     const bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+    if (!ok) fail("");
     ::close(fd);
     return ok;
 }
 
 }  // namespace
 
-std::string ResolveLinks(const std::string& path) {
-    std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
-        if (n < 0) return current;  // not a link (or nothing there): this is the file
-        target[n] = '\0';
-        const std::string next(target);
-        current = next.front() == '/' ? next : FolderOf(current) + "/" + next;
-    }
-    return current;
-}
-
-bool WriteFileReplacing(const std::string& given_path, const std::string& content,
-                        const std::string* backup_path, std::string& error) {
+bool WriteFileReplacing(const std::string& path, const std::string& content, const std::string* backup_path,
+                        std::string& error) {
     // Beyond a file-size limit a write must fail and be reported, not end the game.
     std::signal(SIGXFSZ, SIG_IGN);
-    const std::string path = ResolveLinks(given_path);
+    // What a link points at is only read: the temporary file, the backup and the rename stay in
+    // the file's own folder, so a link to a file elsewhere is replaced, and its target kept as it was.
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
         error = "something that is not a file is in its place";
         return false;
     }
+    const std::string folder = FolderOf(path);
     std::string temp = path + ".tmp-XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
-        error = std::string("cannot create a temporary file: ") + std::strerror(errno);
+        error = "cannot create a temporary file in " + folder + ": " + std::strerror(errno);
         return false;
     }
-    ::fchmod(fd, 0644);
+    // A file the player made read-only, or private, stays so.
+    ::fchmod(fd, exists ? (st.st_mode & 07777) : 0644);
     const bool written = WriteAll(fd, content) && ::fsync(fd) == 0;
     const int saved_errno = errno;
     ::close(fd);
@@ -104,8 +104,7 @@ bool WriteFileReplacing(const std::string& given_path, const std::string& conten
         ::unlink(temp.c_str());
         return false;
     }
-    if (backup_path && !KeepBackup(path, *backup_path)) {
-        error = "cannot keep the previous file as " + *backup_path;
+    if (backup_path && !KeepBackup(path, *backup_path, error)) {
         ::unlink(temp.c_str());
         return false;
     }
@@ -114,6 +113,6 @@ bool WriteFileReplacing(const std::string& given_path, const std::string& conten
         ::unlink(temp.c_str());
         return false;
     }
-    SyncFolder(FolderOf(path));
+    SyncFolder(folder);
     return true;
 }

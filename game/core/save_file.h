@@ -5,16 +5,14 @@
 #include <functional>
 #include <string>
 
-/// Writes `content` to `path` through a temporary file and a rename. A symbolic link is written
-/// through: its target is replaced and the link stays. With `backup_path`, the file that was there
-/// is kept under that name. False, with `error` set, when anything fails (a file-size limit
-/// included: its signal is ignored); the old file is then left as it was.
+/// Writes `content` to `path` through a temporary file and a rename, keeping the mode of the file
+/// it replaces. Nothing is written outside the path's own folder: a symbolic link there is read
+/// through but replaced by the new file, its target left as it was; one to something that is not a
+/// file is refused before anything is made. With `backup_path`, the file that was there is kept
+/// under that name. False, with `error` set to the real cause, when anything fails (a file-size
+/// limit included: its signal is ignored); the old file is then left as it was.
 bool WriteFileReplacing(const std::string& path, const std::string& content, const std::string* backup_path,
                         std::string& error);
-
-/// The file a path names after following its symbolic links (the target need not exist yet);
-/// the path itself when it is no link.
-std::string ResolveLinks(const std::string& path);
 
 /// For tests: called after the temporary file is written and before the rename; returning false
 /// makes the save fail there, as a crash or a killed process would.

@@ -393,8 +393,11 @@ TEST_P(DesktopEndTest, SavesThePlayerJoinsTheSoundThreadClosesTheDeviceAndEndsNo
     std::vector<STEP>& steps = s_script.steps;
     steps.push_back(TitleShown());
     steps.push_back(Wait(90));  // the title's plate has slid into place
-    // A change that only the end of the run can have saved.
-    steps.push_back(Do([] { GetGameManager().m_profile->m_sound_volume = 0.37f; }));
+    // A change that only the end of the run can have saved, of a named player (the only kind saved).
+    steps.push_back(Do([] {
+        GetGameManager().m_profile->m_name = L"Tess";
+        GetGameManager().m_profile->m_sound_volume = 0.37f;
+    }));
     EndBy(GetParam(), steps);
     const fs::path app_data = fs::temp_directory_path() / ("kov_desktop_test_end_" + std::to_string(::getpid()));
     std::string errors;

@@ -1,5 +1,7 @@
 // The players file as the real program meets it: a second copy of the game on the same file is
-// refused while the first plays on, and a FIFO where player.xml should be never stops the start.
+// refused while the first plays on; a FIFO where player.xml should be, or a link to one, never
+// stops the start; a first run killed before a name leaves no false alarm; a file nested deeper
+// than its shape is set aside and a signal still ends the game.
 #include "entry.h"
 
 #include "core/player_profile.h"
@@ -17,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +83,7 @@ struct RUN {
     fs::path app_data;
     fs::path second_app_data;  // the second copy's, the first's when empty
     fs::path errors_file;
+    bool terminate = false;  // ended by SIGTERM in place of the window's close
 };
 RUN s_run;
 
@@ -98,6 +102,10 @@ KOV::i32 DrawAndWatch(uintptr_t) {
         return result;
     }
     if (++s_run.title_frames_after_second == kTitleFramesBeforeClose) {
+        if (s_run.terminate) {
+            std::raise(SIGTERM);
+            return result;
+        }
         SDL_Event close{};
         close.type = SDL_QUIT;
         SDL_PushEvent(&close);
@@ -180,13 +188,13 @@ TEST_F(PlayersFileRun, ASecondCopyOnThePlayersFileSaysSoAndEndsNonZeroWhileTheFi
     EXPECT_EQ(GetGameManager().m_profile->m_money, 640);
 }
 
-// A second copy given another path to the same file (a link to it) is refused all the same.
-TEST_F(PlayersFileRun, ASecondCopyOnALinkToThePlayersFileIsRefusedToo) {
+// A second copy given another path to the same data folder (a link to it) is refused all the same.
+TEST_F(PlayersFileRun, ASecondCopyOnALinkToTheDataFolderIsRefusedToo) {
     WriteAdasFile();
     s_run.second_app_data = m_folder / "linked";
-    const fs::path link = s_run.second_app_data / "Korvane" / "Mahjong" / "player.xml";
+    const fs::path link = s_run.second_app_data / "Korvane" / "Mahjong";
     fs::create_directories(link.parent_path());
-    fs::create_symlink(PlayersFile(), link);
+    fs::create_symlink(PlayersFile().parent_path(), link);
     ExpectTheSecondCopyRefused();
     if (HasFatalFailure()) return;
     EXPECT_TRUE(fs::is_symlink(link));
@@ -200,4 +208,95 @@ TEST_F(PlayersFileRun, AFifoNamedPlayerXmlNeitherStopsTheStartNorIsReplaced) {
     EXPECT_NE(errors.find("Progress cannot be kept"), std::string::npos)
         << errors;  // the box, on stderr here
     EXPECT_TRUE(fs::is_fifo(PlayersFile()));
+}
+
+TEST_F(PlayersFileRun, ALinkToAFifoElsewhereIsRefusedAndNothingIsMadeBesideIt) {
+    const fs::path elsewhere = m_folder / "elsewhere";
+    fs::create_directories(elsewhere);
+    ASSERT_EQ(::mkfifo((elsewhere / "zero").c_str(), 0644), 0);
+    fs::create_symlink(elsewhere / "zero", PlayersFile());
+    std::string errors;
+    RunFirstCopy(errors);
+    EXPECT_GE(s_run.title_frames_after_second, kTitleFramesBeforeClose) << errors;
+    EXPECT_NE(errors.find("Progress cannot be kept"), std::string::npos) << errors;
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(elsewhere)) beside.push_back(e.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"zero"});
+    std::vector<std::string> made;
+    for (const auto& e : fs::directory_iterator(PlayersFile().parent_path()))
+        made.push_back(e.path().filename().string());
+    EXPECT_EQ(made, std::vector<std::string>{"player.xml"}) << "no lock, no temporary file";
+    EXPECT_TRUE(fs::is_symlink(PlayersFile()));
+}
+
+// A first run killed before a player was named leaves the game's own file: the next start takes
+// it as a file without players, says nothing, and its exit save writes no nameless player.
+TEST_F(PlayersFileRun, AFirstRunKilledBeforeANameLeavesNoFalseAlarmForTheNext) {
+    fs::remove_all(PlayersFile().parent_path());
+    std::vector<std::string> env{"XDG_DATA_HOME=" + s_run.app_data.string(), "KOV_MESSAGE_BOX=stderr"};
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = (fs::path(KOV_TEST_BINARY_DIR) / "app" / "mahjong").string();
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, s_run.errors_file.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const fs::path previous = fs::current_path();
+    fs::current_path(fs::path(KOV_TEST_BINARY_DIR) / "app");
+    pid_t first = 0;
+    const int spawned = posix_spawn(&first, program.c_str(), &actions, nullptr, argv, envp.data());
+    fs::current_path(previous);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    // Killed once its file is made: the players file is renamed into place whole.
+    for (int waited = 0; waited < 600 && !fs::exists(PlayersFile()); ++waited) ::usleep(100000);
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+    ASSERT_TRUE(fs::exists(PlayersFile()));
+
+    std::string errors;
+    RunFirstCopy(errors);
+    EXPECT_GE(s_run.title_frames_after_second, kTitleFramesBeforeClose) << errors;
+    EXPECT_EQ(errors.find("could not be read"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("holds no player"), std::string::npos) << errors;
+    for (const auto& e : fs::directory_iterator(PlayersFile().parent_path()))
+        EXPECT_EQ(e.path().filename().string().find(".bad-"), std::string::npos) << e.path();
+    std::ifstream in(PlayersFile());
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("<packs"), std::string::npos) << text.str();
+    EXPECT_EQ(text.str().find("<player"), std::string::npos) << text.str();
+}
+
+// A good file with a deep nest of elements added: set aside and reported at start, the previous
+// save loaded, the start quick, SIGTERM answered with an exit save of the usual size.
+TEST_F(PlayersFileRun, AFileNestedDeeperThanItsShapeIsSetAsideAndSigtermIsAnswered) {
+    WriteAdasFile();
+    fs::copy_file(PlayersFile(), PlayersFile().string() + ".bak");
+    std::string deep =
+        "<?xml version=\"1.0\"?>\n<lastplayer lpname=\"Ada\"/>\n<packs/>\n<ranks/>\n"
+        "<player name=\"Ada\" money=\"641\">";
+    for (int i = 0; i < 100000; ++i) deep += "<a>";
+    for (int i = 0; i < 100000; ++i) deep += "</a>";
+    deep += "</player>\n";
+    std::ofstream(PlayersFile()) << deep;
+    s_run.terminate = true;
+    std::string errors;
+    RunFirstCopy(errors);
+    EXPECT_GE(s_run.title_frames_after_second, kTitleFramesBeforeClose) << errors;
+    EXPECT_NE(errors.find("nested deeper"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("the previous save was loaded"), std::string::npos) << errors;
+    ASSERT_NE(GetGameManager().m_profile, nullptr);
+    EXPECT_EQ(GetGameManager().m_profile->m_name, L"Ada");
+    EXPECT_EQ(GetGameManager().m_profile->m_money, 640);
+    EXPECT_LT(fs::file_size(PlayersFile()), 16u * 1024u) << "the exit save";
+    EXPECT_EQ(PLAYER_PROFILE(PlayersFile().string(), L"Ada").m_money, 640);
+    bool kept = false;
+    for (const auto& e : fs::directory_iterator(PlayersFile().parent_path()))
+        kept = kept || (e.path().filename().string().find(".bad-") != std::string::npos &&
+                        fs::file_size(e.path()) == deep.size());
+    EXPECT_TRUE(kept) << "the deep file is kept aside as it was";
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -55,11 +56,25 @@ void PlayerFromBytes(const uint8_t* data, size_t size, const std::string& path) 
     doc.save_file(path.c_str());
 }
 
+// One fresh folder a run, removed when the run ends.
+const std::filesystem::path& RunFolder() {
+    static const std::filesystem::path made = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-players-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(RunFolder(), ignored);
+        });
+        return std::filesystem::path(pattern);
+    }();
+    return made;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace fs = std::filesystem;
-    static const fs::path dir = fs::temp_directory_path() / ("fuzz-players-" + std::to_string(::getpid()));
+    const fs::path dir = RunFolder() / "data";
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string path = (dir / "player.xml").string();
@@ -77,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     }
     if (!profile.m_name.empty() || fs::exists(path)) {
-        profile.m_money += 1;
+        // A change the save must carry, also for money read at its maximum.
+        profile.m_money = profile.m_money == PROFILE_COUNT_MAX ? 0 : profile.m_money + 1;
         if (profile.Save(path)) {
             PLAYER_PROFILE back(path, profile.m_name);
             if (back.m_money != profile.m_money) __builtin_trap();

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -219,6 +220,10 @@ TEST_F(PlayersFileTest, UnusableFileIsKeptAsideAndTheGoodBackupOrTheTemplateTake
     for (int i = 0; i < 100000; ++i) nested += "<a>";
     for (int i = 0; i < 100000; ++i) nested += "</a>";
     const std::string good_backup = "<lastplayer lpname=\"Bea\"/><player name=\"Bea\" money=\"77\"/>";
+    std::string deep_player = "<lastplayer lpname=\"Bea\"/><packs/><player name=\"Bea\" money=\"78\">";
+    for (int i = 0; i < 20000; ++i) deep_player += "<a>";
+    for (int i = 0; i < 20000; ++i) deep_player += "</a>";
+    deep_player += "</player>";
     const struct {
         const char* name;
         std::string before;
@@ -226,11 +231,13 @@ TEST_F(PlayersFileTest, UnusableFileIsKeptAsideAndTheGoodBackupOrTheTemplateTake
         const wchar_t* player;
         PLAYERS_FILE_PROBLEM told;
     } cases[] = {
-        {"no player element", "<lastplayer lpname=\"x\"/><packs/><ranks/>", nullptr, L"Tess",
+        {"no player and no packs", "<lastplayer lpname=\"x\"/><ranks/>", nullptr, L"Tess",
          PLAYERS_FILE_SET_ASIDE},
         {"players wrapped in another root", "<root><player name=\"Ann\" money=\"5\"/></root>", nullptr,
          L"Tess", PLAYERS_FILE_SET_ASIDE},
         {"nested 100000 deep", nested, nullptr, L"Tess", PLAYERS_FILE_SET_ASIDE},
+        {"a good player with 20000 elements nested in it", deep_player, good_backup.c_str(), L"Bea",
+         PLAYERS_FILE_FROM_BACKUP},
         {"does not parse, good backup", "<player name=\"Bea\" money=\"9", good_backup.c_str(), L"Bea",
          PLAYERS_FILE_FROM_BACKUP},
         {"no player, good backup", "<packs/>", good_backup.c_str(), L"Bea", PLAYERS_FILE_FROM_BACKUP},
@@ -297,23 +304,70 @@ TEST_F(PlayersFileTest, OnlyOurOwnStaleTemporaryFilesAreRemoved) {
     for (const char* name : kept) EXPECT_TRUE(fs::exists(folder / name)) << name;
 }
 
-TEST_F(PlayersFileTest, ALinkedPlayersFileIsWrittenThroughToItsTarget) {
-    const fs::path target = m_dir / "elsewhere" / "progress.xml";
-    WriteText(target, "<lastplayer lpname=\"Ida\"/><player name=\"Ida\" money=\"3\"/>");
-    fs::create_directories(fs::path(m_path).parent_path());
-    fs::create_symlink(target, m_path);
-    PLAYER_PROFILE p(m_path, L"");
-    ASSERT_EQ(p.m_name, L"Ida");
-    p.m_money = 40;
-    ASSERT_TRUE(p.Save());
-    p.m_money = 41;
-    ASSERT_TRUE(p.Save());
-    EXPECT_TRUE(fs::is_symlink(m_path));
-    EXPECT_EQ(PLAYER_PROFILE(target.string(), L"Ida").m_money, 41);
-    EXPECT_FALSE(fs::is_symlink(m_path + ".bak"));
-    EXPECT_EQ(PLAYER_PROFILE(m_path + ".bak", L"Ida").m_money, 40);
-    for (const auto& e : fs::directory_iterator(target.parent_path())) {
-        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+// Names in a folder, sorted.
+std::vector<std::string> Listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// player.xml as a link: what it points at is read, never written, and nothing is made beside it.
+TEST_F(PlayersFileTest, ALinkIsReadThroughButNothingIsWrittenWhereItPoints) {
+    const fs::path elsewhere = m_dir / "elsewhere";
+    const fs::path folder = fs::path(m_path).parent_path();
+    const std::string ida = "<lastplayer lpname=\"Ida\"/><packs/><player name=\"Ida\" money=\"3\"/>";
+    pugi::xml_document tmpl;
+    ASSERT_TRUE(tmpl.load_string(kTemplate));
+    enum TARGET { A_FILE, A_FIFO, A_FOLDER, NOTHING };
+    const struct {
+        const char* name;
+        TARGET target;
+    } cases[] = {{"a file", A_FILE}, {"a fifo", A_FIFO}, {"a folder", A_FOLDER}, {"nothing", NOTHING}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir);
+        fs::create_directories(elsewhere);
+        fs::create_directories(folder);
+        const fs::path target = elsewhere / "progress.xml";
+        if (c.target == A_FILE) WriteText(target, ida);
+        if (c.target == A_FIFO) {
+            ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+        }
+        if (c.target == A_FOLDER) fs::create_directories(target);
+        fs::create_symlink(target, m_path);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(LockPlayersFile(m_path));
+        const bool usable = c.target == A_FILE || c.target == NOTHING;
+        EXPECT_EQ(EnsurePlayersFile(m_path, &tmpl), usable);
+        PLAYER_PROFILE p(m_path, L"");
+        p.m_name = L"Ida";
+        p.m_money = 40;
+        EXPECT_EQ(p.Save(m_path), usable);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (!usable) {
+            EXPECT_NE(err.find("not a file"), std::string::npos) << err;
+        }
+        const std::vector<std::string> beside =
+            c.target == NOTHING ? std::vector<std::string>{} : std::vector<std::string>{"progress.xml"};
+        EXPECT_EQ(Listing(elsewhere), beside) << "nothing made beside it\n" << err;
+        if (c.target == A_FILE) {
+            EXPECT_EQ(ReadText(target), ida) << "what it points at is never written";
+        }
+        if (!usable) {
+            EXPECT_EQ(Listing(folder), std::vector<std::string>{"player.xml"})
+                << "no lock, no temporary file";
+            EXPECT_TRUE(fs::is_symlink(m_path));
+            continue;
+        }
+        // The progress goes on in the data folder, the link's place taken by the file.
+        EXPECT_FALSE(fs::is_symlink(m_path));
+        EXPECT_EQ(PLAYER_PROFILE(m_path, L"Ida").m_money, 40);
+        if (c.target == A_FILE) {
+            EXPECT_TRUE(fs::exists(m_path + ".lock"));
+            EXPECT_EQ(PLAYER_PROFILE(m_path + ".bak", L"Ida").m_money, 3);
+        }
+        EXPECT_FALSE(fs::is_symlink(m_path + ".bak"));
     }
 }
 
@@ -377,8 +431,9 @@ TEST_F(PlayersFileTest, ASecondCopyCannotTakeTheLockUntilTheFirstDies) {
     ::close(ready[1]);
 }
 
-// Two copies started on two paths to one players file: the second is refused as on one path.
-TEST_F(PlayersFileTest, TwoPathsToOnePlayersFileShareOneLock) {
+// Two copies started on two paths to one data folder: the second is refused as on one path. A link
+// to the file itself makes no shared file: its first save replaces the link, as with a hard link.
+TEST_F(PlayersFileTest, TwoPathsToOneDataFolderShareOneLock) {
     const fs::path folder = fs::path(m_path).parent_path();
     const struct {
         const char* name;
@@ -387,14 +442,14 @@ TEST_F(PlayersFileTest, TwoPathsToOnePlayersFileShareOneLock) {
         fs::path target;
         fs::path other;   // the second copy's path
         bool link_first;  // the first copy runs on `other`
+        bool shared;
     } cases[] = {
-        {"a link to the file", true, m_dir / "b" / "player.xml", m_path, m_dir / "b" / "player.xml", false},
-        {"the link's copy first", true, m_dir / "b" / "player.xml", m_path, m_dir / "b" / "player.xml", true},
-        {"a link to a file not made yet", false, m_dir / "b" / "player.xml", m_path,
-         m_dir / "b" / "player.xml", false},
-        {"a relative link", true, m_dir / "b" / "player.xml", "../Korvane/Mahjong/player.xml",
-         m_dir / "b" / "player.xml", false},
-        {"a link to its folder", true, m_dir / "b", folder, m_dir / "b" / "player.xml", false},
+        {"a link to its folder", true, m_dir / "b", folder, m_dir / "b" / "player.xml", false, true},
+        {"the folder link's copy first", true, m_dir / "b", folder, m_dir / "b" / "player.xml", true, true},
+        {"a relative link to its folder", false, m_dir / "b", "Korvane/Mahjong", m_dir / "b" / "player.xml",
+         false, true},
+        {"a link to the file", true, m_dir / "c" / "player.xml", m_path, m_dir / "c" / "player.xml", false,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -418,8 +473,8 @@ TEST_F(PlayersFileTest, TwoPathsToOnePlayersFileShareOneLock) {
         ASSERT_EQ(::read(ready[0], &ok, 1), 1);
         EXPECT_EQ(ok, 'y');
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(LockPlayersFile(second));
-        EXPECT_NE(testing::internal::GetCapturedStderr().find("another copy"), std::string::npos);
+        EXPECT_EQ(LockPlayersFile(second), !c.shared);
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find("another copy") != std::string::npos, c.shared);
         ::kill(holder, SIGKILL);
         ::waitpid(holder, nullptr, 0);
         ::close(ready[0]);
@@ -640,6 +695,168 @@ TEST_F(PlayersFileTest, SaveIntoAFolderThatCannotBeWrittenFailsAndSaysSo) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(p.Save((m_dir / "no" / "such" / "player.xml").string()));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("not saved"), std::string::npos);
+}
+
+// Players whose names are alike in all the characters a name keeps stay players of their own:
+// each is loaded, saved and read back with its own progress.
+TEST_F(PlayersFileTest, NamesCutToTheLimitStayTheNamesOfDistinctPlayers) {
+    const std::string a20(PLAYER_NAME_LIMIT, 'a');
+    const struct {
+        const char* name;
+        std::vector<std::string> names;  // in the file's order
+        std::string last;                // lastplayer
+    } cases[] = {
+        {"two long names alike in their first characters", {a20 + "one", a20 + "two"}, a20 + "two"},
+        {"a long name cut to a shorter player's name", {a20 + "x", a20}, a20 + "x"},
+        {"a short name after the long one", {a20 + "x", "Bo", a20}, "Bo"},
+        {"three alike, the last player in the middle", {a20 + "1", a20 + "22", a20 + "333"}, a20 + "22"},
+        {"alike in characters beyond one byte",
+         {pugi::as_utf8(std::wstring(PLAYER_NAME_LIMIT + 1, L'\u00e9')),
+          pugi::as_utf8(std::wstring(PLAYER_NAME_LIMIT + 2, L'\u00e9'))},
+         ""},
+    };
+    pugi::xml_document tmpl;
+    ASSERT_TRUE(tmpl.load_string(kTemplate));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir);
+        std::string text = "<lastplayer lpname=\"" + c.last + "\"/><packs/>";
+        for (size_t i = 0; i < c.names.size(); ++i)
+            text += "<player name=\"" + c.names[i] + "\" money=\"" + std::to_string(i + 1) + "\"/>";
+        WriteText(m_path, text);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(EnsurePlayersFile(m_path, &tmpl));
+        testing::internal::GetCapturedStderr();
+        // The names as the game now has them, in the file's order.
+        std::vector<std::wstring> names;
+        pugi::xml_document doc;
+        ASSERT_EQ(ReadPlayersFile(m_path, doc), PLAYERS_FILE_READ);
+        for (pugi::xml_node n = doc.child("player"); n; n = n.next_sibling("player"))
+            names.push_back(pugi::as_wide(n.attribute("name").value()));
+        ASSERT_EQ(names.size(), c.names.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            EXPECT_LE(names[i].size(), PLAYER_NAME_LIMIT);
+            PLAYER_PROFILE p(m_path, names[i]);
+            EXPECT_EQ(p.m_name, names[i]);
+            EXPECT_EQ(p.m_money, static_cast<i32>(i + 1));
+            p.m_money += 100;
+            ASSERT_TRUE(p.Save());
+        }
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(PLAYER_PROFILE(m_path, names[i]).m_money, static_cast<i32>(i + 101)) << i;
+        if (c.last.empty()) continue;
+        // The last player before the cut is the one an empty name takes (before any save moved it).
+        WriteText(m_path, text);
+        const auto last = std::find(c.names.begin(), c.names.end(), c.last) - c.names.begin();
+        EXPECT_EQ(PLAYER_PROFILE(m_path, L"").m_money, static_cast<i32>(last + 1));
+    }
+}
+
+// The file the game makes before a first player is named is the game's own: read again, it is
+// neither moved aside nor reported, and no save writes a player without a name into it.
+TEST_F(PlayersFileTest, TheGamesOwnFileBeforeAFirstPlayerIsNoDamageAndGetsNoNamelessPlayer) {
+    pugi::xml_document tmpl;
+    ASSERT_TRUE(tmpl.load_string(kTemplate));
+    std::vector<PLAYERS_FILE_PROBLEM> told;
+    g_players_file_alert = [&told](PLAYERS_FILE_PROBLEM problem, const std::string&) {
+        told.push_back(problem);
+    };
+    ASSERT_TRUE(EnsurePlayersFile(m_path, &tmpl));
+    const std::string made = ReadText(m_path);
+    PLAYER_PROFILE first(m_path, L"");
+    EXPECT_EQ(first.m_name, L"");
+    first.m_sound_volume = 0.2f;
+    EXPECT_FALSE(first.Save());
+    EXPECT_EQ(ReadText(m_path), made);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(EnsurePlayersFile(m_path, &tmpl));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(Aside().empty());
+    EXPECT_EQ(ReadText(m_path), made);
+    EXPECT_EQ(ReadText(m_path).find("<player"), std::string::npos);
+}
+
+// A file nested deeper than a players file goes is never saved over: each save would indent the
+// nesting anew and the file would grow without end.
+TEST_F(PlayersFileTest, AFileNestedDeeperThanItsShapeIsNeverSavedOver) {
+    std::string deep = "<lastplayer lpname=\"Ada\"/><packs/><player name=\"Ada\" money=\"5\"><bonuses>";
+    for (int i = 0; i < 20000; ++i) deep += "<a>";
+    for (int i = 0; i < 20000; ++i) deep += "</a>";
+    deep += "</bonuses></player>";
+    WriteText(m_path, deep);
+    PLAYER_PROFILE writer;
+    writer.Reset(L"Ada");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(writer.Save(m_path));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("nested deeper"), std::string::npos);
+    EXPECT_EQ(ReadText(m_path), deep);
+    // Elements as deep as the game's own are saved as they are, and the file keeps its size.
+    WriteText(m_path,
+              "<lastplayer lpname=\"Ada\"/><packs><pack id=\"1\"/></packs><player name=\"Bo\"><bonuses>"
+              "<bonus id=\"2\">kept</bonus></bonuses></player>");
+    ASSERT_TRUE(writer.Save());
+    const std::string once = ReadText(m_path);
+    ASSERT_TRUE(writer.Save());
+    EXPECT_EQ(ReadText(m_path), once);
+    EXPECT_NE(once.find("<bonus id=\"2\">kept</bonus>"), std::string::npos);
+}
+
+TEST_F(PlayersFileTest, ASavedFileKeepsTheModeThePlayerGaveIt) {
+    for (const ::mode_t mode : {0444u, 0600u, 0640u}) {
+        SCOPED_TRACE(mode);
+        fs::remove_all(m_dir);
+        WriteText(m_path, "<lastplayer lpname=\"Ada\"/><packs/><player name=\"Ada\"/>");
+        ASSERT_EQ(::chmod(m_path.c_str(), mode), 0);
+        PLAYER_PROFILE p(m_path, L"Ada");
+        p.m_money = 9;
+        ASSERT_TRUE(p.Save());
+        struct stat st {};
+        ASSERT_EQ(::stat(m_path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(PLAYER_PROFILE(m_path, L"Ada").m_money, 9);
+    }
+}
+
+// A folder the game may not write in is named with the real cause, never as a missing file.
+TEST_F(PlayersFileTest, AFolderThatCannotBeWrittenIsReportedWithItsRealCause) {
+    const struct {
+        const char* name;
+        fs::path closed;  // made and closed to writing
+        fs::path file;
+    } cases[] = {
+        {"a read-only home", m_dir / "home", m_dir / "home" / "Korvane" / "Mahjong" / "player.xml"},
+        {"a company folder of another user", m_dir / "data" / "Korvane",
+         m_dir / "data" / "Korvane" / "Mahjong" / "player.xml"},
+        {"a data folder of another user", m_dir / "own" / "Korvane" / "Mahjong",
+         m_dir / "own" / "Korvane" / "Mahjong" / "player.xml"},
+    };
+    pugi::xml_document tmpl;
+    ASSERT_TRUE(tmpl.load_string(kTemplate));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(c.closed);
+        ASSERT_EQ(::chmod(c.closed.c_str(), 0555), 0);
+        ::chmod(m_dir.c_str(), 0755);
+        const int status = InChild([&] {
+            // The superuser writes anywhere: the test plays an ordinary user.
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 2;
+            std::string told;
+            g_players_file_alert = [&told](PLAYERS_FILE_PROBLEM, const std::string& detail) {
+                told += detail;
+            };
+            testing::internal::CaptureStderr();
+            LockPlayersFile(c.file.string());
+            const bool made = EnsurePlayersFile(c.file.string(), &tmpl);
+            const std::string err = testing::internal::GetCapturedStderr() + told;
+            const bool real = err.find("Permission denied") != std::string::npos &&
+                              err.find("No such file") == std::string::npos;
+            return !made && real ? 0 : 1;
+        });
+        ::chmod(c.closed.c_str(), 0755);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 }  // namespace

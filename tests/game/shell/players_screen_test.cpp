@@ -233,6 +233,41 @@ TEST_F(PlayersScreenTest, DeletingTheOnlyPlayerAsksForANameThatCannotBeCancelled
     EXPECT_EQ(Manager().m_profile->m_name, L"Zed");
 }
 
+// The game ended with no player named: on a first run, or on the panel after the current player
+// was deleted. The exit save writes no nameless player and brings no deleted player back.
+struct EXIT_CASE {
+    const char* name;
+    std::vector<std::string> players;  // none: the first run's file
+    size_t deleted_row;
+    NAMES left;
+};
+
+void PrintTo(const EXIT_CASE& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PlayersExitSaveTest : public PlayersScreenTest, public ::testing::WithParamInterface<EXIT_CASE> {};
+
+TEST_P(PlayersExitSaveTest, WritesNoPlayerWithoutAName) {
+    const EXIT_CASE& c = GetParam();
+    if (!c.players.empty()) {
+        WritePlayers(c.players, c.players.back());
+        OpenPanel();
+        DeleteRow(c.deleted_row);
+    }
+    ASSERT_TRUE(Manager().m_profile->m_name.empty());
+    Manager().m_profile->Save(Manager().m_players_file);  // the exit's save, on this manager
+    EXPECT_EQ(FileNames(), c.left);
+    EXPECT_EQ(PlayersText().find("<player name=\"\""), std::string::npos) << PlayersText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoName, PlayersExitSaveTest,
+    ::testing::Values(EXIT_CASE{"FirstRunBeforeAName", {}, 0, {}},
+                      EXIT_CASE{"CurrentPlayerDeleted", {"Ann", "Bob", "Cid"}, 2, {"Ann", "Bob"}},
+                      EXIT_CASE{"OnlyPlayerDeletedNoNameTypedYet", {"Ann"}, 0, {}}),
+    [](const ::testing::TestParamInfo<EXIT_CASE>& run) { return std::string(run.param.name); });
+
 TEST_F(PlayersScreenTest, AFileThatCannotBeReadIsNeverWrittenOver) {
     WritePlayers({"Ann", "Bob"}, "Ann");
     OpenPanel();

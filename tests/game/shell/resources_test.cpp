@@ -61,8 +61,11 @@ TEST_F(ShellEngineTest, ThePlayersFileIsMadeFromTheTemplateUnlessItHoldsAPlayerA
         const char* box;  // what the player is shown; null: nothing
     } cases[] = {
         {"no file: folders and file made", nullptr, nullptr, true, 0, L"", nullptr},
-        {"no player element: kept aside",
-         "<lastplayer lpname=\"x\"/><packs/><ranks><rank title=\"Marker\"/></ranks>", nullptr, true, 1, L"",
+        {"the game's own file before a first player: made anew, nothing said",
+         "<lastplayer lpname=\"\"/><packs/><ranks><rank title=\"Marker\"/></ranks>", kAnnsFile, true, 0, L"",
+         nullptr},
+        {"no player and no packs: kept aside",
+         "<lastplayer lpname=\"x\"/><ranks><rank title=\"Marker\"/></ranks>", nullptr, true, 1, L"",
          "and a new one was made"},
         {"a player is kept", kAnnsFile, nullptr, false, 0, L"Ann", nullptr},
         {"damaged: kept aside", "<player name=\"Ann\" money=\"6", nullptr, true, 1, L"",
@@ -82,6 +85,7 @@ TEST_F(ShellEngineTest, ThePlayersFileIsMadeFromTheTemplateUnlessItHoldsAPlayerA
             EXPECT_NE(after.find("\n\t<pack id=\"1\" name=\"Flourishing Lotus\""), std::string::npos)
                 << after;
             EXPECT_EQ(after.find("Marker"), std::string::npos);
+            EXPECT_EQ(after.find("Ann"), std::string::npos) << "no old save comes back";
         } else if (c.backup == nullptr) {
             EXPECT_EQ(after, c.before);
         } else {

@@ -122,6 +122,10 @@ protected:
         StartGame();
         for (int i = 0; i < limit && g_is_game_loaded == 0; ++i) Frames(1, 0.1f);
         ASSERT_EQ(g_is_game_loaded, 1);
+        // A first player, as the title's name entry asks for one before anything is played: the
+        // saves keep only a named player.
+        PLAYER_PROFILE* profile = GetGameManager().m_profile;
+        if (profile != nullptr && profile->m_name.empty()) profile->m_name = L"Tess";
     }
 
     // A data set of our own: `files` (relative path, content) at the top of a plain Resources
