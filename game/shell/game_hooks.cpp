@@ -333,6 +333,7 @@ i32 GameQuit(uintptr_t) {
 i32 GameExit(uintptr_t) {
     MAHJONG_GAME_MANAGER& manager = GetGameManager();
     manager.RecordWonLevelOnLeaving();
+    if (manager.m_is_counting_up) manager.EndCountUp();  // the true totals, not the figures shown
     if (manager.m_profile != nullptr) manager.m_profile->Save(manager.m_players_file);
     return 1;
 }

@@ -216,6 +216,7 @@ void MAHJONG_GAME_MANAGER::EndCountUp() {
     if (m_profile == nullptr) return;
     m_profile->m_money = m_count_up_money;
     m_profile->m_xp = static_cast<f32>(m_count_up_xp);
+    m_profile->m_count_up_totals = PLAYER_PROFILE::COUNT_UP_TOTALS{};
 }
 
 void MAHJONG_GAME_MANAGER::UpdateCountUp() {

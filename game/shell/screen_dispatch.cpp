@@ -244,6 +244,7 @@ void MAHJONG_GAME_MANAGER::StartCountUp() {
     const f32 gained_xp = m_profile->m_xp;
     m_profile->m_xp = static_cast<f32>(m_count_up_xp);
     m_count_up_xp = static_cast<i32>(gained_xp);
+    m_profile->m_count_up_totals = {true, m_count_up_money, gained_xp};
 }
 
 void MAHJONG_GAME_MANAGER::LeaveScreen(GAME_SCREEN from, GAME_SCREEN to) {
@@ -358,6 +359,8 @@ void MAHJONG_GAME_MANAGER::EnterGoalPanel(GAME_SCREEN) {
 void MAHJONG_GAME_MANAGER::EnterPlay(GAME_SCREEN) {
     if (m_is_tutorial_on != 0) NextTutorialStep();
     if (m_profile != nullptr) {
+        // A count-up left unfinished on the way to play is finished, or its rest would be lost.
+        if (m_is_counting_up) EndCountUp();
         m_count_up_money = m_profile->m_money;
         m_count_up_xp = static_cast<i32>(m_profile->m_xp);
     }

@@ -212,6 +212,54 @@ TEST_F(LeftPanelTest, TheCountUpStepsMoneyByItsStepValueAndExperienceByOne) {
     EXPECT_EQ(money, (std::vector<int>{103, 106, 109, 110}));
 }
 
+// A save while the panel counts up (an award, a pack opened by experience), the exit's save and a
+// level started before the count-up ended all keep the player's true totals, never a figure on
+// its way up to them.
+TEST_F(LeftPanelTest, NoSaveDuringACountUpWritesAFigureOnItsWayUp) {
+    enum END { SAVED_MIDWAY, GAME_EXIT, LEVEL_STARTED };
+    for (const END end : {SAVED_MIDWAY, GAME_EXIT, LEVEL_STARTED}) {
+        SCOPED_TRACE(end);
+        Profile().m_name = L"Ann";
+        Profile().m_money = 300;  // as the level's end saved them
+        Profile().m_xp = 12.5f;
+        ASSERT_TRUE(Profile().Save(m->m_players_file));
+        m->m_count_up_money = 100;  // as they were before the level
+        m->m_count_up_xp = 5;
+        m->m_count_up_effect_delay = 0;
+        m->m_count_up_incr_delay = 0;
+        m->m_count_up_increment = 10;
+        m->m_screen = SCREEN_LEVEL_COMPLETE;
+        m->m_requested_screen = SCREEN_LEVELS;
+        m->ApplyScreenChange();
+        ASSERT_TRUE(m->m_is_counting_up);
+        m->UpdateLeftPanel();
+        m->UpdateLeftPanel();
+        ASSERT_GT(Profile().m_money, 100);
+        ASSERT_LT(Profile().m_money, 300);
+        switch (end) {
+            case SAVED_MIDWAY:
+                ASSERT_TRUE(Profile().Save(m->m_players_file));
+                EXPECT_FLOAT_EQ(PLAYER_PROFILE(m->m_players_file, L"Ann").m_xp, 12.5f);
+                break;
+            case GAME_EXIT:
+                EXPECT_EQ(GameExit(0), 1);
+                break;
+            case LEVEL_STARTED:
+                ASSERT_NO_FATAL_FAILURE(kov_test::StartManagerBoard(*m, "pk1lv1.xml"));
+                m->m_screen = SCREEN_GOAL_PANEL;
+                m->m_requested_screen = SCREEN_PLAY;
+                m->ApplyScreenChange();
+                EXPECT_FALSE(m->m_is_counting_up);
+                EXPECT_EQ(m->m_count_up_money, 300) << "the next count-up starts from the true totals";
+                ASSERT_TRUE(Profile().Save(m->m_players_file));  // as the level's end does
+                break;
+        }
+        EXPECT_EQ(PLAYER_PROFILE(m->m_players_file, L"Ann").m_money, 300);
+        EXPECT_GE(PLAYER_PROFILE(m->m_players_file, L"Ann").m_xp, 12.0f);
+        m->EndCountUp();
+    }
+}
+
 TEST_F(LeftPanelTest, ACountUpWaitsForItsDelaysAndAlwaysReachesItsTargets) {
     m->m_count_up_effect_delay = 0.5f;
     m->m_count_up_incr_delay = 0.25f;
