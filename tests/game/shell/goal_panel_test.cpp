@@ -8,6 +8,8 @@
 
 #include <kov/font.h>
 
+#include <string>
+
 using kov_test::MenusTest;
 
 namespace {
@@ -89,6 +91,33 @@ TEST_F(GoalPanelTest, ThePanelWaitsForTheBoardThenSlidesInOverTheDarkLayer) {
     WaitForPanel();
     EXPECT_FLOAT_EQ(m->m_panel_ok->GetPosition().y - PanelY(), ok_below_panel);
     EXPECT_EQ(m->m_requested_screen, SCREEN_GOAL_PANEL);
+}
+
+// The board drops in layer by layer before the panel comes; the data's timings keep the whole way in
+// short enough that a player meets a panel at rest, on the deepest levels too.
+TEST_F(GoalPanelTest, EveryLevelsPanelComesToRestWithinAboutASecond) {
+    constexpr float kStep = 1.0f / 120, kAboutASecond = 1.1f;  // the game runs 120 updates a second
+    KOV::SetFrameStep(kStep);
+    for (int pack = 1; pack <= 6; ++pack) {
+        for (int level = 1; level <= 20; ++level) {
+            SCOPED_TRACE("pack " + std::to_string(pack) + " level " + std::to_string(level));
+            m->m_screen = SCREEN_LEVELS;
+            m->m_pack = pack;
+            ASSERT_TRUE(m->StartLevelOf(pack, level));
+            m->m_slide.m_active = 0;
+            m->m_content_slide.m_active = 0;
+            m->ApplyScreenChange();
+            m->m_finish_panel->SetPosition(static_cast<float>(KOV::g_engine->m_width / 2),
+                                           static_cast<float>(GetMahjongConsts().hidden_panel_y));
+            int updates = 0;
+            while (!(m->m_is_panel_shown && m->m_slide.m_active == 0) && updates < 1000) {
+                m->Update();
+                ++updates;
+            }
+            EXPECT_LE(static_cast<float>(updates) * kStep, kAboutASecond);
+            EXPECT_FLOAT_EQ(PanelY(), 768 / 2 - 13);
+        }
+    }
 }
 
 TEST_F(GoalPanelTest, PlayStartsByButtonEnterOrEscapeButNotWhileTheTutorialPanelSlides) {
