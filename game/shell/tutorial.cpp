@@ -372,8 +372,8 @@ void MAHJONG_GAME_MANAGER::UpdateTutorial(bool pair_removed) {
     StepTutorialSlide();
     StepTutorialFrames();
     if (m_tutorial_skip != nullptr) {
-        // On the band's left part, but right of the HUD's skill slot, whose ring reaches to 114.
-        m_tutorial_skip->SetPosition(m_tutorial_panel.x - static_cast<f32>(w / 3 + 20),
+        // On the band's left part, up and right of the HUD's skill slot (at 81 on a 1024 screen).
+        m_tutorial_skip->SetPosition(m_tutorial_panel.x - static_cast<f32>(w / 3 + 40) - 50,
                                      m_tutorial_panel.y - 10);
     }
     if (AnswerTutorialSkip()) return;

@@ -39,6 +39,15 @@ struct ABORT {
     bool ended = false;  // the program ended under the script
 };
 
+// A text and the plate it labels. Inside: the text lies within the plate's painted part. Beside:
+// the text stands level with the plate (a label left of its control), centre on centre.
+struct LABEL {
+    enum KIND { INSIDE, BESIDE };
+    std::wstring text;                      // the text as printed (its start, when the record cuts it)
+    const KOV::KC_SPRITE* plate = nullptr;  // the plate, drawn before the text
+    KIND kind = INSIDE;
+};
+
 // What a state's checks need beyond the record.
 struct STATE {
     std::string name;                       // file name of its picture, without number
@@ -48,6 +57,8 @@ struct STATE {
     // Faults still open (each a part of the fault's line), kept out of the verdict and printed
     // instead; each names its entry in the findings list.
     std::vector<std::string> open_faults = {};
+    // Texts and the plates they label, where both are drawn in this state.
+    std::vector<LABEL> labels = {};
 };
 
 // Which program the driver runs: the game, or its level editor (as --editor starts it).

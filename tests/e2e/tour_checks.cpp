@@ -2,14 +2,19 @@
 // each other; real pictures; texts that exist, fit and can be read.
 #include "tour.h"
 
+#include <kov/file_system.h>
 #include <kov/render.h>
+#include <kov/repository.h>
 #include <kov/sprite.h>
+#include <kov_platform/image_decode.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <map>
+#include <span>
+#include <string_view>
 
 namespace tour {
 
@@ -18,6 +23,7 @@ namespace {
 constexpr float kSlack = 1.0f;     // rounding of placements and glyph offsets
 constexpr float kTouch = 2.0f;     // controls may touch, not cover each other
 constexpr double kReadable = 4.5;  // contrast ratio of text on what lies under it
+constexpr float kLevel = 3.0f;     // a label beside its control: centres this far apart at most
 
 std::string Box(const KOV::KC_PLACED_BOX& r) {
     char text[96];
@@ -180,6 +186,82 @@ void CheckTexts(const KOV::KC_SCREEN_RECORD& record, std::size_t panel, const PI
     }
 }
 
+// The painted part of a picture (alpha of at least one half), as shares of its width and height;
+// the whole picture when it cannot be read.
+KOV::KC_PLACED_BOX PaintedShare(const KOV::KC_TEXTURE* texture) {
+    static std::map<const KOV::KC_TEXTURE*, KOV::KC_PLACED_BOX> known;
+    const auto found = known.find(texture);
+    if (found != known.end()) return found->second;
+    KOV::KC_PLACED_BOX share{0.0f, 0.0f, 1.0f, 1.0f};
+    const KOV::KC_RESOURCE* entry =
+        KOV::g_repository != nullptr ? KOV::g_repository->FindByHandle(texture) : nullptr;
+    if (entry != nullptr) {
+        KOV::KC_RESOURCE copy(&KOV::g_repository->Files(), entry->m_file_name, entry->m_repository,
+                              entry->m_password);
+        std::vector<KOV::u8> rgba;
+        KOV::u32 w = 0, h = 0;
+        if (KOV::g_repository->Files().ReadFile(copy) == KOV::KC_RESULT_OK && copy.Bytes() != nullptr &&
+            KOV::DecodeImage(std::as_bytes(std::span(copy.Bytes(), copy.Length())), rgba, w, h)) {
+            KOV::u32 x0 = w, y0 = h, x1 = 0, y1 = 0;
+            for (KOV::u32 y = 0; y < h; ++y)
+                for (KOV::u32 x = 0; x < w; ++x)
+                    if (rgba[(static_cast<std::size_t>(y) * w + x) * 4 + 3] >= 128) {
+                        x0 = std::min(x0, x);
+                        y0 = std::min(y0, y);
+                        x1 = std::max(x1, x + 1);
+                        y1 = std::max(y1, y + 1);
+                    }
+            if (x0 < x1) {
+                const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+                share = {static_cast<float>(x0) / fw, static_cast<float>(y0) / fh,
+                         static_cast<float>(x1) / fw, static_cast<float>(y1) / fh};
+            }
+        }
+    }
+    known[texture] = share;
+    return share;
+}
+
+void CheckLabels(const STATE& state, const KOV::KC_SCREEN_RECORD& record, std::vector<std::string>& faults) {
+    for (const LABEL& label : state.labels) {
+        const std::size_t q = LastQuadOf(record, label.plate);
+        if (label.text.empty() || q == record.m_quad_count) continue;
+        const KOV::KC_PLACED_QUAD& quad = record.m_quads[q];
+        const KOV::KC_PLACED_BOX share = PaintedShare(quad.texture);
+        const KOV::KC_PLACED_BOX plate{
+            quad.box.left + share.left * quad.box.Width(), quad.box.top + share.top * quad.box.Height(),
+            quad.box.left + share.right * quad.box.Width(), quad.box.top + share.bottom * quad.box.Height()};
+        // The text printed over the plate: the nearest one drawn after it that reads the label.
+        const KOV::KC_PLACED_TEXT* text = nullptr;
+        float best = 0;
+        const float py = (plate.top + plate.bottom) / 2, px = (plate.left + plate.right) / 2;
+        for (std::size_t i = 0; i < record.m_text_count; ++i) {
+            const KOV::KC_PLACED_TEXT& t = record.m_texts[i];
+            if (t.glyphs == 0 || t.quads_before <= q) continue;
+            if (std::wstring_view(t.text) !=
+                std::wstring_view(label.text).substr(0, KOV::KC_PLACED_TEXT::kLength - 1))
+                continue;
+            const float d =
+                std::hypot((t.box.left + t.box.right) / 2 - px, (t.box.top + t.box.bottom) / 2 - py);
+            if (text == nullptr || d < best) {
+                text = &t;
+                best = d;
+            }
+        }
+        const std::string what = "text \"" + Narrow(label.text.c_str()) + "\"";
+        if (text == nullptr) {
+            faults.push_back(what + " is not printed over its plate " + Box(plate));
+            continue;
+        }
+        const float ty = (text->box.top + text->box.bottom) / 2;
+        if (label.kind == LABEL::INSIDE && !Inside(text->box, plate))
+            faults.push_back(what + " at " + Box(text->box) + " leaves the plate it labels " + Box(plate));
+        if (label.kind == LABEL::BESIDE && std::abs(ty - py) > kLevel)
+            faults.push_back(what + " at " + Box(text->box) + " is not level with what it labels " +
+                             Box(plate));
+    }
+}
+
 }  // namespace
 
 double ContrastRatio(KOV::u32 a, KOV::u32 b) {
@@ -196,6 +278,7 @@ std::vector<std::string> CheckState(const STATE& state, const KOV::KC_SCREEN_REC
     CheckControls(state, record, panel, faults);
     CheckPictures(record, faults);
     CheckTexts(record, panel, under, faults);
+    CheckLabels(state, record, faults);
     return faults;
 }
 

@@ -3,6 +3,8 @@
 
 #include "core/board.h"
 #include "core/chip.h"
+#include "core/hud.h"
+#include "core/player_profile.h"
 #include "shell/message_box.h"
 #include "shell/pack_entry.h"
 
@@ -11,8 +13,12 @@
 #include <kov/matrix.h>
 #include <kov/sprite.h>
 
+#include "shell/options_slider.h"
+
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
+#include <string>
 
 namespace tour {
 
@@ -81,21 +87,55 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
     return a;
 }
 
+namespace {
+
+// What the game names as a text and the plate it labels, for the states that show them.
+std::vector<LABEL> GameLabels() {
+    const MAHJONG_GAME_MANAGER& g = Game();
+    std::vector<LABEL> labels;
+    auto add = [&](std::wstring text, const KOV::KC_SPRITE* plate, LABEL::KIND kind = LABEL::INSIDE) {
+        if (plate != nullptr) labels.push_back(LABEL{std::move(text), plate, kind});
+    };
+    add(g.m_title_greeting, g.m_title_top);
+    if (g.m_player_box != nullptr && g.m_player_box->m_name_box != nullptr)
+        add(g.m_player_box->m_name_box->GetText(), g.m_player_box->m_name_box->m_background);
+    // A count-up shows a figure on its way.
+    if (g.m_profile != nullptr && !g.m_is_counting_up) add(std::to_wstring(g.m_profile->m_money), g.m_money_back);
+    if (g.m_board != nullptr && g.m_board->m_hud != nullptr) {
+        const GAME_HUD& hud = *g.m_board->m_hud;
+        add(std::wstring(hud.m_score_text, hud.m_score_text + std::strlen(hud.m_score_text)),
+            hud.m_money_back);
+        add(std::to_wstring(g.m_board->m_pairs_removed), hud.m_step_back);
+    }
+    if (g.m_is_options_open) {
+        add(g.m_txt_options_txt_sound, g.m_sound_slider->m_knob, LABEL::BESIDE);
+        add(g.m_txt_options_txt_music, g.m_music_slider->m_knob, LABEL::BESIDE);
+        add(g.m_txt_options_txt_fullscreen, g.m_full_screen_checkbox->m_sprite, LABEL::BESIDE);
+        add(g.m_txt_options_txt_cursor, g.m_cursor_checkbox->m_sprite, LABEL::BESIDE);
+    }
+    return labels;
+}
+
+}  // namespace
+
 STATE Plain(const std::string& name, std::vector<std::string> open) {
-    return STATE{name, nullptr, {}, std::move(open)};
+    return STATE{name, nullptr, {}, std::move(open), GameLabels()};
 }
 
 STATE OnPanel(const std::string& name, const KOV::KC_SPRITE* panel, std::vector<std::string> open) {
-    return STATE{name, panel, {}, std::move(open)};
+    return STATE{name, panel, {}, std::move(open), GameLabels()};
 }
 
 STATE OnBox(const std::string& name, const BASE_MESSAGE_BOX* box, std::vector<std::string> open) {
-    return STATE{name, box->m_panel, {}, std::move(open)};
+    return STATE{name, box->m_panel, {}, std::move(open), GameLabels()};
 }
 
 STATE OnNameBox(const std::string& name, std::vector<std::string> open) {
-    return STATE{
-        name, Game().m_player_box->m_panel, {Game().m_player_box->m_name_box->m_background}, std::move(open)};
+    return STATE{name,
+                 Game().m_player_box->m_panel,
+                 {Game().m_player_box->m_name_box->m_background},
+                 std::move(open),
+                 GameLabels()};
 }
 
 std::string Describe() {

@@ -205,23 +205,31 @@ void AddHud(Bundle& b, Canvas& montage) {
                Vertical(0, Rgba{0.33f, 0.11f, 0.07f, 0.95f}, 300, Rgba{0.15f, 0.04f, 0.03f, 0.95f}));
     slots.Fill(RingSdf(0, 300, 260, 2.5f), Solid(Hex(0xD9B25A)));
     b.Add(m, true, "Slots_back.png", slots.Png());
-    auto socket = [](Rgba tint) {
-        Canvas c(112, 112);
-        c.Circle(56, 56, 54, Solid(Hex(0x2A100A)));
-        c.Fill(RingSdf(56, 56, 52, 2.5f), Solid(tint));
+    auto socket = [](int size, Rgba tint) {
+        Canvas c(size, size);
+        const float mid = static_cast<float>(size) / 2;
+        c.Circle(mid, mid, mid - 2, Solid(Hex(0x2A100A)));
+        c.Fill(RingSdf(mid, mid, mid - 4, 2.5f), Solid(tint));
         return c;
     };
-    b.Add(m, true, "Skill_Slot1.png", socket(Hex(0xA98BE0)).Png());
-    b.Add(m, true, "Bonus_Slot1.png", socket(Hex(0x6EC6F5)).Png());
+    // The skill slot stays small: the tutorial's skip mark stands just up and right of it.
+    constexpr int kSkillSocket = 56, kSkillButton = 48, kSkillIcon = 34;
+    const Canvas skill_socket = socket(kSkillSocket, Hex(0xA98BE0));
+    b.Add(m, true, "Skill_Slot1.png", skill_socket.Png());
+    b.Add(m, true, "Bonus_Slot1.png", socket(112, Hex(0x6EC6F5)).Png());
     Theme skill{Hex(0x7E5BC9), Hex(0x3C2470), Hex(0xD9C8FF), Hex(0xFFFFFF)};
     Theme bonus{Hex(0x2E8FD8), Hex(0x144A7A), Hex(0xBFE8FF), Hex(0xFFFFFF)};
     auto none = [](Canvas&, float, float, float, Rgba) {};
-    b.Add(m, true, "Skill_01_small.png", RoundButton(80, none, skill).Png());
+    const Canvas skill_button = RoundButton(kSkillButton, none, skill);
+    b.Add(m, true, "Skill_01_small.png", skill_button.Png());
     b.Add(m, true, "Bonus_01_small.png", RoundButton(80, none, bonus).Png());
-    Canvas eye(48, 48);  // the skill: shade the blocked tiles
-    eye.Fill(EllipseSdf(24, 24, 20, 11), Solid(Hex(0xFFFFFF)));
-    eye.Circle(24, 24, 8, Solid(Hex(0x3C2470)));
-    eye.Circle(21, 21, 2.5f, Solid(Hex(0xFFFFFF)));
+    Canvas eye(kSkillIcon, kSkillIcon);  // the skill: shade the blocked tiles
+    {
+        const float e = static_cast<float>(kSkillIcon) / 2;
+        eye.Fill(EllipseSdf(e, e, 14, 8), Solid(Hex(0xFFFFFF)));
+        eye.Circle(e, e, 5.5f, Solid(Hex(0x3C2470)));
+        eye.Circle(e - 2, e - 2, 1.8f, Solid(Hex(0xFFFFFF)));
+    }
     b.Add(m, true, "Skill3_s.png", eye.Png());
     Canvas shuffle(48, 48);  // the bonus: shuffle, two crossing arrows
     for (int k = 0; k < 2; ++k) {
@@ -257,9 +265,10 @@ void AddHud(Bundle& b, Canvas& montage) {
     montage.Blit(ProgressRing(72, 8, Hex(0x5BD16A), Rgba{0, 0, 0, 0.45f}).Crop(72 * 1, 72 * 3, 72, 72), 922,
                  0);
     montage.Blit(slots, 0, 618);
-    montage.Blit(socket(Hex(0xA98BE0)), 4, 642);
-    montage.Blit(RoundButton(80, none, skill).Crop(0, 0, 80, 80), 20, 658);
-    montage.Blit(eye, 36, 674);
+    montage.Blit(skill_socket, 60 - kSkillSocket / 2, 698 - kSkillSocket / 2);
+    montage.Blit(skill_button.Crop(0, 0, kSkillButton, kSkillButton), 60 - kSkillButton / 2,
+                 698 - kSkillButton / 2);
+    montage.Blit(eye, 60 - kSkillIcon / 2, 698 - kSkillIcon / 2);
 }
 
 // The six rooms behind the board, one per pack, and the loading screen's back.
@@ -669,8 +678,10 @@ void AddScreenPictures(Bundle& b) {
     select.Line(14, 2, 370, 2, 1, Solid(Rgba{0.91f, 0.77f, 0.42f, 0.9f}));
     select.Line(14, 44, 370, 44, 1, Solid(Rgba{0.91f, 0.77f, 0.42f, 0.9f}));
     b.Add(surf, true, "ChangePlayerScreenTitle_select.png", select.Png());
-    Canvas box(300, 40);
-    box.RoundRect(0, 0, 300, 40, 8, Solid(Hex(0xC9A04A)));  // a dark well, for the pale typed name
+    // A dark well, for the pale typed name. The name box prints its line 13 pixels above the
+    // picture's middle (where its click area stands), so the well fills the picture's upper part.
+    Canvas box(300, 66);
+    box.RoundRect(0, 0, 300, 40, 8, Solid(Hex(0xC9A04A)));
     box.RoundRect(2, 2, 298, 38, 7, Vertical(2, Hex(0x140604), 38, Hex(0x2E120A)));
     b.Add(surf, true, "textbox.png", box.Png());
     Canvas slider(440, 20);  // left half the empty track, right half the full one
@@ -837,9 +848,12 @@ void AddScreenPictures(Bundle& b) {
     logo.TextCentred(Serif(), 64, "Mahjong", 229, 74, Hex(0xFFD878));
     logo.TextCentred(Bold(), 20, "KORVANE", 230, 18, Hex(0xFFF4DC));
     b.Add(logos, true, "logo.png", logo.Png());
-    Canvas top(300, 50);  // the greeting's plaque, standing on the top edge of the buttons' plate
-    top.RoundRect(0, 10, 300, 40, 15, Vertical(10, Hex(0x1A0A05), 40, Hex(0x331209)));
-    top.Stroke(RoundRectSdf(1, 11, 299, 39, 14), 0.8f, Solid(Rgba{0.91f, 0.77f, 0.42f, 0.9f}));
+    // The greeting's plaque, standing on the top edge of the buttons' plate. The game prints the
+    // greeting 5 pixels above the picture's middle and the font centres a line a quarter of its
+    // height higher still, so the plaque sits in the upper part of a picture clear below.
+    Canvas top(300, 60);
+    top.RoundRect(0, 3, 300, 36, 15, Vertical(3, Hex(0x1A0A05), 36, Hex(0x331209)));
+    top.Stroke(RoundRectSdf(1, 4, 299, 35, 14), 0.8f, Solid(Rgba{0.91f, 0.77f, 0.42f, 0.9f}));
     b.Add(logos, true, "title_top.png", top.Png());
     // The trophies' shelf and header (the trophies themselves are drawn with the trophies).
     // The shelf is stretched to 2250 pixels about its own middle: 1600 pixels of its own width put it

@@ -7,8 +7,11 @@
 #include "core/chip.h"
 #include "core/hud.h"
 
+#include <kov/button.h>
 #include <kov/progress.h>
+#include <kov/sprite.h>
 
+#include <algorithm>
 #include <cmath>
 
 using kov_test::MenusTest;
@@ -84,11 +87,26 @@ TEST_F(TutorialTest, TheSkipButtonStandsAboveTheBandLeftOfTheCentreClearOfTheSki
     EnterStep(1);
     m->UpdateTutorial(false);
     const KOV::KC_POINT at = m->m_tutorial_skip->GetPosition();
-    EXPECT_FLOAT_EQ(at.x, 151);
-    EXPECT_FLOAT_EQ(at.y, 669 - 10);
-    // The skill slot's ring (56 around its point) and the button's circle (15) keep apart.
-    const KOV::KC_POINT slot = GetMahjongConsts().pos_skill_slot;
-    EXPECT_GT(std::hypot(at.x - slot.x, at.y - slot.y), 56.0f + 15.0f);
+    const float w = static_cast<float>(KOV::g_engine->m_width);
+    EXPECT_FLOAT_EQ(at.x, m->m_tutorial_panel.x - static_cast<float>(static_cast<int>(w) / 3 + 90));
+    EXPECT_FLOAT_EQ(at.y, m->m_tutorial_panel.y - 10);
+    // Round pictures: the mark's circle and each picture of the skill slot, as drawn, keep apart.
+    const float mark = static_cast<float>(m->m_tutorial_skip->m_sprite->m_width) / 2;
+    const GAME_HUD& hud = *m->m_board->m_hud;
+    const struct {
+        const char* what;
+        const KOV::KC_SPRITE* sprite;
+        KOV::KC_POINT at;
+    } parts[] = {
+        {"slot", hud.m_skill_slot_back, GetMahjongConsts().pos_skill_slot},
+        {"button", hud.m_skill_slot.m_button->m_sprite, GetMahjongConsts().pos_btn_skill},
+        {"icon", hud.m_skill_slot.m_icon, GetMahjongConsts().pos_btn_skill},
+    };
+    for (const auto& part : parts) {
+        SCOPED_TRACE(part.what);
+        const float reach = static_cast<float>(std::max(part.sprite->m_width, part.sprite->m_height)) / 2;
+        EXPECT_GT(std::hypot(at.x - part.at.x, at.y - part.at.y), reach + mark);
+    }
 }
 
 TEST_F(TutorialTest, ATileStepLeavesOnlyItsFramedPairFree) {
