@@ -100,7 +100,8 @@ std::vector<LABEL> GameLabels() {
     if (g.m_player_box != nullptr && g.m_player_box->m_name_box != nullptr)
         add(g.m_player_box->m_name_box->GetText(), g.m_player_box->m_name_box->m_background);
     // A count-up shows a figure on its way.
-    if (g.m_profile != nullptr && !g.m_is_counting_up) add(std::to_wstring(g.m_profile->m_money), g.m_money_back);
+    if (g.m_profile != nullptr && !g.m_is_counting_up)
+        add(std::to_wstring(g.m_profile->m_money), g.m_money_back);
     if (g.m_board != nullptr && g.m_board->m_hud != nullptr) {
         const GAME_HUD& hud = *g.m_board->m_hud;
         add(std::wstring(hud.m_score_text, hud.m_score_text + std::strlen(hud.m_score_text)),

@@ -212,8 +212,9 @@ void AddHud(Bundle& b, Canvas& montage) {
         c.Fill(RingSdf(mid, mid, mid - 4, 2.5f), Solid(tint));
         return c;
     };
-    // The skill slot stays small: the tutorial's skip mark stands just up and right of it.
-    constexpr int kSkillSocket = 56, kSkillButton = 48, kSkillIcon = 34;
+    // The skill slot stays small: the tutorial's skip mark stands just up and right of it, and
+    // its arrow's tip, 25 right of and 43 below the point it shows, must still land on the button.
+    constexpr int kSkillSocket = 64, kSkillButton = 56, kSkillIcon = 40;
     const Canvas skill_socket = socket(kSkillSocket, Hex(0xA98BE0));
     b.Add(m, true, "Skill_Slot1.png", skill_socket.Png());
     b.Add(m, true, "Bonus_Slot1.png", socket(112, Hex(0x6EC6F5)).Png());
@@ -226,9 +227,9 @@ void AddHud(Bundle& b, Canvas& montage) {
     Canvas eye(kSkillIcon, kSkillIcon);  // the skill: shade the blocked tiles
     {
         const float e = static_cast<float>(kSkillIcon) / 2;
-        eye.Fill(EllipseSdf(e, e, 14, 8), Solid(Hex(0xFFFFFF)));
-        eye.Circle(e, e, 5.5f, Solid(Hex(0x3C2470)));
-        eye.Circle(e - 2, e - 2, 1.8f, Solid(Hex(0xFFFFFF)));
+        eye.Fill(EllipseSdf(e, e, 16, 9), Solid(Hex(0xFFFFFF)));
+        eye.Circle(e, e, 6.5f, Solid(Hex(0x3C2470)));
+        eye.Circle(e - 2.5f, e - 2.5f, 2, Solid(Hex(0xFFFFFF)));
     }
     b.Add(m, true, "Skill3_s.png", eye.Png());
     Canvas shuffle(48, 48);  // the bonus: shuffle, two crossing arrows
@@ -265,10 +266,10 @@ void AddHud(Bundle& b, Canvas& montage) {
     montage.Blit(ProgressRing(72, 8, Hex(0x5BD16A), Rgba{0, 0, 0, 0.45f}).Crop(72 * 1, 72 * 3, 72, 72), 922,
                  0);
     montage.Blit(slots, 0, 618);
-    montage.Blit(skill_socket, 60 - kSkillSocket / 2, 698 - kSkillSocket / 2);
-    montage.Blit(skill_button.Crop(0, 0, kSkillButton, kSkillButton), 60 - kSkillButton / 2,
-                 698 - kSkillButton / 2);
-    montage.Blit(eye, 60 - kSkillIcon / 2, 698 - kSkillIcon / 2);
+    montage.Blit(skill_socket, 62 - kSkillSocket / 2, 716 - kSkillSocket / 2);
+    montage.Blit(skill_button.Crop(0, 0, kSkillButton, kSkillButton), 62 - kSkillButton / 2,
+                 716 - kSkillButton / 2);
+    montage.Blit(eye, 62 - kSkillIcon / 2, 716 - kSkillIcon / 2);
 }
 
 // The six rooms behind the board, one per pack, and the loading screen's back.
