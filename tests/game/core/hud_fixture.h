@@ -86,6 +86,8 @@ protected:
         c.pos_circular_bar = {960, 640};
         c.pos_mult_back = {100, 100};
         c.pos_text_mult = {3, 4};
+        // The digits take this colour; left at 0 they would be transparent and never sent.
+        c.color_LeftPanel_Btns = KOV::KC_COLOR(0xFFFFFFFFu);
 
         m_profile.Reset(L"Tester");
         m_profile.m_bonuses = {{1, 15, 0, 0, 1}, {2, 10, 0, 1, 1}};
