@@ -83,7 +83,8 @@ public:
     /// file, or one without players, gives the defaults with no name; a damaged file is moved aside.
     void Load(const std::string& path, const std::wstring& name);
     /// Writes the profile as its `player` element into the players file at `path` (empty: m_file)
-    /// through a temporary file and a rename. False, and a message on stderr, when it failed.
+    /// through a temporary file and a rename. False, and a message on stderr, when it failed;
+    /// false, with nothing written, for a profile without a name.
     bool Save(const std::string& path = std::string());
 
     /// A level's score into money and total score, each stopping at PROFILE_COUNT_MAX.

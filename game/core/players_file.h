@@ -45,15 +45,17 @@ struct PLAYERS_FILE_NOTES {
 };
 
 /// Parses the players file into `doc`. Anything but a regular file (a folder, a FIFO) reads as
-/// missing and is never opened for long. A file that does not parse is moved aside to
-/// player.xml.bad-TIMESTAMP (never deleted) and reported; `doc` is then empty. Players beyond
-/// PLAYERS_LIMIT are left out of `doc` and names are cut to PLAYER_NAME_LIMIT characters.
+/// missing and is never opened for long. A file that does not parse, or nests elements deeper than
+/// a players file has them, is moved aside to player.xml.bad-TIMESTAMP (never deleted) and
+/// reported; `doc` is then empty. Players beyond PLAYERS_LIMIT are left out of `doc` and names are
+/// cut to PLAYER_NAME_LIMIT characters, each kept distinct from the others.
 PLAYERS_FILE_STATE ReadPlayersFile(const std::string& path, pugi::xml_document& doc,
                                    PLAYERS_FILE_NOTES* notes = nullptr);
 
-/// Takes the players file's advisory lock (the real file's path, links followed, + ".lock"), held
-/// until the process ends and given back by the kernel when it dies. False when another process
-/// holds it, whichever path to the file that process was given.
+/// Takes the players file's advisory lock (path + ".lock", in the folder as its links resolve),
+/// held until the process ends and given back by the kernel when it dies. False when another
+/// process holds it, whichever path to the data folder that process was given. Nothing is made
+/// for a path that holds something other than a file, or a link to one.
 bool LockPlayersFile(const std::string& path);
 
 /// Removes temporary files that a save killed before its rename left beside the players file.
@@ -64,9 +66,10 @@ void RemoveStaleTempFiles(const std::string& path);
 /// when the rename failed, which is reported too).
 std::string MovePlayersFileAside(const std::string& path);
 
-/// Makes sure a players file with players exists: a damaged one, or one without any player
-/// element, is moved aside; it, or a missing one, is replaced by a good player.xml.bak when there
-/// is one, else by the template (folders made). A file holding more players or longer names than
+/// Makes sure a players file exists: one of the game's shape without players (the template before
+/// a first name) is made anew from the template, unsaid; a damaged one, or one of another shape
+/// without players, is moved aside; it, or a missing one, is replaced by a good player.xml.bak
+/// when there is one, else by the template (folders made). A file holding more players or longer names than
 /// the game keeps is copied aside before it is trimmed. False, with a message, when no file could
 /// be made.
 bool EnsurePlayersFile(const std::string& path, const pugi::xml_document* template_doc);
