@@ -56,18 +56,24 @@ void PlayerFromBytes(const uint8_t* data, size_t size, const std::string& path) 
     doc.save_file(path.c_str());
 }
 
-// One fresh folder a run, removed when the run ends.
+void RemoveRunFolder();
+
+// One fresh folder a run, removed when the run ends (registered once the folder's name is made,
+// so the removal comes before that name is destroyed).
 const std::filesystem::path& RunFolder() {
     static const std::filesystem::path made = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-players-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(RunFolder(), ignored);
-        });
         return std::filesystem::path(pattern);
     }();
+    static const bool removed_at_exit = std::atexit(RemoveRunFolder) == 0;
+    (void)removed_at_exit;
     return made;
+}
+
+void RemoveRunFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(RunFolder(), ignored);
 }
 
 }  // namespace
