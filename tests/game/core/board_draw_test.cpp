@@ -58,6 +58,9 @@ std::vector<TILE> Row() {
 TEST_F(BoardDraw, EachChipDrawsItsBodyAndFaceAndABlockedOneItsShading) {
     Start(Row());
     ASSERT_FALSE(HasFatalFailure());
+    // The shading is transparent until the skill fades it in, and nothing transparent is sent.
+    m_board->FadeShading(true);
+    for (int i = 0; i < 4; ++i) m_board->UpdateLayerFade();
     const std::vector<QUAD_AT> quads = DrawnQuads();
     for (const CHIP* chip : m_board->m_chips) {
         SCOPED_TRACE(chip->m_x);
@@ -82,6 +85,9 @@ TEST_F(BoardDraw, HoveredChipIsDrawnAgainAdditivelyUnlessTheLayersFade) {
     PointAt(free_chip);
     m_board->Update();
     ASSERT_EQ(m_board->m_hovered, free_chip);
+    // The highlight tweens in from transparent, which is not sent.
+    for (int i = 0; i < 10 && free_chip->m_highlight_alpha <= 0; ++i) m_board->Update();
+    ASSERT_GT(free_chip->m_highlight_alpha, 0);
     EXPECT_EQ(QuadsOnBody(DrawnQuads(), free_chip), 2) << "body and its highlight";
     m_board->StartLayerFade();
     for (int i = 0; i < 3; ++i) m_board->Update();
