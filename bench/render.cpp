@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "allocation_counter.h"
+#include "platform/open_window.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ struct BOARD {
     void Load(KC_RENDER& render, const std::vector<std::byte>& picture) {
         for (KC_TEXTURE*& t : m_textures) t = render.LoadTextureFromMemory(picture.data(), picture.size());
         const f32 xs[4] = {0, 48, 48, 0}, ys[4] = {0, 0, 64, 64}, us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
-        for (int i = 0; i < 4; ++i) m_quad[i] = KC_VERTEX{xs[i], ys[i], 0, 0, 0, 0, 0xFFFFFFFFu, us[i], vs[i]};
+        for (int i = 0; i < 4; ++i)
+            m_quad[i] = KC_VERTEX{xs[i], ys[i], 0, 0, 0, 0, 0xFFFFFFFFu, us[i], vs[i]};
     }
 
     void Sprite(KC_RENDER& render, int tile, int layer) {
@@ -64,7 +66,8 @@ void MeasureFrames(benchmark::State& state, FRAME& frame) {
     }
     const long allocations = kov_bench::g_allocations.load() - before;
     state.SetItemsProcessed(state.iterations() * kTiles * kSpritesPerTile);
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames > 0 ? frames : 1);
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocations) / static_cast<double>(frames > 0 ? frames : 1);
 }
 
 template <void (BOARD::*DRAW)(KC_RENDER&)>
@@ -85,32 +88,50 @@ void BM_BoardBatch(benchmark::State& state) {
 BENCHMARK(BM_BoardBatch<&BOARD::Draw>)->Name("BoardBatch/layered");
 BENCHMARK(BM_BoardBatch<&BOARD::DrawInterleaved>)->Name("BoardBatch/interleaved");
 
-void BM_BoardFrameOpenGL(benchmark::State& state) {
+// One window, renderer and board for every run of the benchmark: its repetitions then all
+// measure or all skip, never a mix, which the statistics cannot take.
+struct GL_FRAME {
+    std::unique_ptr<KC_WINDOW> window;
+    std::unique_ptr<KC_RENDER> render;  // goes before the window
+    BOARD board;
+    const char* missing = nullptr;  // why there is no frame to draw
+};
+
+GL_FRAME& GlFrame() {
+    static GL_FRAME gl;
+    static bool made = false;
+    if (made) return gl;
+    made = true;
     if (std::getenv("DISPLAY") == nullptr) {
-        state.SkipWithError("needs a display (Xvfb)");
-        return;
+        gl.missing = "needs a display (Xvfb)";
+        return gl;
     }
-    auto backend = std::make_unique<KC_SDL_WINDOW>();
-    KC_SDL_WINDOW* sdl = backend.get();
-    KC_WINDOW window(std::move(backend));
-    window.Create("bench");
+    KC_SDL_WINDOW* sdl = nullptr;
+    gl.window = kov_test::OpenWindow("bench", sdl);
     auto device = std::make_unique<KC_GL_DEVICE>(sdl);
     device->SetSwapInterval(0);
-    auto render = std::make_unique<KC_RENDER>();
-    if (!window.m_open || render->Init(std::move(device), 0.1f, 0.0f) != 1) {
-        state.SkipWithError("no OpenGL window");
-        return;
+    gl.render = std::make_unique<KC_RENDER>();
+    if (!gl.window->m_open || gl.render->Init(std::move(device), 0.1f, 0.0f) != 1) {
+        gl.missing = "no OpenGL window";
+        return gl;
     }
     // A real 48 x 64 picture is not needed for speed: the default texture stands in for all three.
-    BOARD board;
-    board.Load(*render, {});
+    gl.board.Load(*gl.render, {});
+    return gl;
+}
+
+void BM_BoardFrameOpenGL(benchmark::State& state) {
+    GL_FRAME& gl = GlFrame();
+    if (gl.missing != nullptr) {
+        state.SkipWithError(gl.missing);
+        return;
+    }
     auto frame = [&] {
-        render->BeginFrame();
-        board.Draw(*render);
-        render->EndFrame();
+        gl.render->BeginFrame();
+        gl.board.Draw(*gl.render);
+        gl.render->EndFrame();
     };
     MeasureFrames(state, frame);
-    render.reset();
 }
 BENCHMARK(BM_BoardFrameOpenGL)->Unit(benchmark::kMillisecond);
 

@@ -84,6 +84,7 @@ KC_ENGINE::KC_ENGINE() {
     g_render = nullptr;
     g_game_timer = nullptr;
     g_random = nullptr;
+    g_particle_random = nullptr;
     g_file_system = nullptr;
     g_sound = nullptr;
     g_repository = nullptr;
@@ -104,6 +105,7 @@ i32 InitEngine(std::string caption) {
     }
     g_game_timer = new KC_TIMER(&g_frame_step);
     g_random = new KC_RANDOM;
+    g_particle_random = g_random;
     CreateSound();
     g_repository = new KC_REPOSITORY;
     g_on_texture_release = NewCallback(&ReleaseTextureHandle);

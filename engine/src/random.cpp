@@ -3,5 +3,6 @@
 namespace KOV {
 
 KC_RANDOM* g_random = nullptr;
+KC_RANDOM* g_particle_random = nullptr;
 
 }  // namespace KOV

@@ -55,8 +55,12 @@ SCRIPT s_script;
 
 constexpr int kFrameLimit = 4000;
 
-KOV::KC_SDL_WINDOW& Native() { return static_cast<KOV::KC_SDL_WINDOW&>(*::g_window->GetBackend()); }
-KOV::KC_GL_DEVICE& Gl() { return static_cast<KOV::KC_GL_DEVICE&>(*::g_render->GetDevice()); }
+KOV::KC_SDL_WINDOW& Native() {
+    return static_cast<KOV::KC_SDL_WINDOW&>(*::g_window->GetBackend());
+}
+KOV::KC_GL_DEVICE& Gl() {
+    return static_cast<KOV::KC_GL_DEVICE&>(*::g_render->GetDevice());
+}
 
 // The game's X window: the pointer and the clicks are the X server's own, placed by what the
 // server says of the window, so the game's sizes and its letterbox are what is being checked.
@@ -100,7 +104,9 @@ PLACE Place() {
     return p;
 }
 
-void Push(SDL_Event event) { SDL_PushEvent(&event); }
+void Push(SDL_Event event) {
+    SDL_PushEvent(&event);
+}
 
 // The real pointer to a point of the desktop.
 void WarpOnDesktop(int x, int y) {
@@ -116,7 +122,9 @@ void MoveTo(double lx, double ly) {
                   w.root_y + static_cast<int>(p.top + ly * p.scale));
 }
 
-void RunTool(const std::string& command) { EXPECT_EQ(std::system(command.c_str()), 0) << command; }
+void RunTool(const std::string& command) {
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
 
 // What a tool prints on stdout.
 std::string ToolOutput(const std::string& command) {
@@ -167,7 +175,9 @@ STEP TitleShown() {
     return [] { return g_is_game_loaded != 0 && GetGameManager().m_screen == SCREEN_TITLE; };
 }
 
-KOV::KC_POINT QuitButton() { return GetGameManager().m_quit_button->GetPosition(); }
+KOV::KC_POINT QuitButton() {
+    return GetGameManager().m_quit_button->GetPosition();
+}
 
 KOV::i32 DrawAndAct(uintptr_t) {
     KOV::i32 result = 0;
@@ -197,31 +207,27 @@ bool AnyLit(const std::vector<KOV::u32>& pixels) {
 
 double Changed(const std::vector<KOV::u32>& a, const std::vector<KOV::u32>& b) {
     std::size_t changed = 0;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) changed += (a[i] ^ b[i]) & 0x00FFFFFFu ? 1u : 0u;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        changed += (a[i] ^ b[i]) & 0x00FFFFFFu ? 1u : 0u;
     return a.empty() ? 0.0 : static_cast<double>(changed) / static_cast<double>(a.size());
 }
 
 // A block of drawable pixels at a logical point.
 std::vector<KOV::u32> BlockAt(double lx, double ly, int side) {
     const PLACE p = Place();
-    return Gl().ReadPixels(static_cast<int>(p.left + lx * p.scale), static_cast<int>(p.top + ly * p.scale), side,
-                           side);
+    return Gl().ReadPixels(static_cast<int>(p.left + lx * p.scale), static_cast<int>(p.top + ly * p.scale),
+                           side, side);
 }
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+bool NeedsDisplay() {
+    return std::getenv("DISPLAY") == nullptr;
 }
-
-bool NeedsDisplay() { return std::getenv("DISPLAY") == nullptr; }
 
 // ----- The whole screen, clicks and the cursor in each mode -----------------------------------
 
 struct MODE_LOOK {
-    bool full_screen = false;         // what the game says
-    bool covers_desktop = false;      // what the X server says
+    bool full_screen = false;     // what the game says
+    bool covers_desktop = false;  // what the X server says
     int window_w = 0, window_h = 0;
     bool checkbox_checked = false;
     bool corners_lit[4] = {};
@@ -314,8 +320,8 @@ TEST(DesktopTest, FullScreenAndWindowedShowTheWholeScreenTakeClicksAndDrawTheCur
     AddModeChecks(steps);  // windowed
     AddSwitchMode(steps);
     AddModeChecks(steps);  // full screen again
-    const fs::path app_data = fs::temp_directory_path() / "kov_desktop_test_modes";
-    EXPECT_EQ(e2e::RunGame(app_data, &WrapTheDraw), -100500);
+    const e2e::TEMP_FOLDER folder("desktop-modes");
+    EXPECT_EQ(e2e::RunGame(folder / "appdata", &WrapTheDraw), -100500);
 
     ASSERT_EQ(s_looks.size(), 3u) << "the script stopped at step " << s_script.next;
     const bool full[3] = {true, false, true};
@@ -330,7 +336,8 @@ TEST(DesktopTest, FullScreenAndWindowedShowTheWholeScreenTakeClicksAndDrawTheCur
             EXPECT_EQ(look.window_w, 1024);
             EXPECT_EQ(look.window_h, 768);
         }
-        for (int c = 0; c < 4; ++c) EXPECT_TRUE(look.corners_lit[c]) << "corner " << c << " of the screen is black";
+        for (int c = 0; c < 4; ++c)
+            EXPECT_TRUE(look.corners_lit[c]) << "corner " << c << " of the screen is black";
         EXPECT_TRUE(look.bars_lit) << "the letterbox bars are not drawn";
         EXPECT_TRUE(look.click_hit) << "a click at the quit button's centre missed it";
         EXPECT_NEAR(look.mouse_x, 150, 1);
@@ -342,7 +349,6 @@ TEST(DesktopTest, FullScreenAndWindowedShowTheWholeScreenTakeClicksAndDrawTheCur
             EXPECT_LT(look.cursor_after_leaving, 0.02) << "the cursor stays painted outside";
         }
     }
-    fs::remove_all(app_data);
 }
 
 // ----- Every way to end the game ----------------------------------------------------------------
@@ -381,9 +387,15 @@ void EndBy(END_ROAD road, std::vector<STEP>& steps) {
             // Another client destroys the window, as window tools do.
             steps.push_back(Do([] { RunTool("xdotool windowclose " + std::to_string(GameX11().window)); }));
             break;
-        case END_ROAD::TERMINATE: steps.push_back(Do([] { std::raise(SIGTERM); })); break;
-        case END_ROAD::INTERRUPT: steps.push_back(Do([] { std::raise(SIGINT); })); break;
-        case END_ROAD::HANG_UP: steps.push_back(Do([] { std::raise(SIGHUP); })); break;  // the terminal closed
+        case END_ROAD::TERMINATE:
+            steps.push_back(Do([] { std::raise(SIGTERM); }));
+            break;
+        case END_ROAD::INTERRUPT:
+            steps.push_back(Do([] { std::raise(SIGINT); }));
+            break;
+        case END_ROAD::HANG_UP:
+            steps.push_back(Do([] { std::raise(SIGHUP); }));
+            break;  // the terminal closed
     }
     steps.push_back(Wait(kFrameLimit));  // the end comes from the road, not from the script
 }
@@ -399,21 +411,22 @@ TEST_P(DesktopEndTest, SavesThePlayerJoinsTheSoundThreadClosesTheDeviceAndEndsNo
         GetGameManager().m_profile->m_sound_volume = 0.37f;
     }));
     EndBy(GetParam(), steps);
-    const fs::path app_data = fs::temp_directory_path() / ("kov_desktop_test_end_" + std::to_string(::getpid()));
+    const e2e::TEMP_FOLDER folder("desktop-end");
+    const fs::path app_data = folder / "appdata";
     std::string errors;
     const int result = e2e::RunGame(app_data, &WrapTheDraw, &errors);
 
     EXPECT_EQ(result, -100500) << errors;
     EXPECT_EQ(KOV::ExitStatus(result), 0);
     EXPECT_LT(s_script.frames, kFrameLimit) << "the game did not end";
-    const std::string players = ReadText(app_data / "Korvane" / "Mahjong" / "player.xml");
-    EXPECT_NE(players.find("sound_volume=\"0.37\""), std::string::npos) << "the player was not saved at the end";
+    const std::string players = e2e::ReadText(e2e::PlayersFile(app_data));
+    EXPECT_NE(players.find("sound_volume=\"0.37\""), std::string::npos)
+        << "the player was not saved at the end";
     EXPECT_EQ(KOV::g_engine->m_sound_thread, nullptr) << "the sound thread was not joined";
     ASSERT_NE(KOV::g_sound, nullptr);
     EXPECT_EQ(KOV::g_sound->GetDevice(), nullptr) << "the audio device is still open";
     EXPECT_EQ(errors.find("not closed"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("X Error"), std::string::npos) << errors;
-    fs::remove_all(app_data);
 }
 
 std::string RoadName(const ::testing::TestParamInfo<END_ROAD>& road) {
@@ -430,41 +443,6 @@ INSTANTIATE_TEST_SUITE_P(EveryRoad, DesktopEndTest,
 
 // ----- The program itself, as a shell or a launcher sees it ----------------------------------
 
-struct CHILD {
-    pid_t pid = -1;
-    fs::path errors;
-};
-
-// Starts the built program in its folder with `env` added, stderr into a file.
-CHILD StartProgram(const fs::path& folder, const std::vector<std::string>& env, const std::vector<std::string>& unset) {
-    CHILD child;
-    child.errors = folder / "stderr.txt";
-    fs::create_directories(folder);
-    child.pid = ::fork();
-    if (child.pid == 0) {
-        for (const std::string& name : unset) ::unsetenv(name.c_str());
-        for (const std::string& pair : env) ::putenv(const_cast<char*>(pair.c_str()));
-        const fs::path app = fs::path(KOV_TEST_BINARY_DIR) / "app";
-        if (::chdir(app.c_str()) != 0) ::_exit(126);
-        if (std::freopen(child.errors.c_str(), "w", stderr) == nullptr) ::_exit(126);
-        ::execl("./mahjong", "mahjong", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    return child;
-}
-
-// The exit status, or -1 when the program was still running after `seconds` (it is then killed).
-int Finish(const CHILD& child, int seconds) {
-    for (int waited = 0; waited < seconds * 10; ++waited) {
-        int status = 0;
-        if (::waitpid(child.pid, &status, WNOHANG) == child.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 256;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ::kill(child.pid, SIGKILL);
-    ::waitpid(child.pid, nullptr, 0);
-    return -1;
-}
-
 // The ends that come from outside the program: each is a normal end, with status 0.
 struct OUTSIDE_END {
     const char* name;
@@ -473,8 +451,7 @@ struct OUTSIDE_END {
 
 TEST(DesktopProgramTest, EndsFromOutsideEndTheProgramWithZeroAndNoDisplayEndsItNonZeroWithItsReason) {
     if (NeedsDisplay()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
-    const fs::path folder = fs::temp_directory_path() / ("kov_desktop_program_" + std::to_string(::getpid()));
-    fs::remove_all(folder);
+    const e2e::TEMP_FOLDER folder("desktop-program");
     const std::string data = "XDG_DATA_HOME=" + (folder / "data").string();
     const OUTSIDE_END ends[] = {
         {"SIGTERM", [](pid_t pid) { ::kill(pid, SIGTERM); }},
@@ -489,24 +466,24 @@ TEST(DesktopProgramTest, EndsFromOutsideEndTheProgramWithZeroAndNoDisplayEndsItN
     };
     for (const OUTSIDE_END& end : ends) {
         SCOPED_TRACE(end.name);
-        const CHILD running = StartProgram(folder / "run", {data}, {});
-        const fs::path players = folder / "data" / "Korvane" / "Mahjong" / "player.xml";
-        for (int i = 0; i < 600 && !fs::exists(players); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(fs::exists(players)) << ReadText(running.errors);
+        const e2e::CHILD running = e2e::StartProgram(e2e::BuildApp(), folder / "run-stderr.txt", {data});
+        const fs::path players = e2e::PlayersFile(folder / "data");
+        ASSERT_TRUE(e2e::WaitUntil([&] { return fs::exists(players); })) << e2e::ReadText(running.errors);
         end.act(running.pid);
-        EXPECT_EQ(Finish(running, 60), 0) << ReadText(running.errors);
-        EXPECT_EQ(ReadText(running.errors).find("X Error"), std::string::npos) << ReadText(running.errors);
+        const e2e::CHILD_END run_end = e2e::WaitForEnd(running);
+        EXPECT_TRUE(run_end.Exited()) << run_end.errors;
+        EXPECT_EQ(run_end.Code(), 0) << run_end.errors;
+        EXPECT_EQ(run_end.errors.find("X Error"), std::string::npos) << run_end.errors;
         fs::remove_all(folder / "data");
     }
 
-    const CHILD headless =
-        StartProgram(folder / "headless", {data}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
-    const int status = Finish(headless, 60);
-    EXPECT_NE(status, -1) << "without a display the program runs on unseen";
-    EXPECT_NE(status, 0);
-    EXPECT_NE(ReadText(headless.errors).find("No display"), std::string::npos) << ReadText(headless.errors);
-    fs::remove_all(folder);
+    const e2e::CHILD headless = e2e::StartProgram(e2e::BuildApp(), folder / "headless-stderr.txt", {data},
+                                                  {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    const e2e::CHILD_END end = e2e::WaitForEnd(headless);
+    EXPECT_TRUE(end.ended) << "without a display the program runs on unseen";
+    EXPECT_TRUE(end.Exited()) << end.errors;
+    EXPECT_NE(end.Code(), 0);
+    EXPECT_NE(end.errors.find("No display"), std::string::npos) << end.errors;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // typed into the panel, the level saved, cleared and loaded back; then the game reads it by name,
 // deals it and its free pairs are clicked pair by pair to the end. The level tool checks the file.
 #include "editor_entry.h"
-#include "entry.h"
+#include "game_run.h"
 #include "gestures.h"
 
 #include "core/archive_password.h"
@@ -28,9 +28,9 @@
 #include <pugixml.hpp>
 
 #include <sys/wait.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -43,11 +43,15 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kLevelName = "edtest";  // letters only: typed without Shift
-constexpr int kFrameLimit = 8000;  // updates
+constexpr int kFrameLimit = 8000;             // updates
 constexpr int kSettleFrames = 6;
 
-const fs::path kApp = fs::path(KOV_TEST_BINARY_DIR) / "app";
-const fs::path kSaved = kApp / "Resources" / "XML" / "levels" / "edtest.xml";
+// The run's own folder: the program reads a Resources folder there, whose levels folder the
+// editor saves into.
+fs::path s_start;
+fs::path Saved() {
+    return s_start / "Resources" / "XML" / "levels" / (std::string(kLevelName) + ".xml");
+}
 
 // What the run saw, for the test to judge after the program ended.
 struct EDIT_RUN {
@@ -65,7 +69,7 @@ struct EDIT_RUN {
     int pairs_removed = -1;
     std::string message_after_save;
     std::size_t dealt_pairs = 0;  // the length of the deal's clearing order
-    CHIP* second = nullptr;  // the other tile of the pair whose first tile was clicked
+    CHIP* second = nullptr;       // the other tile of the pair whose first tile was clicked
     std::vector<KOV::u32> editor_pixels;
 };
 EDIT_RUN s_run;
@@ -92,8 +96,8 @@ std::function<bool()> Click(std::function<KOV::KC_POINT()> where) {
 std::function<bool()> ClickButton(KOV::KC_BUTTON* EDITOR_PANEL::*button) {
     return Click([button] { return (Panel().*button)->GetPosition(); });
 }
-std::function<bool()> ClickToggle(std::array<KOV::KC_TOGGLE_BUTTON*, EDITOR_PANEL::kTaskKinds> EDITOR_PANEL::*group,
-                                  int index) {
+std::function<bool()> ClickToggle(
+    std::array<KOV::KC_TOGGLE_BUTTON*, EDITOR_PANEL::kTaskKinds> EDITOR_PANEL::*group, int index) {
     return Click([group, index] {
         const KOV::KC_TOGGLE_BUTTON* toggle = (Panel().*group)[static_cast<std::size_t>(index)];
         return KOV::KC_POINT{toggle->m_placement->m_x, toggle->m_placement->m_y};
@@ -122,15 +126,24 @@ void CheckPictures() {
     const KOV::KC_TEXTURE* fallback = ::g_render->GetDefaultTexture();
     EDITOR_PANEL& p = Panel();
     const std::pair<const char*, const KOV::KC_SPRITE*> sprites[] = {
-        {"free-chip", Board().m_editor_free_sprite},       {"empty-chip", Board().m_editor_blocked_sprite},
-        {"editMenuBack", p.m_back},                       {"save", p.m_save_button->m_sprite},
-        {"load", p.m_load_button->m_sprite},              {"clear", p.m_clear_button->m_sprite},
-        {"layer up", p.m_layer_up_button->m_sprite},      {"layer down", p.m_layer_down_button->m_sprite},
-        {"BTN_4", p.m_palette_button->m_sprite},          {"bonus kind", p.m_bonus_kind_button->m_sprite},
-        {"special kind", p.m_special_kind_button->m_sprite}, {"normal kind", p.m_normal_kind_button->m_sprite},
-        {"circle", p.m_kind_highlight},                   {"checkbox", p.m_suit_toggles[0]->m_sprite},
-        {"textbox", p.m_name_box->m_background},          {"time", p.m_task_icons[0]},
-        {"money", p.m_task_icons[1]},                     {"walk", p.m_task_icons[2]},
+        {"free-chip", Board().m_editor_free_sprite},
+        {"empty-chip", Board().m_editor_blocked_sprite},
+        {"editMenuBack", p.m_back},
+        {"save", p.m_save_button->m_sprite},
+        {"load", p.m_load_button->m_sprite},
+        {"clear", p.m_clear_button->m_sprite},
+        {"layer up", p.m_layer_up_button->m_sprite},
+        {"layer down", p.m_layer_down_button->m_sprite},
+        {"BTN_4", p.m_palette_button->m_sprite},
+        {"bonus kind", p.m_bonus_kind_button->m_sprite},
+        {"special kind", p.m_special_kind_button->m_sprite},
+        {"normal kind", p.m_normal_kind_button->m_sprite},
+        {"circle", p.m_kind_highlight},
+        {"checkbox", p.m_suit_toggles[0]->m_sprite},
+        {"textbox", p.m_name_box->m_background},
+        {"time", p.m_task_icons[0]},
+        {"money", p.m_task_icons[1]},
+        {"walk", p.m_task_icons[2]},
         {"tooltip-bubble", p.m_palette_back},
     };
     for (const auto& [name, sprite] : sprites)
@@ -182,7 +195,7 @@ void BuildScript() {
     TypeInto(&EDITOR_PANEL::m_name_box, kLevelName);
     s.push_back(ClickButton(&EDITOR_PANEL::m_save_button));
     s.push_back([] {
-        s_run.saved = fs::is_regular_file(kSaved);
+        s_run.saved = fs::is_regular_file(Saved());
         s_run.message_after_save = Panel().m_message;
         return true;
     });
@@ -268,18 +281,6 @@ KOV::i32 WrapTheSlots(uintptr_t) {
     KOV::g_on_update = KOV::NewCallback(&UpdateAndDrive);
     KOV::g_on_draw = KOV::NewCallback(&DrawAndLook);
     return 0;
-}
-
-int RunEditor(const char* level = nullptr) {
-    const fs::path previous = fs::current_path();
-    // The engine enters Resources once a process; a second run starts there as the first did.
-    fs::current_path(KOV::g_file_system != nullptr ? fs::path(KOV::g_file_system->m_resources_path) : kApp);
-    KOV::InstallEntrySlots();
-    KOV::InstallEditorSlots(level);
-    KOV::g_on_loop_start = KOV::NewCallback(&WrapTheSlots);
-    const int result = KOV::RunProgram();
-    fs::current_path(previous);
-    return result;
 }
 
 // What the name box and the message line showed along the fields' script.
@@ -370,13 +371,20 @@ TEST(EditorSwitchTest, PlacedTilesAreSavedLoadedBackReadByTheGameAndPlayedToTheE
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     }
-    fs::remove(kSaved);
+    const e2e::TEMP_FOLDER folder("editor");
+    s_start = folder.Path();
+    e2e::MakeResources(s_start);
     s_run = EDIT_RUN{};
     BuildScript();
-    EXPECT_EQ(RunEditor(), 0);
-    ASSERT_EQ(s_run.next, s_run.script.size()) << "the script stopped at action " << s_run.next << " after "
-                                               << s_run.frames << " frames, " << s_run.pairs_removed
-                                               << " pairs removed";
+    e2e::GAME_RUN run;
+    run.app_data = folder / "appdata";
+    run.start = s_start;
+    run.editor = true;
+    run.on_loop_start = &WrapTheSlots;
+    EXPECT_EQ(e2e::RunGame(run), 0);
+    ASSERT_EQ(s_run.next, s_run.script.size())
+        << "the script stopped at action " << s_run.next << " after " << s_run.frames << " frames, "
+        << s_run.pairs_removed << " pairs removed";
     EXPECT_TRUE(s_run.default_pictures.empty()) << "pictures left at the default texture: " << [] {
         std::string names;
         for (const std::string& n : s_run.default_pictures) names += n + " ";
@@ -394,31 +402,34 @@ TEST(EditorSwitchTest, PlacedTilesAreSavedLoadedBackReadByTheGameAndPlayedToTheE
 
     // The saved file as written: the two tasks typed, and the level tool passes it.
     pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_file(kSaved.c_str()));
+    ASSERT_TRUE(doc.load_file(Saved().c_str()));
     EXPECT_STREQ(doc.child("extratask1").attribute("type").value(), "moves");
     EXPECT_STREQ(doc.child("extratask1").attribute("val").value(), "4");
     EXPECT_STREQ(doc.child("extratask2").attribute("type").value(), "time");
     EXPECT_STREQ(doc.child("extratask2").attribute("val").value(), "1.00");
-    const fs::path log = fs::temp_directory_path() / "kov_editor_e2e_check.txt";
-    const std::string cmd =
-        std::string(KOV_TEST_BINARY_DIR "/tools/leveltool/leveltool check ") + kSaved.string() + " >" + log.string();
+    const fs::path log = folder / "check.txt";
+    const std::string cmd = std::string(KOV_TEST_BINARY_DIR "/tools/leveltool/leveltool check ") +
+                            Saved().string() + " >" + log.string();
     const int status = std::system(cmd.c_str());
-    std::ifstream in(log);
-    std::stringstream out;
-    out << in.rdbuf();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out.str();
-    fs::remove(log);
-    fs::remove(kSaved);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << e2e::ReadText(log);
 }
 
 TEST(EditorSwitchTest, AnOpenedLevelsNameIsEditedFromItsEndAndAFullNameOrLongMessageStaysInSight) {
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     }
+    const e2e::TEMP_FOLDER folder("editor-fields");
+    e2e::MakeResources(folder.Path());
     s_run = EDIT_RUN{};
     s_seen = FIELDS_SEEN{};
     BuildFieldsScript();
-    EXPECT_EQ(RunEditor("pk1lv1.xml"), 0);
+    e2e::GAME_RUN run;
+    run.app_data = folder / "appdata";
+    run.start = folder.Path();
+    run.editor = true;
+    run.editor_level = "pk1lv1.xml";
+    run.on_loop_start = &WrapTheSlots;
+    EXPECT_EQ(e2e::RunGame(run), 0);
     ASSERT_EQ(s_run.next, s_run.script.size()) << "the script stopped at action " << s_run.next;
     EXPECT_EQ(s_seen.opened, L"pk1lv1");
     EXPECT_EQ(s_seen.after_edit, L"pk1lvx") << "Backspace and typing go on from the end of the shown name";

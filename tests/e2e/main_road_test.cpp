@@ -67,11 +67,15 @@ void ToTheFirstLevel() {
     ClickAt(g.m_level_buttons[0], "the first level");
     Reach([] { return OnScreen(SCREEN_GOAL_PANEL) && Game().m_is_panel_shown; }, "the goal panel");
     // Play counts once the tutorial's first tip has come to rest.
-    Driver().WaitFor([] { return Game().m_is_tutorial_on == 0 || (Game().m_tutorial_step >= 1 && Game().m_tutorial_slide.m_active == 0); },
-                     "the tutorial's first tip");
+    Driver().WaitFor(
+        [] {
+            return Game().m_is_tutorial_on == 0 ||
+                   (Game().m_tutorial_step >= 1 && Game().m_tutorial_slide.m_active == 0);
+        },
+        "the tutorial's first tip");
     ClickAt(g.m_panel_ok, "Play");
     Driver().WaitFor([] { return OnScreen(SCREEN_PLAY); }, "the play screen");
-    Driver().Step(120);  // the board drops in
+    Driver().Step(120);             // the board drops in
     if (g.m_is_tutorial_on != 0) {  // the tutorial is skipped: its question answered yes
         ClickAt(g.m_tutorial_skip, "the tutorial's skip");
         Driver().WaitFor([] { return Shown(Game().m_message_box); }, "the skip question");
@@ -92,29 +96,20 @@ void Road() {
     s_road.complete_lit = LitShare();
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 }  // namespace
 
 // The road a new player takes, driven by real window events: a name typed letter by letter, the
 // intro comic, the packs, the levels, the goal panel's Play and the first level won pair by pair.
 TEST(MainRoadTest, ANewPlayerNamesThemselfAndWinsTheFirstLevelByClickingItsPairs) {
     KOV_SKIP_WITHOUT_DISPLAY();
-    const std::filesystem::path app_data = std::filesystem::temp_directory_path() / "kov_main_road_test_data";
     Driver().m_describe = tour::Describe;
     Driver().m_part = "road";  // where it stopped, if it does, without taking a tour part's name
-    const int result = Driver().Run(app_data, Road);
+    const int result = Driver().Run(Road);
 
     EXPECT_EQ(result, -100500);
     EXPECT_GT(s_road.pairs_clicked, 0);
     EXPECT_GT(s_road.play_lit, 0.5) << "the level's room and board are not drawn";
     EXPECT_GT(s_road.complete_lit, 0.5) << "the level-complete panel shows a black screen";
-    const std::string players = ReadFile(app_data / "Korvane" / "Mahjong" / "player.xml");
+    const std::string players = e2e::ReadText(e2e::PlayersFile(Driver().AppData()));
     EXPECT_NE(players.find(std::string("name=\"") + kName + "\""), std::string::npos) << players;
-    std::filesystem::remove_all(app_data);
 }

@@ -2,7 +2,7 @@
 // refused while the first plays on; a FIFO where player.xml should be, or a link to one, never
 // stops the start; a first run killed before a name leaves no false alarm; a file nested deeper
 // than its shape is set aside and a signal still ends the game.
-#include "entry.h"
+#include "game_run.h"
 
 #include "core/player_profile.h"
 #include "shell/game_manager.h"
@@ -27,57 +27,23 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 
-struct SECOND_COPY {
-    int status = -1;
-    std::string errors;
-};
-
 // Starts build/app/mahjong as a player would, on the players file under `app_data`, and waits for
-// it to end; one still running after a minute has hung and is killed.
-SECOND_COPY RunSecondCopy(const fs::path& app_data, const fs::path& errors_file) {
-    SECOND_COPY run;
-    std::vector<std::string> env{"XDG_DATA_HOME=" + app_data.string(), "KOV_MESSAGE_BOX=stderr"};
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = (fs::path(KOV_TEST_BINARY_DIR) / "app" / "mahjong").string();
-    char* argv[] = {program.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors_file.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const fs::path previous = fs::current_path();  // the first copy works inside Resources
-    fs::current_path(fs::path(KOV_TEST_BINARY_DIR) / "app");
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    fs::current_path(previous);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return run;
-    for (int waited = 0; waited < 600 && ::waitpid(pid, &run.status, WNOHANG) == 0; ++waited)
-        ::usleep(100000);
-    if (::waitpid(pid, &run.status, WNOHANG) == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &run.status, 0);
-        ADD_FAILURE() << "the second copy did not end";
-    }
-    std::ifstream in(errors_file);
-    std::stringstream text;
-    text << in.rdbuf();
-    run.errors = text.str();
-    return run;
+// it to end.
+e2e::CHILD_END RunSecondCopy(const fs::path& app_data, const fs::path& errors_file) {
+    const e2e::CHILD_END end = e2e::WaitForEnd(e2e::StartProgram(
+        e2e::BuildApp(), errors_file, {"XDG_DATA_HOME=" + app_data.string(), "KOV_MESSAGE_BOX=stderr"}));
+    EXPECT_TRUE(end.ended) << "the second copy did not end";
+    return end;
 }
 
 struct RUN {
     KOV::KC_CALLBACK* game_draw = nullptr;
     bool start_second_copy = false;
-    SECOND_COPY second;
+    e2e::CHILD_END second;
     bool second_ran = false;
     int title_frames_after_second = 0;
     fs::path app_data;
@@ -123,40 +89,21 @@ class PlayersFileRun : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
-        std::string pattern = (fs::temp_directory_path() / "kov-players-run-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
         s_run = RUN{};
         s_run.app_data = m_folder / "appdata";
         s_run.errors_file = m_folder / "second-stderr.txt";
         fs::create_directories(PlayersFile().parent_path());
     }
-    void TearDown() override {
-        std::error_code ignored;
-        if (!m_folder.empty()) fs::remove_all(m_folder, ignored);
-    }
-
-    fs::path PlayersFile() const { return s_run.app_data / "Korvane" / "Mahjong" / "player.xml"; }
+    fs::path PlayersFile() const { return e2e::PlayersFile(s_run.app_data); }
 
     // The real program in-process over the build's data, its stderr kept in `errors`.
-    int RunFirstCopy(std::string& errors) {
-        ::setenv("XDG_DATA_HOME", s_run.app_data.c_str(), 1);
-        const fs::path previous = fs::current_path();
-        fs::current_path(fs::path(KOV_TEST_BINARY_DIR) / "app");
-        KOV::InstallEntrySlots();
-        KOV::g_on_loop_start = KOV::NewCallback(&WrapTheDraw);
-        testing::internal::CaptureStderr();
-        const int result = KOV::RunProgram();
-        errors = testing::internal::GetCapturedStderr();
-        fs::current_path(previous);
-        return result;
-    }
-
+    int RunFirstCopy(std::string& errors) { return e2e::RunGame(s_run.app_data, &WrapTheDraw, &errors); }
 
     // Ada's file, which the first copy plays on.
     void WriteAdasFile() const {
-        std::ofstream(PlayersFile()) << "<?xml version=\"1.0\"?>\n<lastplayer lpname=\"Ada\"/>\n<packs/>\n<ranks/>\n"
-                                        "<player name=\"Ada\" money=\"640\"/>\n";
+        std::ofstream(PlayersFile())
+            << "<?xml version=\"1.0\"?>\n<lastplayer lpname=\"Ada\"/>\n<packs/>\n<ranks/>\n"
+               "<player name=\"Ada\" money=\"640\"/>\n";
     }
 
     // Runs the first copy, which starts the second on the title screen, and checks that the second
@@ -166,15 +113,15 @@ protected:
         std::string errors;
         RunFirstCopy(errors);
         ASSERT_TRUE(s_run.second_ran) << errors;
-        ASSERT_TRUE(WIFEXITED(s_run.second.status)) << s_run.second.errors;
-        EXPECT_NE(WEXITSTATUS(s_run.second.status), 0);
+        ASSERT_TRUE(s_run.second.Exited()) << s_run.second.errors;
+        EXPECT_NE(s_run.second.Code(), 0);
         EXPECT_NE(s_run.second.errors.find("Another copy of the game is using the players file"),
                   std::string::npos)
             << s_run.second.errors;
         EXPECT_GE(s_run.title_frames_after_second, kTitleFramesBeforeClose);  // the first went on
     }
 
-    fs::path m_folder;
+    e2e::TEMP_FOLDER m_folder{"players-run"};
 };
 
 }  // namespace
@@ -233,28 +180,14 @@ TEST_F(PlayersFileRun, ALinkToAFifoElsewhereIsRefusedAndNothingIsMadeBesideIt) {
 // it as a file without players, says nothing, and its exit save writes no nameless player.
 TEST_F(PlayersFileRun, AFirstRunKilledBeforeANameLeavesNoFalseAlarmForTheNext) {
     fs::remove_all(PlayersFile().parent_path());
-    std::vector<std::string> env{"XDG_DATA_HOME=" + s_run.app_data.string(), "KOV_MESSAGE_BOX=stderr"};
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = (fs::path(KOV_TEST_BINARY_DIR) / "app" / "mahjong").string();
-    char* argv[] = {program.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, s_run.errors_file.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const fs::path previous = fs::current_path();
-    fs::current_path(fs::path(KOV_TEST_BINARY_DIR) / "app");
-    pid_t first = 0;
-    const int spawned = posix_spawn(&first, program.c_str(), &actions, nullptr, argv, envp.data());
-    fs::current_path(previous);
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
+    const e2e::CHILD first =
+        e2e::StartProgram(e2e::BuildApp(), s_run.errors_file,
+                          {"XDG_DATA_HOME=" + s_run.app_data.string(), "KOV_MESSAGE_BOX=stderr"});
+    ASSERT_GT(first.pid, 0);
     // Killed once its file is made: the players file is renamed into place whole.
-    for (int waited = 0; waited < 600 && !fs::exists(PlayersFile()); ++waited) ::usleep(100000);
-    ::kill(first, SIGKILL);
-    ::waitpid(first, nullptr, 0);
+    e2e::WaitUntil([&] { return fs::exists(PlayersFile()); });
+    ::kill(first.pid, SIGKILL);
+    ::waitpid(first.pid, nullptr, 0);
     ASSERT_TRUE(fs::exists(PlayersFile()));
 
     std::string errors;

@@ -97,7 +97,8 @@ TEST(StartupTest, TheGameLoadsBehindTheLoadingScreenShowsTheTitleAndEndsWhenTheW
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     }
-    const std::filesystem::path app_data = std::filesystem::temp_directory_path() / "kov_startup_test_data";
+    const e2e::TEMP_FOLDER folder("startup");
+    const std::filesystem::path app_data = folder / "appdata";
     std::string errors;
     const int result = e2e::RunGame(app_data, &WrapTheDraw, &errors);
 
@@ -136,7 +137,6 @@ TEST(StartupTest, TheGameLoadsBehindTheLoadingScreenShowsTheTitleAndEndsWhenTheW
     EXPECT_GT(e2e::LitShare(title), 0.25) << "the title screen is black";
     EXPECT_GT(ChangedShare(first_loading, title), 0.5)
         << "the title screen shows the loading screen's picture";
-    EXPECT_TRUE(std::filesystem::is_regular_file(app_data / "Korvane" / "Mahjong" / "player.xml"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(e2e::PlayersFile(app_data)));
     EXPECT_EQ(errors.find(GetArchivePassword()), std::string::npos) << "the archive password reached stderr";
-    std::filesystem::remove_all(app_data);
 }

@@ -14,11 +14,16 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace KOV {
 class KC_SPRITE;
+}
+
+namespace e2e {
+class TEMP_FOLDER;
 }
 
 namespace tour {
@@ -54,9 +59,6 @@ struct STATE {
     const KOV::KC_SPRITE* panel = nullptr;  // the panel the controls and texts drawn after it lie on
     std::vector<const KOV::KC_SPRITE*>
         more_controls;  // drawn controls that are not buttons (sliders, text boxes)
-    // Faults still open (each a part of the fault's line), kept out of the verdict and printed
-    // instead; each names its entry in the findings list.
-    std::vector<std::string> open_faults = {};
     // Texts and the plates they label, where both are drawn in this state.
     std::vector<LABEL> labels = {};
 };
@@ -67,9 +69,11 @@ enum class PROGRAM { GAME, EDITOR };
 // The game's loop and the script in lock step.
 class DRIVER {
 public:
-    // Runs the program over the generated data set with the players file under `app_data` (which
-    // `prepare` may fill after it is emptied) and `script` on its own thread; the program's result.
-    int Run(const std::filesystem::path& app_data, const std::function<void()>& script,
+    // Runs the program over the generated data set with the players file under a folder of this
+    // run's own (which `prepare` may fill first) and `script` on its own thread; the program's
+    // result. The folder stays for the test to read what the program left there, until the next
+    // run or the end of the test program.
+    int Run(const std::function<void()>& script,
             const std::function<void(const std::filesystem::path&)>& prepare = nullptr,
             PROGRAM program = PROGRAM::GAME);
 
@@ -98,6 +102,10 @@ public:
     bool ExpectEnd(const std::function<void()>& action, int limit = 600);
     // Pictures written so far.
     int Visited() const { return m_visited; }
+    // The last run's application-data folder (the players file is under it) and the folder the
+    // program reads its Resources from.
+    const std::filesystem::path& AppData() const { return m_app_data; }
+    const std::filesystem::path& Start() const { return m_start; }
     // Says where the game stands, for a failed wait.
     std::function<std::string()> m_describe;
     // The leading part of this run's picture names, so that runs sort in tour order.
@@ -122,6 +130,9 @@ private:
     bool m_capture = false;
     PICTURE m_picture;
     int m_visited = 0;
+    std::unique_ptr<e2e::TEMP_FOLDER> m_folder;
+    std::filesystem::path m_app_data;
+    std::filesystem::path m_start;
 };
 
 // The one driver of the running tour.

@@ -1,8 +1,7 @@
 // The tour's lock step between the game's loop and the script thread, and its input as SDL events.
 #include "tour.h"
 
-#include "editor_entry.h"
-#include "entry.h"
+#include "game_run.h"
 #include "gestures.h"
 
 #include <kov/callback.h>
@@ -93,49 +92,32 @@ private:
     pid_t m_pid = -1;
 };
 
-// The program in-process, as the other end-to-end tests run it, with the data folder prepared.
-int RunProgramIn(const std::filesystem::path& app_data,
-                 const std::function<void(const std::filesystem::path&)>& prepare, PROGRAM program) {
-    std::filesystem::remove_all(app_data);
-    std::filesystem::create_directories(app_data);
-    if (prepare) prepare(app_data);
-    ::setenv("XDG_DATA_HOME", app_data.c_str(), 1);
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(std::filesystem::path(KOV_TEST_BINARY_DIR) / "app");  // holds Resources
-    KOV::InstallEntrySlots();
-    if (program == PROGRAM::EDITOR) KOV::InstallEditorSlots(nullptr);
-    KOV::g_on_loop_start = KOV::NewCallback(&LoopStart);
-    const int result = KOV::RunProgram();
-    std::filesystem::current_path(previous);
-    return result;
-}
-
-// A fault matches an open one when it holds every '|'-separated part of it.
-bool IsOpenFault(const std::string& fault, const std::string& known) {
-    std::size_t from = 0;
-    while (from <= known.size()) {
-        const std::size_t bar = std::min(known.find('|', from), known.size());
-        if (fault.find(known.substr(from, bar - from)) == std::string::npos) return false;
-        from = bar + 1;
-    }
-    return true;
-}
-
 }  // namespace
 
 DRIVER& Driver() {
     return s_driver;
 }
 
-int DRIVER::Run(const std::filesystem::path& app_data, const std::function<void()>& script,
+int DRIVER::Run(const std::function<void()>& script,
                 const std::function<void(const std::filesystem::path&)>& prepare, PROGRAM program) {
     m_updates = m_handed = 0;
     m_visited = 0;
     s_turn.script = s_turn.script_done = s_turn.game_over = false;
+    m_folder.reset();
+    m_folder = std::make_unique<e2e::TEMP_FOLDER>("tour-" + m_part);
+    e2e::GAME_RUN run;
+    run.app_data = m_app_data = *m_folder / "appdata";
+    // The editor saves into the levels folder: the run reads a Resources folder of its own.
+    if (program == PROGRAM::EDITOR) e2e::MakeResources(m_folder->Path());
+    run.start = m_start = program == PROGRAM::EDITOR ? m_folder->Path() : e2e::BuildApp();
+    run.editor = program == PROGRAM::EDITOR;
+    run.on_loop_start = &LoopStart;
+    std::filesystem::create_directories(run.app_data);
+    if (prepare) prepare(run.app_data);
     KOV::g_screen_record = &m_record;
     static PRIVATE_DISPLAY display;
     std::thread script_thread([this, &script] { ScriptMain(script); });
-    const int result = RunProgramIn(app_data, prepare, program);
+    const int result = e2e::RunGame(run);
     {
         std::lock_guard<std::mutex> lock(s_turn.mutex);
         s_turn.game_over = true;
@@ -343,15 +325,8 @@ void DRIVER::Visit(const STATE& state) {
     const PICTURE under = Capture(true);
     ++m_visited;
     WritePicture(picture, m_part, m_visited, state.name);
-    for (const std::string& fault : CheckState(state, m_record, under)) {
-        bool open = false;
-        for (const std::string& known : state.open_faults) open = open || IsOpenFault(fault, known);
-        if (open) {
-            std::printf("[ open fault ] %s: %s\n", state.name.c_str(), fault.c_str());
-        } else {
-            ADD_FAILURE() << state.name << ": " << fault;
-        }
-    }
+    for (const std::string& fault : CheckState(state, m_record, under))
+        ADD_FAILURE() << state.name << ": " << fault;
 }
 
 }  // namespace tour

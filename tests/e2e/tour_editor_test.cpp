@@ -33,9 +33,9 @@ using tour::STATE;
 
 constexpr const char* kLevelName = "tourlevel";  // letters only: typed without Shift
 
+// In the run's own Resources, never the build's.
 std::filesystem::path SavedLevel() {
-    return std::filesystem::path(KOV_TEST_BINARY_DIR) / "app" / "Resources" / "XML" / "levels" /
-           (std::string(kLevelName) + ".xml");
+    return Driver().Start() / "Resources" / "XML" / "levels" / (std::string(kLevelName) + ".xml");
 }
 
 MAHJONG_BOARD& Board() {
@@ -61,7 +61,7 @@ std::string Describe() {
 // The panel with its five line boxes, which are controls the record does not list as buttons.
 STATE OnEditorPanel(const std::string& name) {
     EDITOR_PANEL& p = Panel();
-    STATE state{name, p.m_back, {}, {}};
+    STATE state{name, p.m_back, {}};
     for (const KOV::KC_GUI_LINEBOX* box :
          {p.m_name_box, p.m_task1_value_box, p.m_task2_value_box, p.m_specials_box, p.m_background_box})
         state.more_controls.push_back(box->m_background);
@@ -106,12 +106,14 @@ void PlaceTiles() {
 // (small baked-in text that a softening filter wipes out first) match the generated PNG over the
 // black screen, within rounding.
 void CheckCaptionsAreSharp() {
-    const std::filesystem::path file =
-        std::filesystem::path(KOV_TEST_BINARY_DIR) / "app" / "Resources" / "data" / "editor" / "editMenuBack.png";
+    const std::filesystem::path file = std::filesystem::path(KOV_TEST_BINARY_DIR) / "app" / "Resources" /
+                                       "data" / "editor" / "editMenuBack.png";
     std::ifstream in(file, std::ios::binary);
-    const std::vector<unsigned char> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> png((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
     int width = 0, height = 0, channels = 0;
-    unsigned char* rgba = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height, &channels, 4);
+    unsigned char* rgba =
+        stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height, &channels, 4);
     ASSERT_NE(rgba, nullptr) << file;
     const tour::PICTURE shown = Driver().Capture(true);
     const int left = static_cast<int>(Panel().m_left), top = static_cast<int>(Panel().m_top);
@@ -119,8 +121,10 @@ void CheckCaptionsAreSharp() {
     for (const float row : EDITOR_LAYOUT::kCaptionRows)  // the captions' text stands on these rows
         for (int y = static_cast<int>(row) - 14; y <= static_cast<int>(row) + 2; ++y)
             for (int x = 10; x < width - 10; ++x, ++count) {
-                const unsigned char* p = rgba + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                                 static_cast<std::size_t>(x)) * 4;
+                const unsigned char* p =
+                    rgba + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                            static_cast<std::size_t>(x)) *
+                               4;
                 const KOV::u32 got = shown.At(left + x, top + y);
                 for (int c = 0; c < 3; ++c) {
                     const int want = p[c] * p[3] / 255;  // over the black screen
@@ -132,16 +136,18 @@ void CheckCaptionsAreSharp() {
                 }
             }
     stbi_image_free(rgba);
-    EXPECT_LE(off, count / 200) << off << " of " << count
-                                << " pixels of the panel's captions differ from editMenuBack.png: the picture is "
-                                   "drawn blurred or shifted";
+    EXPECT_LE(off, count / 200)
+        << off << " of " << count
+        << " pixels of the panel's captions differ from editMenuBack.png: the picture is "
+           "drawn blurred or shifted";
 }
 
 void EmptyAndTiles() {
     tour::DRIVER& d = Driver();
     d.m_describe = Describe;  // the game's own would make a game manager in the editor
-    d.WaitFor([] { return KOV::GetEditorBoard() != nullptr && KOV::GetEditorBoard()->m_editor_panel != nullptr; },
-              "the editor's panel");
+    d.WaitFor(
+        [] { return KOV::GetEditorBoard() != nullptr && KOV::GetEditorBoard()->m_editor_panel != nullptr; },
+        "the editor's panel");
     d.Step(10);
     d.Visit(OnEditorPanel("editor_empty"));
     CheckCaptionsAreSharp();
@@ -188,7 +194,7 @@ void Palette() {
     ClickButton(&EDITOR_PANEL::m_palette_button, "Faces");
     if (!Panel().m_is_palette_open) throw tour::ABORT{"Faces did not open the palette"};
     d.Step(4);
-    d.Visit(STATE{"editor_palette", Panel().m_palette_back, {}, {}});
+    d.Visit(STATE{"editor_palette", Panel().m_palette_back, {}});
     tour::ClickAt(Panel().m_palette[5], "the sixth face");
     d.Step(4);
     EXPECT_FALSE(Panel().m_is_palette_open) << "a chosen face closes the palette";
@@ -212,7 +218,8 @@ void TasksAndName() {
     d.Visit(OnEditorPanel("editor_fields"));
     const float x = Board().m_chips.front()->m_x;
     d.Key(SDL_SCANCODE_RIGHT);
-    EXPECT_EQ(Board().m_chips.front()->m_x, x) << "an arrow key moved the layout while a field was typed into";
+    EXPECT_EQ(Board().m_chips.front()->m_x, x)
+        << "an arrow key moved the layout while a field was typed into";
     d.Key(SDL_SCANCODE_RETURN);
     d.Key(SDL_SCANCODE_RIGHT);
     EXPECT_GT(Board().m_chips.front()->m_x, x) << "the arrow key does not move the layout";
@@ -250,7 +257,8 @@ void WayOut() {
     d.Key(SDL_SCANCODE_ESCAPE);
     d.Step(4);
     d.Visit(OnEditorPanel("editor_leave_asked"));
-    EXPECT_TRUE(d.ExpectEnd([&] { d.Key(SDL_SCANCODE_ESCAPE); })) << "the second Escape does not end the editor";
+    EXPECT_TRUE(d.ExpectEnd([&] { d.Key(SDL_SCANCODE_ESCAPE); }))
+        << "the second Escape does not end the editor";
 }
 
 void Editor() {
@@ -266,7 +274,5 @@ void Editor() {
 
 TEST(TourTest, LevelEditorFromTheEmptyBoardToSavedClearedLoadedAndLeft) {
     KOV_SKIP_WITHOUT_DISPLAY();
-    std::filesystem::remove(SavedLevel());
     tour::RunTour("g", Editor, nullptr, tour::PROGRAM::EDITOR);  // the tour's last part
-    std::filesystem::remove(SavedLevel());
 }

@@ -1,6 +1,7 @@
 // The screen tour of the campaign's end: a player who has won every level but the last plays the
 // last level of the last pack by clicking its pairs, leaves its level-complete panel, is shown the
 // final comic once, and comes back to the packs screen; the comic is not shown a second time.
+#include "game_run.h"
 #include "tour.h"
 #include "tour_steps.h"
 
@@ -33,21 +34,13 @@ namespace fs = std::filesystem;
 constexpr int kLastPack = 6;
 constexpr int kLastLevel = 20;
 
-fs::path PlayersFile(const fs::path& app_data) {
-    return app_data / "Korvane" / "Mahjong" / "player.xml";
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using e2e::PlayersFile;
+using e2e::ReadText;
 
 // The game's own template with one player, "eve", who has seen the intro comic, has every pack
 // open at the top rank and one star on every level but the last of the last pack.
 void PrepareTheLastLevel(const fs::path& app_data) {
-    std::string file = ReadFile(fs::path(KOV_TEST_SOURCE_DIR) / "data" / "config" / "default_player.xml");
+    std::string file = ReadText(fs::path(KOV_TEST_SOURCE_DIR) / "data" / "config" / "default_player.xml");
     const std::string empty_last = "lpname=\"\"";
     file.replace(file.find(empty_last), empty_last.size(), "lpname=\"eve\"");
     std::string levels;
@@ -55,21 +48,24 @@ void PrepareTheLastLevel(const fs::path& app_data) {
         for (int level = 1; level <= kLastLevel; ++level)
             if (pack != kLastPack || level != kLastLevel)
                 levels += " lvl" + std::to_string(pack) + std::to_string(level) + "=\"1\"";
-    file += "<player name=\"eve\" totalscore=\"90000\" tileset=\"2\" count_change_title=\"0\" money=\"9000\" XP=\"119\""
-            " rank=\"5\" ability_slots=\"1\" bonus_slots=\"1\" totaltilesremoved=\"0\" totalbonusused=\"0\""
-            " custom_cursor=\"false\" full_screen=\"false\" sound_volume=\"1\" music_volume=\"1\""
-            " seen_start_comics=\"true\" DoTilesShadowing=\"false\" seen_end_comics=\"false\" tutorial_show=\"false\""
-            " lastlevel=\"20\" lastpack=\"6\" sessionscount=\"3\">\n"
-            "\t<bonuses slot1=\"2\" slot2=\"0\" slot3=\"0\"/>\n\t<abilities slot1=\"3\" slot2=\"0\" slot3=\"0\"/>\n"
-            "\t<trophies/>\n\t<packs id1=\"\" id2=\"\" id3=\"\" id4=\"\" id5=\"\" id6=\"\"/>\n"
-            "\t<levels" +
-            levels + "/>\n\t<levels_info/>\n</player>\n";
+    file +=
+        "<player name=\"eve\" totalscore=\"90000\" tileset=\"2\" count_change_title=\"0\" money=\"9000\" "
+        "XP=\"119\""
+        " rank=\"5\" ability_slots=\"1\" bonus_slots=\"1\" totaltilesremoved=\"0\" totalbonusused=\"0\""
+        " custom_cursor=\"false\" full_screen=\"false\" sound_volume=\"1\" music_volume=\"1\""
+        " seen_start_comics=\"true\" DoTilesShadowing=\"false\" seen_end_comics=\"false\" "
+        "tutorial_show=\"false\""
+        " lastlevel=\"20\" lastpack=\"6\" sessionscount=\"3\">\n"
+        "\t<bonuses slot1=\"2\" slot2=\"0\" slot3=\"0\"/>\n\t<abilities slot1=\"3\" slot2=\"0\" "
+        "slot3=\"0\"/>\n"
+        "\t<trophies/>\n\t<packs id1=\"\" id2=\"\" id3=\"\" id4=\"\" id5=\"\" id6=\"\"/>\n"
+        "\t<levels" +
+        levels + "/>\n\t<levels_info/>\n</player>\n";
     fs::create_directories(PlayersFile(app_data).parent_path());
     std::ofstream(PlayersFile(app_data)) << file;
 }
 
 constexpr const char* kPart = "f";  // after the play tour's parts
-const fs::path kAppData = fs::temp_directory_path() / (std::string("kov_tour_") + kPart);  // as RunTour names it
 
 // Boxes the way to the level may open (a rank's trophy on the packs screen) are closed with Enter.
 void CloseBoxes() {
@@ -99,7 +95,8 @@ void PacksToTheLastLevel() {
     if (g.m_page != 2) ClickAt(g.m_page_arrow, "the levels' arrow");
     Reach([] { return Game().m_page == 2; }, "the second levels page");
     ClickAt(g.m_level_buttons[kLastLevel - 1], "the last level");
-    Reach([] { return OnScreen(SCREEN_GOAL_PANEL) && Game().m_is_panel_shown; }, "the last level's goal panel");
+    Reach([] { return OnScreen(SCREEN_GOAL_PANEL) && Game().m_is_panel_shown; },
+          "the last level's goal panel");
     ClickAt(g.m_panel_ok, "Play");
     d.WaitFor([] { return OnScreen(SCREEN_PLAY); }, "the last level");
     d.Step(180);  // the board drops in
@@ -122,7 +119,7 @@ void FinalComic() {
     d.Visit(Plain("final_comic_later"));
     ClickAt(g.m_comic_next_button, "the comic's next button");
     d.Step(2);
-    EXPECT_NE(ReadFile(PlayersFile(kAppData)).find("seen_end_comics=\"true\""), std::string::npos)
+    EXPECT_NE(ReadText(PlayersFile(Driver().AppData())).find("seen_end_comics=\"true\""), std::string::npos)
         << "the comic is not recorded as seen when its end begins";
     d.WaitFor([] { return OnScreen(SCREEN_PACKS); }, "the packs after the final comic", 3000);
     d.Step(120);
@@ -139,7 +136,8 @@ void NoSecondComic() {
     tour::WinLevelThroughBoxes();
     Reach([] { return OnScreen(SCREEN_LEVEL_COMPLETE) && Game().m_is_panel_shown; }, "the panel again");
     ClickAt(Game().m_panel_ok, "the panel's OK");
-    d.WaitFor([] { return OnScreen(SCREEN_PACKS) || OnScreen(SCREEN_FINAL_COMIC); }, "the way out of the panel", 3000);
+    d.WaitFor([] { return OnScreen(SCREEN_PACKS) || OnScreen(SCREEN_FINAL_COMIC); },
+              "the way out of the panel", 3000);
     EXPECT_TRUE(OnScreen(SCREEN_PACKS)) << "the final comic was shown a second time";
 }
 
@@ -150,7 +148,8 @@ void Ending() {
     d.Visit(Plain("last_level"));
     const int pairs = tour::WinLevelThroughBoxes();
     EXPECT_GT(pairs, 0);
-    Reach([] { return OnScreen(SCREEN_LEVEL_COMPLETE) && Game().m_is_panel_shown; }, "the last level's panel");
+    Reach([] { return OnScreen(SCREEN_LEVEL_COMPLETE) && Game().m_is_panel_shown; },
+          "the last level's panel");
     d.Visit(tour::OnPanel("last_level_complete", Game().m_complete_panel));
     d.Key(SDL_SCANCODE_RETURN);  // Enter confirms the panel as its OK does
     FinalComic();

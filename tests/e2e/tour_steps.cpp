@@ -119,24 +119,21 @@ std::vector<LABEL> GameLabels() {
 
 }  // namespace
 
-STATE Plain(const std::string& name, std::vector<std::string> open) {
-    return STATE{name, nullptr, {}, std::move(open), GameLabels()};
+STATE Plain(const std::string& name) {
+    return STATE{name, nullptr, {}, GameLabels()};
 }
 
-STATE OnPanel(const std::string& name, const KOV::KC_SPRITE* panel, std::vector<std::string> open) {
-    return STATE{name, panel, {}, std::move(open), GameLabels()};
+STATE OnPanel(const std::string& name, const KOV::KC_SPRITE* panel) {
+    return STATE{name, panel, {}, GameLabels()};
 }
 
-STATE OnBox(const std::string& name, const BASE_MESSAGE_BOX* box, std::vector<std::string> open) {
-    return STATE{name, box->m_panel, {}, std::move(open), GameLabels()};
+STATE OnBox(const std::string& name, const BASE_MESSAGE_BOX* box) {
+    return STATE{name, box->m_panel, {}, GameLabels()};
 }
 
-STATE OnNameBox(const std::string& name, std::vector<std::string> open) {
-    return STATE{name,
-                 Game().m_player_box->m_panel,
-                 {Game().m_player_box->m_name_box->m_background},
-                 std::move(open),
-                 GameLabels()};
+STATE OnNameBox(const std::string& name) {
+    return STATE{
+        name, Game().m_player_box->m_panel, {Game().m_player_box->m_name_box->m_background}, GameLabels()};
 }
 
 std::string Describe() {
@@ -169,8 +166,7 @@ void RunTour(const char* part, void (*script)(),
     RemoveOldPictures(part);
     Driver().m_part = part;
     Driver().m_describe = Describe;
-    Driver().Run(std::filesystem::temp_directory_path() / (std::string("kov_tour_") + part), script, prepare,
-                  program);
+    Driver().Run(script, prepare, program);
     WriteContactSheet();
     EXPECT_GT(Driver().Visited(), 0);
 }
@@ -210,7 +206,8 @@ void IntroComic(bool visit) {
     auto next_shown = [] {
         const KOV::KC_BUTTON* next = Game().m_comic_next_button;
         return !OnScreen(SCREEN_INTRO_COMIC) ||
-               (next != nullptr && next->m_sprite->m_vertices[0].color >> 24 == 0xFFu && Game().m_fade.m_active == 0);
+               (next != nullptr && next->m_sprite->m_vertices[0].color >> 24 == 0xFFu &&
+                Game().m_fade.m_active == 0);
     };
     for (int page = 1; page <= 3 && OnScreen(SCREEN_INTRO_COMIC); ++page) {
         d.WaitFor(next_shown, "the comic's next button", 1500);
@@ -252,9 +249,10 @@ KOV::KC_POINT TileAt(const CHIP& chip) {
     if (board == nullptr) return face;
     // A tile of the layer above may lie over the face's middle: a player clicks where it shows.
     const float dx = static_cast<float>(g_tile_width) / 3, dy = static_cast<float>(g_tile_height) / 3;
-    for (const KOV::KC_POINT offset : {KOV::KC_POINT(0, 0), KOV::KC_POINT(-dx, 0), KOV::KC_POINT(dx, 0),
-                                       KOV::KC_POINT(0, dy), KOV::KC_POINT(0, -dy), KOV::KC_POINT(-dx, dy),
-                                       KOV::KC_POINT(dx, dy), KOV::KC_POINT(-dx, -dy), KOV::KC_POINT(dx, -dy)}) {
+    for (const KOV::KC_POINT offset :
+         {KOV::KC_POINT(0, 0), KOV::KC_POINT(-dx, 0), KOV::KC_POINT(dx, 0), KOV::KC_POINT(0, dy),
+          KOV::KC_POINT(0, -dy), KOV::KC_POINT(-dx, dy), KOV::KC_POINT(dx, dy), KOV::KC_POINT(-dx, -dy),
+          KOV::KC_POINT(dx, -dy)}) {
         const KOV::KC_POINT at(face.x + offset.x, face.y + offset.y);
         if (TopmostAt(*board, at.x, at.y) == &chip) return at;
     }
@@ -326,7 +324,8 @@ void AnswerNoMoves() {
     Driver().WaitFor([] { return Game().m_message_box->m_slide.m_active != 0; }, "the no-moves box to leave");
     Reach([] { return Game().m_message_box->m_slide.m_active == 0; }, "the no-moves box gone");
     if (OnScreen(SCREEN_GOAL_PANEL) || g.m_requested_screen == SCREEN_GOAL_PANEL) {
-        Reach([] { return OnScreen(SCREEN_GOAL_PANEL) && Game().m_is_panel_shown; }, "the restarted goal panel", 3000);
+        Reach([] { return OnScreen(SCREEN_GOAL_PANEL) && Game().m_is_panel_shown; },
+              "the restarted goal panel", 3000);
         Driver().Key(SDL_SCANCODE_RETURN);
         Reach([] { return OnScreen(SCREEN_PLAY); }, "play after the restarted goal panel");
     }
@@ -361,7 +360,8 @@ int WinLevelThroughBoxes(int limit) {
     for (int turn = 0; turn < limit; ++turn) {
         if (OnScreen(SCREEN_LEVEL_COMPLETE)) return pairs;
         if (OnScreen(SCREEN_GOAL_PANEL)) {  // "No more moves." restarted the level
-            Reach([] { return OnScreen(SCREEN_GOAL_PANEL) && Game().m_is_panel_shown; }, "the goal panel again");
+            Reach([] { return OnScreen(SCREEN_GOAL_PANEL) && Game().m_is_panel_shown; },
+                  "the goal panel again");
             ClickAt(Game().m_panel_ok, "Play");
             d.WaitFor([] { return OnScreen(SCREEN_PLAY); }, "the level again");
             d.Step(180);  // the board drops in

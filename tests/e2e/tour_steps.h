@@ -1,6 +1,6 @@
 #pragma once
 // The screen tour's shared steps: reaching a state of the shell, clicking what a player sees,
-// the states' makers with the faults still open in them, and playing a level's pairs.
+// the states' makers, and playing a level's pairs.
 #include "tour.h"
 
 #include "shell/game_manager.h"
@@ -44,10 +44,10 @@ KOV::KC_POINT TextAt(const wchar_t* text);
 std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b);
 
 // ---- the states' makers ----
-STATE Plain(const std::string& name, std::vector<std::string> open = {});
-STATE OnPanel(const std::string& name, const KOV::KC_SPRITE* panel, std::vector<std::string> open = {});
-STATE OnBox(const std::string& name, const BASE_MESSAGE_BOX* box, std::vector<std::string> open = {});
-STATE OnNameBox(const std::string& name, std::vector<std::string> open = {});
+STATE Plain(const std::string& name);
+STATE OnPanel(const std::string& name, const KOV::KC_SPRITE* panel);
+STATE OnBox(const std::string& name, const BASE_MESSAGE_BOX* box);
+STATE OnNameBox(const std::string& name);
 
 // Where the game stands, for a failed wait.
 std::string Describe();

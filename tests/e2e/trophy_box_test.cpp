@@ -151,10 +151,9 @@ TEST(TrophyBoxTest, AWonTrophysBoxShowsItsPictureAndItsTitle) {
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     }
-    const std::filesystem::path app_data =
-        std::filesystem::temp_directory_path() / ("kov_trophy_box_test_data_" + std::to_string(::getpid()));
+    const e2e::TEMP_FOLDER folder("trophy-box");
     KOV::g_screen_record = &s_run.record;
-    const int result = e2e::RunGame(app_data, &WrapTheDraw);
+    const int result = e2e::RunGame(folder / "appdata", &WrapTheDraw);
     KOV::g_screen_record = nullptr;
 
     EXPECT_EQ(result, -100500);
@@ -166,5 +165,4 @@ TEST(TrophyBoxTest, AWonTrophysBoxShowsItsPictureAndItsTitle) {
     EXPECT_TRUE(s_run.picture_is_real) << "the picture is not the trophy's own texture";
     EXPECT_GT(s_run.picture_lit, 0.1) << "the picture's place on the screen is black";
     EXPECT_TRUE(s_run.title_printed) << "the box does not print the trophy's title";
-    std::filesystem::remove_all(app_data);
 }

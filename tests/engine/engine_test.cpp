@@ -52,6 +52,7 @@ TEST_F(StartUpTest, SettingsStartWithTheDocumentedDefaultsAndTheFileSystem) {
     EXPECT_EQ(engine->m_running, 0);
     EXPECT_EQ(KOV::g_input, nullptr);
     EXPECT_EQ(KOV::g_random, nullptr);
+    EXPECT_EQ(KOV::g_particle_random, nullptr);
     EXPECT_NE(KOV::g_file_system, nullptr);
 }
 
@@ -128,6 +129,8 @@ TEST_F(StartUpTest, SingletonsAreMadeInOrderAndTheInitSlotRunsLastWithItsResultR
     EXPECT_EQ(engine->m_desktop_width, 1920);
     EXPECT_EQ(engine->m_desktop_height, 1080);
     EXPECT_EQ(KOV::g_random->state, 0u);
+    EXPECT_EQ(KOV::g_particle_random, KOV::g_random)
+        << "the particles draw from another sequence than the deal";
     EXPECT_EQ(KOV::g_game_timer->m_out, &KOV::g_frame_step);
 }
 

@@ -5,6 +5,7 @@
 #include "core/board.h"
 #include "core/consts.h"
 #include "core/player_profile.h"
+#include "platform/open_window.h"
 #include "platform/resident_libraries.h"
 
 #include <kov/engine.h>
@@ -43,10 +44,8 @@ protected:
         m_files.m_start_path = m_files.m_resources_path = m_files.m_current_path = resources;
 
         g_engine = &KC_ENGINE::Get();  // its first use clears the engine's singletons
-        auto backend = std::make_unique<KC_SDL_WINDOW>();
-        KC_SDL_WINDOW* sdl = backend.get();
-        m_window = std::make_unique<KC_WINDOW>(std::move(backend));
-        m_window->Create("board test");
+        KC_SDL_WINDOW* sdl = nullptr;
+        m_window = kov_test::OpenWindow("board test", sdl);
         ASSERT_TRUE(m_window->m_open);
         auto device = std::make_unique<KC_GL_DEVICE>(sdl);
         device->SetSwapInterval(0);
@@ -60,6 +59,7 @@ protected:
         ::g_render = m_render.get();
         g_input = &m_input;
         g_random = &m_random;
+        g_particle_random = &m_random;
         g_repository = &m_repository;
         for (const char* mount : {"XML/config", "XML/levels", "data/tiles", "data/surface"}) {
             ASSERT_EQ(m_repository.Load(mount, GetArchivePassword().c_str()), 1) << mount;
@@ -78,6 +78,7 @@ protected:
         g_repository = nullptr;
         g_input = nullptr;
         g_random = nullptr;
+        g_particle_random = nullptr;
         SetFrameStep(0);
         m_render.reset();  // textures and context go before the window
     }

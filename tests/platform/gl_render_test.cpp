@@ -1,5 +1,6 @@
 // The renderer over the real OpenGL device in a real SDL window (under Xvfb), checked by reading
 // the back buffer.
+#include "platform/open_window.h"
 #include "platform/resident_libraries.h"
 
 #include <kov/render.h>
@@ -82,10 +83,7 @@ class GlRenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
-        auto backend = std::make_unique<KC_SDL_WINDOW>();
-        m_sdl = backend.get();
-        m_window = std::make_unique<KC_WINDOW>(std::move(backend));
-        m_window->Create("gl test");
+        m_window = kov_test::OpenWindow("gl test", m_sdl);
         ASSERT_TRUE(m_window->m_open);
         auto device = std::make_unique<KC_GL_DEVICE>(m_sdl);
         device->SetSwapInterval(0);
@@ -181,7 +179,8 @@ TEST_F(GlRenderTest, WrapAddressingTilesAndClampStretchesTheEdge) {
     });
     for (int stripe = 0; stripe < 8; ++stripe) {
         SCOPED_TRACE(stripe);
-        EXPECT_EQ(pixels[static_cast<std::size_t>(2 * 64 + stripe * 8 + 4)], stripe % 2 == 0 ? 0xFF0000u : 0x0000FFu);
+        EXPECT_EQ(pixels[static_cast<std::size_t>(2 * 64 + stripe * 8 + 4)],
+                  stripe % 2 == 0 ? 0xFF0000u : 0x0000FFu);
     }
     EXPECT_EQ(pixels[10 * 64 + 4], 0xFF0000u);   // the first texel, as in a wrapped picture
     EXPECT_EQ(pixels[10 * 64 + 60], 0x0000FFu);  // past u = 1 the last texel repeats
@@ -190,7 +189,8 @@ TEST_F(GlRenderTest, WrapAddressingTilesAndClampStretchesTheEdge) {
 TEST_F(GlRenderTest, ASpriteDrawnAtItsOwnSizeKeepsEveryPixelOfItsPicture) {
     // A picture of one-pixel strokes: a filter that reaches past the texel under a pixel smears them.
     std::vector<u32> argb(16 * 8);
-    for (u32 i = 0; i < argb.size(); ++i) argb[i] = ((i % 16) + (i / 16)) % 2 == 0 ? 0xFFFFFFFFu : 0xFF000000u;
+    for (u32 i = 0; i < argb.size(); ++i)
+        argb[i] = ((i % 16) + (i / 16)) % 2 == 0 ? 0xFFFFFFFFu : 0xFF000000u;
     const std::vector<std::byte> png = EncodePng(16, 8, argb);
     KC_TEXTURE* strokes = m_render->LoadTextureFromMemory(png.data(), png.size());
     ASSERT_NE(strokes, m_render->GetDefaultTexture());

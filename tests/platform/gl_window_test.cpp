@@ -1,4 +1,6 @@
 // The SDL window backend: real SDL events pushed into its queue come out as the game's events.
+#include "platform/open_window.h"
+
 #include <kov/window.h>
 #include <kov_platform/sdl_window.h>
 
@@ -7,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace KOV;
@@ -38,8 +41,13 @@ SDL_Event Text(const char* utf8) {
 
 TEST(SdlWindowTest, SdlEventsBecomeTheGamesEvents) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
-    KC_SDL_WINDOW window;
-    ASSERT_TRUE(window.Open("events", 320, 240));
+    std::unique_ptr<KC_SDL_WINDOW> opened;
+    ASSERT_TRUE(kov_test::Retrying([&] {
+        opened.reset();
+        opened = std::make_unique<KC_SDL_WINDOW>();
+        return opened->Open("events", 320, 240);
+    }));
+    KC_SDL_WINDOW& window = *opened;
     KC_WINDOW_EVENT drained;
     while (window.PollEvent(drained)) {
     }
@@ -55,10 +63,10 @@ TEST(SdlWindowTest, SdlEventsBecomeTheGamesEvents) {
         Key(SDL_KEYUP, SDL_SCANCODE_LSHIFT),
         Key(SDL_KEYDOWN, SDL_SCANCODE_F4, KMOD_LALT),  // a system key: never reaches the game
         Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT),
-        Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_X1),       // no code for it
+        Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_X1),  // no code for it
         motion,
         Text("\xC3\xA9z"),  // an input method's commit of two characters
-        Text("q"),           // one key's character
+        Text("q"),          // one key's character
         quit,
     };
     for (SDL_Event& e : pushed) ASSERT_EQ(SDL_PushEvent(&e), 1);
@@ -70,17 +78,17 @@ TEST(SdlWindowTest, SdlEventsBecomeTheGamesEvents) {
         wchar_t c;
     };
     const Expected expected[] = {
-        {KC_WINDOW_EVENT_KIND::KEY_DOWN, 65, 0, 0, 0},      {KC_WINDOW_EVENT_KIND::KEY_UP, 16, 0, 0, 0},
-        {KC_WINDOW_EVENT_KIND::BUTTON_DOWN, 2, 0, 0, 0},    {KC_WINDOW_EVENT_KIND::MOUSE_MOVE, 0, 17, 23, 0},
-        {KC_WINDOW_EVENT_KIND::TEXT, 1, 0, 0, L'\u00e9'},   {KC_WINDOW_EVENT_KIND::TEXT, 1, 0, 0, L'z'},
-        {KC_WINDOW_EVENT_KIND::TEXT, 0, 0, 0, L'q'},
-        {KC_WINDOW_EVENT_KIND::CLOSE, 0, 0, 0, 0},
+        {KC_WINDOW_EVENT_KIND::KEY_DOWN, 65, 0, 0, 0},    {KC_WINDOW_EVENT_KIND::KEY_UP, 16, 0, 0, 0},
+        {KC_WINDOW_EVENT_KIND::BUTTON_DOWN, 2, 0, 0, 0},  {KC_WINDOW_EVENT_KIND::MOUSE_MOVE, 0, 17, 23, 0},
+        {KC_WINDOW_EVENT_KIND::TEXT, 1, 0, 0, L'\u00e9'}, {KC_WINDOW_EVENT_KIND::TEXT, 1, 0, 0, L'z'},
+        {KC_WINDOW_EVENT_KIND::TEXT, 0, 0, 0, L'q'},      {KC_WINDOW_EVENT_KIND::CLOSE, 0, 0, 0, 0},
     };
     std::vector<KC_WINDOW_EVENT> seen;
     KC_WINDOW_EVENT e;
     while (window.PollEvent(e)) {
         // The X server may add focus or motion events of its own; keep what was pushed.
-        if (e.m_kind == KC_WINDOW_EVENT_KIND::FOCUS_GAINED || e.m_kind == KC_WINDOW_EVENT_KIND::FOCUS_LOST) continue;
+        if (e.m_kind == KC_WINDOW_EVENT_KIND::FOCUS_GAINED || e.m_kind == KC_WINDOW_EVENT_KIND::FOCUS_LOST)
+            continue;
         if (e.m_kind == KC_WINDOW_EVENT_KIND::MOUSE_MOVE && (e.m_x != 17 || e.m_y != 23)) continue;
         seen.push_back(e);
     }

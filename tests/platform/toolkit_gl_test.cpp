@@ -1,5 +1,6 @@
 // Buttons and bitmap text through the real OpenGL device in a real SDL window (under Xvfb):
 // the frame a button shows and where a glyph lands are read back from the picture.
+#include "platform/open_window.h"
 #include "platform/resident_libraries.h"
 
 #include <kov/button.h>
@@ -31,10 +32,8 @@ class ToolkitGlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
-        auto backend = std::make_unique<KC_SDL_WINDOW>();
-        KC_SDL_WINDOW* sdl = backend.get();
-        m_window = std::make_unique<KC_WINDOW>(std::move(backend));
-        m_window->Create("toolkit test");
+        KC_SDL_WINDOW* sdl = nullptr;
+        m_window = kov_test::OpenWindow("toolkit test", sdl);
         ASSERT_TRUE(m_window->m_open);
         auto device = std::make_unique<KC_GL_DEVICE>(sdl);
         device->SetSwapInterval(0);

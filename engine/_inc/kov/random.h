@@ -30,5 +30,8 @@ public:
 
 /// The shared generator; made by InitEngine with state 0, never freed.
 extern KC_RANDOM* g_random;
+/// The cell the particle emitters reach the generator through: InitEngine stores the same object
+/// in it, so all users advance one sequence. A test may give the particles a sequence of their own.
+extern KC_RANDOM* g_particle_random;
 
 }  // namespace KOV

@@ -20,7 +20,7 @@ namespace {
 
 KC_RANDOM& Random() {
     static KC_RANDOM fallback;  // only when the engine has not made its generator
-    return g_random != nullptr ? *g_random : fallback;
+    return g_particle_random != nullptr ? *g_particle_random : fallback;
 }
 
 KC_COLOR4 Mix(const KC_COLOR4& a, const KC_COLOR4& b, f32 t) {

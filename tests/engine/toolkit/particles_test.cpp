@@ -31,10 +31,13 @@ protected:
     void SetUp() override {
         ToolkitFixture::SetUp();
         m_saved_random = g_random;
+        m_saved_particle_random = g_particle_random;
         g_random = &m_random;
+        g_particle_random = &m_random;  // the particles share the sequence, as in the game
     }
     void TearDown() override {
         g_random = m_saved_random;
+        g_particle_random = m_saved_particle_random;
         ToolkitFixture::TearDown();
     }
     // A system switched on, with its first particle emitted at once.
@@ -51,6 +54,7 @@ protected:
 
     KC_RANDOM m_random;
     KC_RANDOM* m_saved_random = nullptr;
+    KC_RANDOM* m_saved_particle_random = nullptr;
 };
 
 TEST_F(ParticlesTest, EmitsOncePerPeriodNeverTwiceInAnUpdate) {

@@ -109,6 +109,7 @@ protected:
         m_saved_engine = KOV::g_engine;
         m_saved_input = KOV::g_input;
         m_saved_random = KOV::g_random;
+        m_saved_particle_random = KOV::g_particle_random;
         m_saved_render = ::g_render;
         m_saved_repository = KOV::g_repository;
         m_saved_files = KOV::g_file_system;
@@ -121,6 +122,7 @@ protected:
         KOV::g_engine = &KOV::KC_ENGINE::Get();
         KOV::g_input = &m_input;
         KOV::g_random = &m_random;
+        KOV::g_particle_random = &m_random;  // the particles share the sequence, as in the game
         auto device = std::make_unique<KOV::KC_RECORDING_DEVICE>();
         m_device = device.get();
         ASSERT_EQ(m_render.Init(std::move(device), 0.1f, 0.0f), 1);
@@ -157,6 +159,7 @@ protected:
         KOV::g_engine = m_saved_engine;
         KOV::g_input = m_saved_input;
         KOV::g_random = m_saved_random;
+        KOV::g_particle_random = m_saved_particle_random;
         ::g_render = m_saved_render;
         KOV::g_repository = m_saved_repository;
         KOV::g_file_system = m_saved_files;
@@ -340,6 +343,7 @@ private:
     KOV::KC_ENGINE* m_saved_engine = nullptr;
     KOV::KC_INPUT* m_saved_input = nullptr;
     KOV::KC_RANDOM* m_saved_random = nullptr;
+    KOV::KC_RANDOM* m_saved_particle_random = nullptr;
     KOV::KC_RENDER* m_saved_render = nullptr;
     KOV::KC_REPOSITORY* m_saved_repository = nullptr;
     KOV::KC_FILE_SYSTEM* m_saved_files = nullptr;
