@@ -13,6 +13,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -41,21 +42,10 @@ double LitShare() {
     return e2e::LitShare(Driver().Capture().pixels);
 }
 
+// The name typed a letter an update, as a person types, and the intro comic paged through.
 void NameAndComic() {
-    tour::DRIVER& d = Driver();
-    Reach([] { return OnScreen(SCREEN_TITLE); }, "the title screen");
-    ClickAt(Game().m_play_button, "Play");
-    Reach([] { return Shown(Game().m_player_box); }, "the name entry");
-    d.Type(kName);  // a letter an update, as a person types
-    d.Key(SDL_SCANCODE_RETURN);
-    Reach([] { return !Shown(Game().m_player_box); }, "the name entry to close");
-    ClickAt(Game().m_play_button, "Play");
-    d.WaitFor([] { return OnScreen(SCREEN_INTRO_COMIC); }, "the intro comic");
-    while (OnScreen(SCREEN_INTRO_COMIC)) {
-        d.Step(240);  // the panels appear one after another
-        ClickAt(Game().m_comic_next_button, "the comic's next button");
-        d.Step(60);
-    }
+    tour::NameTheFirstPlayer(false);
+    tour::IntroComic(false);
 }
 
 void ToTheFirstLevel() {
@@ -74,16 +64,13 @@ void ToTheFirstLevel() {
         },
         "the tutorial's first tip");
     ClickAt(g.m_panel_ok, "Play");
-    Driver().WaitFor([] { return OnScreen(SCREEN_PLAY); }, "the play screen");
-    Driver().Step(120);             // the board drops in
+    Reach([] { return OnScreen(SCREEN_PLAY); }, "the play screen");
     if (g.m_is_tutorial_on != 0) {  // the tutorial is skipped: its question answered yes
         ClickAt(g.m_tutorial_skip, "the tutorial's skip");
-        Driver().WaitFor([] { return Shown(Game().m_message_box); }, "the skip question");
-        Driver().Step(120);  // the box slides in
+        Reach([] { return Game().IsTutorialSkipAsked(); }, "the skip question");
         Driver().Key(SDL_SCANCODE_RETURN);
-        Driver().WaitFor([] { return !Shown(Game().m_message_box) && Game().m_is_tutorial_on == 0; },
-                         "the tutorial skipped");
-        Driver().Step(120);  // the box slides out
+        Reach([] { return !Shown(Game().m_message_box) && Game().m_is_tutorial_on == 0; },
+              "the tutorial skipped");
     }
 }
 
@@ -110,6 +97,12 @@ TEST(MainRoadTest, ANewPlayerNamesThemselfAndWinsTheFirstLevelByClickingItsPairs
     EXPECT_GT(s_road.pairs_clicked, 0);
     EXPECT_GT(s_road.play_lit, 0.5) << "the level's room and board are not drawn";
     EXPECT_GT(s_road.complete_lit, 0.5) << "the level-complete panel shows a black screen";
+    // The players file holds the player, and the first level of the first pack won with a star.
     const std::string players = e2e::ReadText(e2e::PlayersFile(Driver().AppData()));
-    EXPECT_NE(players.find(std::string("name=\"") + kName + "\""), std::string::npos) << players;
+    pugi::xml_document file;
+    ASSERT_TRUE(file.load_string(players.c_str())) << players;
+    const pugi::xml_node player = file.find_child_by_attribute("player", "name", kName);
+    ASSERT_TRUE(player) << players;
+    EXPECT_GE(player.child("levels").attribute("lvl11").as_int(0), 1)
+        << "the won level is not kept: " << players;
 }

@@ -69,23 +69,19 @@ constexpr const char* kPart = "f";  // after the play tour's parts
 
 // Boxes the way to the level may open (a rank's trophy on the packs screen) are closed with Enter.
 void CloseBoxes() {
-    for (int i = 0; i < 8 && (Shown(Game().m_message_box) || Shown(Game().m_trophy_box)); ++i) {
-        Driver().Step(90);
-        Driver().Key(SDL_SCANCODE_RETURN);
-        Driver().Step(90);
-    }
+    for (int i = 0; i < 8 && (Shown(Game().m_message_box) || Shown(Game().m_trophy_box)); ++i)
+        tour::CloseBoxWithEnter();
 }
 
 void TitleToPacks() {
     Reach([] { return OnScreen(SCREEN_TITLE); }, "the title screen");
     ClickAt(Game().m_play_button, "Play");  // the intro comic was seen: straight to the packs
-    Driver().WaitFor([] { return OnScreen(SCREEN_PACKS); }, "the packs", 3000);
-    Driver().Step(120);
+    Reach([] { return OnScreen(SCREEN_PACKS) || Shown(Game().m_trophy_box) || Shown(Game().m_message_box); },
+          "the packs", 3000);
     CloseBoxes();
 }
 
 void PacksToTheLastLevel() {
-    tour::DRIVER& d = Driver();
     MAHJONG_GAME_MANAGER& g = Game();
     Reach([] { return OnScreen(SCREEN_PACKS); }, "the packs at rest", 3000);
     if (g.m_packs.size() < kLastPack) throw tour::ABORT{"fewer packs than six"};
@@ -98,8 +94,7 @@ void PacksToTheLastLevel() {
     Reach([] { return OnScreen(SCREEN_GOAL_PANEL) && Game().m_is_panel_shown; },
           "the last level's goal panel");
     ClickAt(g.m_panel_ok, "Play");
-    d.WaitFor([] { return OnScreen(SCREEN_PLAY); }, "the last level");
-    d.Step(180);  // the board drops in
+    Reach([] { return OnScreen(SCREEN_PLAY); }, "the last level");
 }
 
 // The final comic: its picture, particles, caption and next button; keys do not leave it.
@@ -121,8 +116,8 @@ void FinalComic() {
     d.Step(2);
     EXPECT_NE(ReadText(PlayersFile(Driver().AppData())).find("seen_end_comics=\"true\""), std::string::npos)
         << "the comic is not recorded as seen when its end begins";
-    d.WaitFor([] { return OnScreen(SCREEN_PACKS); }, "the packs after the final comic", 3000);
-    d.Step(120);
+    Reach([] { return OnScreen(SCREEN_PACKS) || Shown(Game().m_trophy_box) || Shown(Game().m_message_box); },
+          "the packs after the final comic", 3000);
     CloseBoxes();
     Reach([] { return OnScreen(SCREEN_PACKS); }, "the packs after the final comic at rest", 3000);
     EXPECT_EQ(g.m_board, nullptr) << "the last level's board outlived the comic";

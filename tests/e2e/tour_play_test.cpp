@@ -14,6 +14,7 @@
 
 #include <kov/button.h>
 #include <kov/progress.h>
+#include <kov/random.h>
 #include <kov/sprite.h>
 
 #include <gtest/gtest.h>
@@ -88,7 +89,8 @@ std::vector<KOV::KC_PLACED_BOX> Named(int step) {
             std::vector<KOV::KC_PLACED_BOX> faces;
             for (const CHIP* chip : Board().m_chips)
                 if (chip->IsFreeAndPresent()) faces.push_back(FaceOf(*chip));
-            if (faces.size() != 2) ADD_FAILURE() << "tip " << step << " leaves " << faces.size() << " tiles free";
+            if (faces.size() != 2)
+                ADD_FAILURE() << "tip " << step << " leaves " << faces.size() << " tiles free";
             return faces;
         }
     }
@@ -97,8 +99,9 @@ std::vector<KOV::KC_PLACED_BOX> Named(int step) {
 std::string NamedText(const std::vector<KOV::KC_PLACED_BOX>& named) {
     std::string text = "; it names";
     for (const KOV::KC_PLACED_BOX& box : named)
-        text += " (" + std::to_string(static_cast<int>(box.left)) + ", " + std::to_string(static_cast<int>(box.top)) +
-                ")-(" + std::to_string(static_cast<int>(box.right)) + ", " +
+        text += " (" + std::to_string(static_cast<int>(box.left)) + ", " +
+                std::to_string(static_cast<int>(box.top)) + ")-(" +
+                std::to_string(static_cast<int>(box.right)) + ", " +
                 std::to_string(static_cast<int>(box.bottom)) + ")";
     return text;
 }
@@ -120,10 +123,11 @@ void CheckArrows(int step) {
         EXPECT_TRUE(on) << "tip " << step << ": an arrow points at (" << x << ", " << y
                         << "), on nothing the tip names" << NamedText(named);
     }
-    EXPECT_EQ(static_cast<std::size_t>(arrows), named.size()) << "tip " << step << " draws the wrong number of arrows";
+    EXPECT_EQ(static_cast<std::size_t>(arrows), named.size())
+        << "tip " << step << " draws the wrong number of arrows";
     for (std::size_t n = 0; n < named.size(); ++n)
-        EXPECT_TRUE(pointed[n]) << "tip " << step << ": no arrow points at what it names (" << named[n].left << ", "
-                                << named[n].top << ")";
+        EXPECT_TRUE(pointed[n]) << "tip " << step << ": no arrow points at what it names (" << named[n].left
+                                << ", " << named[n].top << ")";
 }
 
 void VisitTip(int step) {
@@ -137,7 +141,8 @@ void TakeNamedPair(int step) {
     const auto [a, b] = FreePair(Board());
     if (a == nullptr) throw ABORT{"tip " + std::to_string(step) + " names no pair"};
     ClickTile(*a);
-    EXPECT_EQ(Board().m_selected, a) << "tip " << step << ": the first click on the named pair selects nothing";
+    EXPECT_EQ(Board().m_selected, a) << "tip " << step
+                                     << ": the first click on the named pair selects nothing";
     ClickTile(*b);
     Driver().Step(2);
     EXPECT_TRUE(a->m_is_removing != 0 && b->m_is_removing != 0)
@@ -149,7 +154,8 @@ void TakeNamedPair(int step) {
 bool TakePlainPair() {
     std::vector<CHIP*> free;
     for (CHIP* chip : Board().m_chips)
-        if (chip->IsFreeAndPresent() && chip->m_is_special == 0 && chip->m_is_bonus == 0) free.push_back(chip);
+        if (chip->IsFreeAndPresent() && chip->m_is_special == 0 && chip->m_is_bonus == 0)
+            free.push_back(chip);
     for (std::size_t i = 0; i < free.size(); ++i)
         for (std::size_t j = i + 1; j < free.size(); ++j)
             if (free[i]->Matches(*free[j])) {
@@ -193,9 +199,15 @@ void PlayTheTutorial() {
             CloseTrophyBoxes("tutorial_trophy");
             continue;
         }
-        // While a tip rises its pair is left alone; once it has gone, free pairs bring the next.
-        const bool tip_away = g.m_tutorial_slide.m_active == 0 && g.m_tutorial_panel.y > static_cast<float>(kScreenHeight);
-        if (!TipStill(step) || !Settled() || !BoardStill()) {
+        // Each choice is made at rest: which tiles are free, and whether a tip comes, is then the
+        // same on any machine. While a tip rises its pair is left alone; once it has gone, free
+        // pairs bring the next.
+        if (!Settled() || !BoardStill()) {
+            d.Step();
+            continue;
+        }
+        const bool tip_away = g.m_tutorial_panel.y > static_cast<float>(kScreenHeight);
+        if (!TipStill(step)) {
             if (!tip_away || !TakePlainPair()) d.Step(5);
             continue;
         }
@@ -213,12 +225,9 @@ void PlayTheTutorial() {
         }
         d.Step(5);
     }
-    // The golden pair of tip 9 may be the level's last: then the level ends before tip 10.
-    const int last = OnScreen(SCREEN_LEVEL_COMPLETE) && seen.count(10) == 0 ? 9 : 10;
-    for (int step = 1; step <= last; ++step) EXPECT_TRUE(seen.count(step) != 0) << "tip " << step << " never showed";
-    if (last == 10) {
-        EXPECT_EQ(g.m_is_tutorial_on, 0) << "the tutorial is still on after its tips";
-    }
+    for (int step = 1; step <= 10; ++step)
+        EXPECT_TRUE(seen.count(step) != 0) << "tip " << step << " never showed";
+    EXPECT_EQ(g.m_is_tutorial_on, 0) << "the tutorial is still on after its tips";
 }
 
 // ---- the level-complete panel and the trophy box ----
@@ -226,10 +235,10 @@ void PlayTheTutorial() {
 void LevelComplete(const std::string& name, SDL_Scancode key) {
     DRIVER& d = Driver();
     MAHJONG_GAME_MANAGER& g = Game();
-    Reach([] { return OnScreen(SCREEN_LEVEL_COMPLETE) && Game().m_slide.m_active == 0; }, "the level-complete panel",
-          3000);
+    Reach([] { return OnScreen(SCREEN_LEVEL_COMPLETE) && Game().m_slide.m_active == 0; },
+          "the level-complete panel", 3000);
     CloseTrophyBoxes(name + "_trophy");
-    d.Step(240);  // the stars are revealed one after another
+    Reach([] { return OnScreen(SCREEN_LEVEL_COMPLETE); }, "the stars revealed");
     d.Visit(OnPanel(name, g.m_complete_panel));
     if (key == SDL_SCANCODE_UNKNOWN) {
         ClickAt(g.m_panel_ok, "the level-complete panel's OK");
@@ -239,9 +248,15 @@ void LevelComplete(const std::string& name, SDL_Scancode key) {
     Reach([] { return OnScreen(SCREEN_LEVELS); }, "the levels after the level-complete panel", 3000);
 }
 
+// The generator's state the first level is dealt from: a deal on which every tip comes, its
+// golden tiles lasting past tip 9. The particles draw from a sequence of their own, so the
+// deal is the same however fast the machine runs.
+constexpr KOV::u32 kTutorialDeal = 2;
+
 void Tutorial() {
     NameTheFirstPlayer(false);
     IntroComic(false);
+    KOV::g_random->state = kTutorialDeal;
     OpenLevel(1);
     PlayTheTutorial();
     WinLevel();
@@ -250,7 +265,6 @@ void Tutorial() {
     Driver().Visit(Plain("levels_after_level_1"));
     EXPECT_EQ(Game().m_is_tutorial_on, 0) << "the tutorial came back after its last tip";
 }
-
 
 // ---- play: the HUD, the pause menu, the boxes of a running level ----
 
@@ -288,7 +302,7 @@ void SkipTheTutorial() {
     ClickAt(g.m_message_box->m_ok_button, "the skip question's OK");
     Reach([] { return !Shown(Game().m_message_box); }, "the skip question closed by OK");
     EXPECT_EQ(g.m_is_tutorial_on, 0) << "OK on the skip question left the tutorial on";
-    d.Step(60);
+    Reach([] { return OnScreen(SCREEN_GOAL_PANEL) && Game().m_is_panel_shown; }, "the goal panel alone");
     d.Visit(OnPanel("goal_panel_without_tutorial", g.m_finish_panel));
 }
 
@@ -298,7 +312,8 @@ void SkillAndHint() {
     DRIVER& d = Driver();
     const bool shaded = Game().m_profile->m_do_tiles_shadowing != 0;
     ClickHudSlot(Hud().m_skill_slot, "the skill button");
-    d.WaitFor([&] { return (Game().m_profile->m_do_tiles_shadowing != 0) != shaded; }, "the shading to change");
+    d.WaitFor([&] { return (Game().m_profile->m_do_tiles_shadowing != 0) != shaded; },
+              "the shading to change");
     d.Step(60);
     d.Visit(Plain(shaded ? "play_unshaded" : "play_shaded"));
     ClickHudSlot(Hud().m_skill_slot, "the skill button again");
@@ -326,10 +341,11 @@ void PauseMenu() {
     // The toggle stays where it was, above the back it opens: the four buttons lie on the back.
     d.Visit(Plain("pause_menu"));
     const KOV::KC_PLACED_BOX back = DrawnBox(Menu().m_back, "the pause menu's back");
-    for (const KOV::KC_BUTTON* button :
-         {Menu().m_main_menu_button, Menu().m_options_button, Menu().m_replay_button, Menu().m_tutorials_button}) {
+    for (const KOV::KC_BUTTON* button : {Menu().m_main_menu_button, Menu().m_options_button,
+                                         Menu().m_replay_button, Menu().m_tutorials_button}) {
         const KOV::KC_PLACED_BOX box = DrawnBox(button->m_sprite, "a pause menu button");
-        EXPECT_TRUE(box.left >= back.left && box.right <= back.right && box.top >= back.top && box.bottom <= back.bottom)
+        EXPECT_TRUE(box.left >= back.left && box.right <= back.right && box.top >= back.top &&
+                    box.bottom <= back.bottom)
             << "a pause menu button at (" << box.left << ", " << box.top << ") leaves the menu's back";
     }
     d.Key(SDL_SCANCODE_ESCAPE);
@@ -445,7 +461,10 @@ void PlayIntoNoMoves() {
         if (Shown(Game().m_message_box) || OnScreen(SCREEN_LEVEL_COMPLETE) || !TakeChosenPair(false)) break;
     }
     Driver().WaitFor(
-        [] { return Shown(Game().m_message_box) || Shown(Game().m_trophy_box) || OnScreen(SCREEN_LEVEL_COMPLETE); },
+        [] {
+            return Shown(Game().m_message_box) || Shown(Game().m_trophy_box) ||
+                   OnScreen(SCREEN_LEVEL_COMPLETE);
+        },
         "no moves");
     // A trophy won with the last pair comes first; the no-moves box follows it.
     CloseTrophyBoxes("play_trophy");
@@ -469,7 +488,8 @@ void NoMoves() {
     }
     Reach([] { return Shown(Game().m_message_box); }, "the no-moves box");
     const bool shuffle = Asks(g.m_txt_game_dlg_no_moves_shuffle);
-    if (!shuffle && !Asks(g.m_txt_game_dlg_no_moves_no_shuffle)) throw ABORT{"a box other than no moves came"};
+    if (!shuffle && !Asks(g.m_txt_game_dlg_no_moves_no_shuffle))
+        throw ABORT{"a box other than no moves came"};
     d.Visit(OnMessage(shuffle ? "no_moves_shuffle" : "no_moves"));
     AnswerNoMoves();  // OK shuffles, or starts the level again from its goal panel
     for (int again = 0; again < 5 && Shown(g.m_message_box); ++again) AnswerNoMoves();
@@ -486,8 +506,8 @@ void Restart() {
     ClickAt(Menu().m_replay_button, "the pause menu's Replay");
     Reach([] { return Asks(Game().m_txt_game_dlg_restart); }, "the restart question");
     d.Key(SDL_SCANCODE_RETURN);
-    Reach([] { return OnScreen(SCREEN_GOAL_PANEL) && Game().m_is_panel_shown; }, "the restarted level's goal panel",
-          3000);
+    Reach([] { return OnScreen(SCREEN_GOAL_PANEL) && Game().m_is_panel_shown; },
+          "the restarted level's goal panel", 3000);
     d.Visit(OnPanel("goal_panel_restarted", g.m_finish_panel));
     EXPECT_EQ(Board().m_pairs_removed, 0) << "the restarted level keeps the pairs taken before";
     d.Key(SDL_SCANCODE_ESCAPE);  // Escape starts play as Play does

@@ -8,6 +8,7 @@
 #include "shell/message_box.h"
 #include "shell/pack_entry.h"
 
+#include <kov/bots.h>
 #include <kov/button.h>
 #include <kov/linebox.h>
 #include <kov/matrix.h>
@@ -38,6 +39,15 @@ bool Settled() {
     if (g.m_board != nullptr && (g.m_board->m_drop_in.m_running != 0 || g.m_board->m_drop_out.m_running != 0))
         return false;
     if (g.m_page_slide.m_active != 0) return false;
+    if (g.m_wait_tween.m_active != 0 || g.m_is_counting_up) return false;
+    // The level-complete panel reveals its stars one after another.
+    if (g.m_screen == SCREEN_LEVEL_COMPLETE) {
+        const int earned = g.m_task2_met ? 3 : g.m_task1_met ? 2 : 1;
+        const KOV::KC_BOT_BLOB* blob = g.m_star_blob;
+        if (g.m_stars_shown < earned) return false;
+        if (blob != nullptr && blob->m_loop == 0 && blob->m_duration > 0 && blob->m_time <= blob->m_duration)
+            return false;
+    }
     for (BASE_MESSAGE_BOX* box :
          {g.m_message_box, static_cast<BASE_MESSAGE_BOX*>(g.m_player_box), g.m_trophy_box})
         if (box != nullptr && (box->m_slide.m_active != 0 || box->m_dark_fade.m_active != 0)) return false;
@@ -213,8 +223,10 @@ void IntroComic(bool visit) {
         d.WaitFor(next_shown, "the comic's next button", 1500);
         if (!OnScreen(SCREEN_INTRO_COMIC)) break;
         if (visit) d.Visit(Plain("intro_comic_" + std::to_string(page)));
+        const int phase = Game().m_comic_phase;
         ClickAt(Game().m_comic_next_button, "the comic's next button");
-        d.Step(60);
+        d.WaitFor([phase] { return !OnScreen(SCREEN_INTRO_COMIC) || Game().m_comic_phase != phase; },
+                  "the comic's next page");
     }
     Reach([] { return OnScreen(SCREEN_PACKS); }, "the packs after the intro comic", 3000);
 }
@@ -353,6 +365,18 @@ void WinLevel(int limit) {
     throw ABORT{"the level did not end after " + std::to_string(limit) + " pairs"};
 }
 
+void CloseBoxWithEnter() {
+    const auto box_shown = [] { return Shown(Game().m_message_box) || Shown(Game().m_trophy_box); };
+    // A box may also go by itself before it stands: then there is nothing to close.
+    Driver().WaitFor([&] { return !box_shown() || Settled(); }, "the box to stand");
+    if (!box_shown()) return;
+    const BASE_MESSAGE_BOX* box = Shown(Game().m_trophy_box) ? Game().m_trophy_box : Game().m_message_box;
+    Driver().Key(SDL_SCANCODE_RETURN);
+    // The box slides out; another may follow it at once.
+    Driver().WaitFor([box] { return !Shown(box) || box->m_slide.m_active != 0; }, "the box to leave");
+    Driver().WaitFor([box] { return !Shown(box) || box->m_slide.m_active == 0; }, "the box gone");
+}
+
 int WinLevelThroughBoxes(int limit) {
     DRIVER& d = Driver();
     constexpr int kPatience = 60;  // idle turns for pairs in flight to land
@@ -363,16 +387,13 @@ int WinLevelThroughBoxes(int limit) {
             Reach([] { return OnScreen(SCREEN_GOAL_PANEL) && Game().m_is_panel_shown; },
                   "the goal panel again");
             ClickAt(Game().m_panel_ok, "Play");
-            d.WaitFor([] { return OnScreen(SCREEN_PLAY); }, "the level again");
-            d.Step(180);  // the board drops in
+            Reach([] { return OnScreen(SCREEN_PLAY); }, "the level again");
             idle = untaken = 0;
             last_left = -1;
             continue;
         }
         if (Shown(Game().m_message_box) || Shown(Game().m_trophy_box)) {
-            d.Step(90);  // the box slides in
-            d.Key(SDL_SCANCODE_RETURN);
-            d.Step(90);  // and out
+            CloseBoxWithEnter();
             idle = 0;
         } else if (ClickFreePair()) {
             ++pairs;

@@ -83,6 +83,8 @@ void AnswerNoMoves();
 // Takes free pairs until the level ends (the level-complete screen), answering no-moves boxes on
 // the way; ABORT when no pair comes or after `limit` pairs.
 void WinLevel(int limit = 200);
+// Enter on the trophy box or the message box once it stands, and its slide out waited for.
+void CloseBoxWithEnter();
 // Takes free pairs until the level ends, closing with Enter the boxes a long level opens on the
 // way (a trophy won, the no-moves question); the pairs clicked. ABORT after `limit` turns.
 int WinLevelThroughBoxes(int limit = 3000);

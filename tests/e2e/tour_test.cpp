@@ -1,12 +1,17 @@
 // The screen tour over the generated data set: every screen, panel, overlay and box as a player
 // reaches it with mouse and keys, each checked for what it placed and kept as a picture in
 // build/tour/ (with contact_sheet.png of them all).
+#include "game_run.h"
 #include "tour_steps.h"
 
 #include "core/board.h"
 #include "core/chip.h"
+#include "core/consts.h"
 #include "core/hud.h"
+#include "core/music_player.h"
 #include "core/pause_menu.h"
+#include "core/player_profile.h"
+#include "core/sound_bank.h"
 #include "shell/game_manager.h"
 #include "shell/message_box.h"
 #include "shell/options_slider.h"
@@ -16,6 +21,11 @@
 #include <kov/linebox.h>
 #include <kov/progress.h>
 #include <kov/sprite.h>
+#include <kov/window.h>
+#include <kov_platform/sdl_window.h>
+
+#include <SDL.h>
+#include <pugixml.hpp>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +61,7 @@ void PlayersPanel() {
 
     const KOV::KC_POINT ann = TextAt(L"ann");
     d.Click(ann.x, ann.y);  // switch to the first player
-    d.Step(10);
+    Reach([] { return Game().m_profile != nullptr && Game().m_profile->m_name == L"ann"; }, "ann chosen");
     d.Visit(OnPanel("players_switched", g.m_players_panel));
 
     ClickAt(g.m_player_entries.back().m_delete_button, "the delete button");
@@ -100,6 +110,57 @@ void TitleAndPlayers() {
 
 // ---- the menus: comic, packs, left panel, options, credits, help, trophies, levels ----
 
+// The share of pixels two pictures of the screen differ in.
+double ChangedShare(const PICTURE& a, const PICTURE& b) {
+    if (a.pixels.size() != b.pixels.size() || a.Empty()) return 0.0;
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        changed += ((a.pixels[i] ^ b.pixels[i]) & 0x00FFFFFFu) != 0 ? 1u : 0u;
+    return static_cast<double>(changed) / static_cast<double>(a.pixels.size());
+}
+
+// What the options act on, as the game has it.
+struct OPTIONS_SEEN {
+    float sound = 0, music = 0;
+    bool own_cursor = false, full_screen = false;
+};
+
+OPTIONS_SEEN SeenOptions() {
+    const PLAYER_PROFILE& p = *Game().m_profile;
+    return {p.m_sound_volume, p.m_music_volume, p.m_custom_cursor != 0, ::g_window->m_full_screen != 0};
+}
+
+// Both sliders dragged down and both checkboxes clicked, then the options closed: the volumes are
+// set where they play, the cursor and the window's mode switched, and the players file says so.
+void ExpectOptionsTook(const OPTIONS_SEEN& before) {
+    const OPTIONS_SEEN now = SeenOptions();
+    EXPECT_LT(now.sound, before.sound) << "the sound slider dragged down left the volume";
+    EXPECT_LT(now.music, before.music) << "the music slider dragged down left the volume";
+    if (g_sound_bank != nullptr) {
+        EXPECT_FLOAT_EQ(g_sound_bank->m_volume, now.sound) << "the effects play at another volume";
+    }
+    if (g_music_player != nullptr && GetMahjongConsts().MUSIC != 0) {
+        EXPECT_FLOAT_EQ(g_music_player->m_volume, now.music) << "the music plays at another volume";
+    }
+    EXPECT_NE(now.own_cursor, before.own_cursor) << "the cursor checkbox did not switch the cursor";
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE, !now.own_cursor)
+        << "the system cursor is not as chosen";
+    EXPECT_NE(now.full_screen, before.full_screen) << "the full-screen checkbox did not switch the mode";
+    auto* sdl = dynamic_cast<KOV::KC_SDL_WINDOW*>(::g_window->GetBackend());
+    if (sdl != nullptr) {
+        EXPECT_EQ((SDL_GetWindowFlags(sdl->GetSdlWindow()) & SDL_WINDOW_FULLSCREEN) != 0, now.full_screen)
+            << "the window is not in the mode the game says";
+    }
+    pugi::xml_document file;
+    ASSERT_TRUE(file.load_file(e2e::PlayersFile(Driver().AppData()).c_str()));
+    const pugi::xml_node player = file.find_child_by_attribute("player", "name", "ann");
+    ASSERT_TRUE(player) << "ann is not in the players file";
+    EXPECT_NEAR(player.attribute("sound_volume").as_float(-1), now.sound, 0.01);
+    EXPECT_NEAR(player.attribute("music_volume").as_float(-1), now.music, 0.01);
+    EXPECT_STREQ(player.attribute("custom_cursor").value(), now.own_cursor ? "true" : "false");
+    EXPECT_STREQ(player.attribute("full_screen").value(), now.full_screen ? "true" : "false");
+}
+
 void OptionsAndCredits() {
     tour::DRIVER& d = Driver();
     MAHJONG_GAME_MANAGER& g = Game();
@@ -113,6 +174,7 @@ void OptionsAndCredits() {
         return state;
     };
     d.Visit(options("options"));
+    const OPTIONS_SEEN before = SeenOptions();
     for (OPTIONS_SLIDER* slider : {g.m_sound_slider, g.m_music_slider}) {
         const KOV::KC_POINT knob = slider->m_knob->GetPosition();
         d.Drag(knob.x, knob.y, knob.x - 60, knob.y);
@@ -140,6 +202,7 @@ void OptionsAndCredits() {
           "the options after the credits");
     d.Key(SDL_SCANCODE_ESCAPE);
     Reach([] { return !Game().m_is_options_open; }, "the options closed by Escape");
+    ExpectOptionsTook(before);
     ClickAt(g.m_options_button, "the options button");
     Reach([] { return Game().m_is_options_open; }, "the options again");
     ClickAt(g.m_options_ok, "the options' OK");
@@ -154,8 +217,12 @@ void Help() {
     for (int page = 1; page <= 4; ++page) {
         d.Visit(OnPanel("help_" + std::to_string(g.m_help_page), g.m_help_panel));
         if (page < 4) {
+            const int shown = g.m_help_page;
+            const PICTURE before = d.Capture();
             ClickAt(g.m_help_next, "the help's next arrow");
-            Reach([] { return true; }, "the next help page");
+            Reach([shown] { return Game().m_help_page == shown + 1; }, "the next help page");
+            EXPECT_GT(ChangedShare(before, d.Capture()), 0.01)
+                << "help page " << shown + 1 << " shows page " << shown;
         }
     }
     ClickAt(g.m_help_prev, "the help's previous arrow");

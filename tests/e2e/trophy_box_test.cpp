@@ -110,8 +110,13 @@ void Act(MAHJONG_GAME_MANAGER& game) {
         s_run.awarded = true;
         return;
     }
-    if (game.m_trophy_card != nullptr && game.m_trophy_box != nullptr && game.m_trophy_box->IsShown())
-        Inspect(*game.m_trophy_card);
+    const BASE_MESSAGE_BOX* box = game.m_trophy_box;
+    if (box == nullptr || !box->IsShown() || game.m_trophy_card == nullptr) {
+        Close();  // the box never came: the test says so
+        return;
+    }
+    if (box->m_slide.m_active != 0 || box->m_dark_fade.m_active != 0) return;  // looked at once it stands
+    Inspect(*game.m_trophy_card);
     Close();
 }
 
