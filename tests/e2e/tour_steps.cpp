@@ -40,6 +40,10 @@ bool Settled() {
         return false;
     if (g.m_page_slide.m_active != 0) return false;
     if (g.m_wait_tween.m_active != 0 || g.m_is_counting_up) return false;
+    // A new rank's title flashes on the menu screens, where its time runs.
+    const bool menu =
+        g.m_screen == SCREEN_PACKS || g.m_screen == SCREEN_LEVELS || g.m_screen == SCREEN_TROPHIES;
+    if (menu && g.m_is_rank_flash) return false;
     // The level-complete panel reveals its stars one after another.
     if (g.m_screen == SCREEN_LEVEL_COMPLETE) {
         const int earned = g.m_task2_met ? 3 : g.m_task1_met ? 2 : 1;

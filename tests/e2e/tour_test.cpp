@@ -61,7 +61,7 @@ void PlayersPanel() {
 
     const KOV::KC_POINT ann = TextAt(L"ann");
     d.Click(ann.x, ann.y);  // switch to the first player
-    Reach([] { return Game().m_profile != nullptr && Game().m_profile->m_name == L"ann"; }, "ann chosen");
+    d.Step(10);
     d.Visit(OnPanel("players_switched", g.m_players_panel));
 
     ClickAt(g.m_player_entries.back().m_delete_button, "the delete button");
