@@ -123,6 +123,22 @@ void Finish(IDLE& idle, double seconds) {
     idle.cpu_ms_per_frame = s.frames > 0 ? cpu * 1000.0 / static_cast<double>(s.frames) : 0;
 }
 
+// The timing of one idle screen ends after its measured seconds; its fragments are counted next.
+void EndTiming(IDLE& idle, PHASE count) {
+    if (Since(s.phase_start) < kMeasureSeconds) return;
+    Finish(idle, Since(s.phase_start));
+    Enter(count);
+}
+
+// Once its frames are counted for fragments, the screen's figures are complete.
+bool EndCount(IDLE& idle) {
+    if (s.counted_frames < kCountedFrames) return false;
+    idle.fragments_per_frame = s.fragments < 0 ? -1 : static_cast<double>(s.fragments) / kCountedFrames;
+    ReadMemory(idle);
+    idle.done = true;
+    return true;
+}
+
 void Fail(const std::string& why) {
     s_run.fault = why;
     s.phase = PHASE::END;
@@ -175,22 +191,10 @@ void Step() {
             if (Since(s.phase_start) >= kSettleSeconds) Enter(PHASE::TITLE_TIME);
             break;
         case PHASE::TITLE_TIME:
-            if (Since(s.phase_start) >= kMeasureSeconds) {
-                Finish(s_run.title, Since(s.phase_start));
-                const double fps = s_run.title.fps, cpu = s_run.title.cpu_ms_per_frame;
-                Enter(PHASE::TITLE_COUNT);
-                s_run.title.fps = fps;
-                s_run.title.cpu_ms_per_frame = cpu;
-            }
+            EndTiming(s_run.title, PHASE::TITLE_COUNT);
             break;
         case PHASE::TITLE_COUNT:
-            if (s.counted_frames >= kCountedFrames) {
-                s_run.title.fragments_per_frame =
-                    s.fragments < 0 ? -1 : static_cast<double>(s.fragments) / kCountedFrames;
-                ReadMemory(s_run.title);
-                s_run.title.done = true;
-                Enter(PHASE::TO_LEVEL);
-            }
+            if (EndCount(s_run.title)) Enter(PHASE::TO_LEVEL);
             break;
         case PHASE::TO_LEVEL:
             if (!StartLevel()) return Fail("the level did not start");
@@ -217,21 +221,11 @@ void Step() {
             if (Since(s.phase_start) >= kSettleSeconds + 1.0) Enter(PHASE::LEVEL_TIME);
             break;
         case PHASE::LEVEL_TIME:
-            if (Since(s.phase_start) >= kMeasureSeconds) {
-                Finish(s_run.level, Since(s.phase_start));
-                const double fps = s_run.level.fps, cpu = s_run.level.cpu_ms_per_frame;
-                Enter(PHASE::LEVEL_COUNT);
-                s_run.level.fps = fps;
-                s_run.level.cpu_ms_per_frame = cpu;
-            }
+            EndTiming(s_run.level, PHASE::LEVEL_COUNT);
             break;
         case PHASE::LEVEL_COUNT:
-            if (s.counted_frames >= kCountedFrames) {
-                s_run.level.fragments_per_frame =
-                    s.fragments < 0 ? -1 : static_cast<double>(s.fragments) / kCountedFrames;
-                ReadMemory(s_run.level);
+            if (EndCount(s_run.level)) {
                 s_run.level.tiles = m.m_board != nullptr ? static_cast<int>(m.m_board->m_chips.size()) : 0;
-                s_run.level.done = true;
                 s.phase = PHASE::END;
             }
             break;
