@@ -3,7 +3,6 @@
 // writes: each made fresh for the run and removed after, so runs side by side share nothing.
 #include "editor_entry.h"
 #include "entry.h"
-#include "platform/open_window.h"
 
 #include <kov/callback.h>
 #include <kov/file_system.h>
@@ -110,8 +109,6 @@ struct GAME_RUN {
 // Runs the real program in-process: its own main function through the entry slots, the particles
 // on a sequence of their own. The program's result.
 inline int RunGame(const GAME_RUN& run) {
-    // The program opens its window once; a busy X server is given a moment first.
-    if (!kov_test::WaitForDisplay()) ADD_FAILURE() << "the display takes no connection: " << SDL_GetError();
     std::filesystem::create_directories(run.app_data);
     ::setenv("XDG_DATA_HOME", run.app_data.c_str(), 1);
     const std::filesystem::path previous = std::filesystem::current_path();

@@ -74,8 +74,9 @@ public:
             const std::string fd = std::to_string(fds[1]);
             const std::string screen =
                 std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-                     "tcp", static_cast<char*>(nullptr));
+            // -noreset: a server that resets as its last client leaves refuses whoever connects next.
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-noreset",
+                     "-nolisten", "tcp", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);

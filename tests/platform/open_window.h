@@ -1,6 +1,7 @@
 #pragma once
-// A real SDL window for tests and benchmarks, opened with a few tries: an X server on a busy
-// machine now and then refuses a connection that it takes a moment later.
+// A real SDL window for tests and benchmarks, opened with a few tries: an X server started without
+// -noreset resets when its last client leaves and refuses whoever connects meanwhile, and a
+// display shared with other programs may be such a server.
 #include <kov/window.h>
 #include <kov_platform/sdl_window.h>
 
@@ -24,18 +25,6 @@ bool Retrying(OPEN open, std::chrono::steady_clock::duration limit = kDisplayPat
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     return true;
-}
-
-// Waits until the display takes a connection, for code that then opens its own window (the
-// program run in-process); false when it never does.
-inline bool WaitForDisplay() {
-    return Retrying([] {
-        // The drivers the game's window asks for: SDL's invisible ones would take any call.
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return true;
-    });
 }
 
 // A window made and opened as KC_WINDOW::Create opens it, on an SDL backend whose address goes to
