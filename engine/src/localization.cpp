@@ -65,10 +65,15 @@ void KC_LOCALIZATION_TABLE::Load(const pugi::xml_node& document) {
 
 const std::string& KC_LOCALIZATION_TABLE::Get(const std::string& key) const {
     static const std::string fallback = "etwas";
+    const std::string* text = Find(key);
+    return text != nullptr ? *text : fallback;
+}
+
+const std::string* KC_LOCALIZATION_TABLE::Find(const std::string& key) const {
     for (const auto& entry : m_entries) {
-        if (entry->m_key == key) return entry->m_text;
+        if (entry->m_key == key) return &entry->m_text;
     }
-    return fallback;
+    return nullptr;
 }
 
 }  // namespace KOV

@@ -208,12 +208,9 @@ void EDITOR_PANEL::Draw(i32 layer, i32 max_layer) {
 }
 
 std::string EDITOR_PANEL::Text(const char* key, std::initializer_list<std::string> values) const {
-    std::string text = key;
-    for (const auto& entry : m_strings.m_entries)
-        if (entry->m_key == key) {
-            text = entry->m_text;
-            break;
-        }
+    // A key missing from the table shows as itself, so the gap is seen and named.
+    const std::string* found = m_strings.Find(key);
+    std::string text = found != nullptr ? *found : key;
     // Filled by hand, not by printf: a text of the table never decides how its values are read.
     std::size_t from = 0;
     for (const std::string& value : values) {

@@ -32,6 +32,8 @@ public:
     void Load(const pugi::xml_node& document);
     /// The text of the first row whose key is `key` byte for byte, or "etwas" when there is none.
     const std::string& Get(const std::string& key) const;
+    /// The text of the first row whose key is `key` byte for byte, or nullptr when there is none.
+    const std::string* Find(const std::string& key) const;
 
     std::vector<std::unique_ptr<KC_LOCALIZATION_ENTRY>> m_entries;  ///< rows in file order
     i32 m_count = 0;        ///< number of entries
