@@ -29,15 +29,12 @@ constexpr PRIMITIVE_SHAPE kShapes[8] = {
     {KC_PRIMITIVE::TRIANGLE_LIST, 0}, {KC_PRIMITIVE::TRIANGLE_LIST, 0},
 };
 
-bool IsTransparent(const KC_VERTEX* vertices, u32 count) {
-    for (u32 i = 0; i < count; ++i)
-        if ((vertices[i].color & 0xFF000000u) != 0) return false;
-    return true;
-}
+constexpr u32 kAlphaBits = 0xFF000000u;
 
-bool IsOpaque(const KC_VERTEX* vertices, u32 count) {
+// Whether every vertex's alpha bits are `alpha` (0 for fully transparent, kAlphaBits for opaque).
+bool AllAlphaAre(const KC_VERTEX* vertices, u32 count, u32 alpha) {
     for (u32 i = 0; i < count; ++i)
-        if ((vertices[i].color & 0xFF000000u) != 0xFF000000u) return false;
+        if ((vertices[i].color & kAlphaBits) != alpha) return false;
     return true;
 }
 
@@ -251,11 +248,11 @@ void KC_RENDER::DrawTriangles(const KC_VERTEX* vertices, KC_TEXTURE* texture, co
     if (n > kVertexCapacity || k > kIndexCapacity) return;
     // Blended with alpha 0 everywhere, the triangles would leave every pixel as it was: not worth
     // filling (full-screen overlays at rest are exactly that).
-    if (key->Blends() && IsTransparent(vertices, n)) return;
+    if (key->Blends() && AllAlphaAre(vertices, n, 0)) return;
     // An opaque picture at full alpha blends to itself: the same pixels without reading the old ones.
     KC_RENDER_STATE applied = *key;
     if (key->Blends() && (key->m_flags & KC_RS_ADDITIVE) == 0 && IsOpaque(texture, *key) &&
-        IsOpaque(vertices, n))
+        AllAlphaAre(vertices, n, kAlphaBits))
         applied.m_flags |= KC_RS_OPAQUE;
 
     if (!applied.SameAs(m_state) || texture != m_texture || m_vertex_count + n > kVertexCapacity ||
