@@ -58,6 +58,17 @@ protected:
         return found;
     }
 
+    // Writes `content` as the players file and checks that `writer`'s save is refused with
+    // `message` on stderr and leaves the file as it was.
+    void ExpectSaveRefused(PLAYER_PROFILE& writer, const std::string& content, const std::string& message) {
+        WriteText(m_path, content);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(writer.Save(m_path));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(message), std::string::npos) << err;
+        EXPECT_EQ(ReadText(m_path), content);
+    }
+
     fs::path m_dir;
     std::string m_path;
 };
@@ -182,13 +193,9 @@ TEST_F(PlayersFileTest, SaveInterruptedBeforeTheRenameLeavesTheOldFile) {
 
 TEST_F(PlayersFileTest, DamagedFileIsMovedAsideReportedAndNeverWrittenOver) {
     const std::string damaged = "<player name=\"Anna\" money=\"900\"><bonuses";
-    WriteText(m_path, damaged);
     PLAYER_PROFILE writer;
     writer.Reset(L"Anna");
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(writer.Save(m_path));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("does not parse"), std::string::npos);
-    EXPECT_EQ(ReadText(m_path), damaged);
+    ExpectSaveRefused(writer, damaged, "does not parse");
 
     testing::internal::CaptureStderr();
     PLAYER_PROFILE p(m_path, L"Anna");
@@ -784,13 +791,9 @@ TEST_F(PlayersFileTest, AFileNestedDeeperThanItsShapeIsNeverSavedOver) {
     for (int i = 0; i < 20000; ++i) deep += "<a>";
     for (int i = 0; i < 20000; ++i) deep += "</a>";
     deep += "</bonuses></player>";
-    WriteText(m_path, deep);
     PLAYER_PROFILE writer;
     writer.Reset(L"Ada");
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(writer.Save(m_path));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("nested deeper"), std::string::npos);
-    EXPECT_EQ(ReadText(m_path), deep);
+    ExpectSaveRefused(writer, deep, "nested deeper");
     // Elements as deep as the game's own are saved as they are, and the file keeps its size.
     WriteText(m_path,
               "<lastplayer lpname=\"Ada\"/><packs><pack id=\"1\"/></packs><player name=\"Bo\"><bonuses>"
