@@ -31,6 +31,8 @@ namespace tour {
 
 MAHJONG_GAME_MANAGER& Game();
 
+// What of the shell still moves (a slide, fade, drop, count-up...), or nullptr when nothing does.
+const char* StillMoving();
 // Nothing of the shell moves any more: no slide or fade waits.
 bool Settled();
 // Waits until `done` holds and the shell has come to rest.
