@@ -70,6 +70,25 @@ bool ContextIsAtLeast21() {
     return major > 2 || (major == 2 && minor >= 1);
 }
 
+// Whether every texel is opaque, and the box of those that show at all.
+void FindSeenTexels(KC_DEVICE_TEXTURE& texture, const u8* rgba) {
+    const u32 w = texture.m_width, h = texture.m_height;
+    KC_TEXEL_BOX seen{w, h, 0, 0};
+    bool opaque = w > 0 && h > 0;
+    for (u32 y = 0; y < h; ++y) {
+        const u8* row = rgba + static_cast<std::size_t>(y) * w * 4;
+        for (u32 x = 0; x < w; ++x) {
+            const u8 alpha = row[x * 4 + 3];
+            opaque = opaque && alpha == 255;
+            if (alpha == 0) continue;
+            seen.m_left = std::min(seen.m_left, x), seen.m_right = std::max(seen.m_right, x + 1);
+            seen.m_top = std::min(seen.m_top, y), seen.m_bottom = std::max(seen.m_bottom, y + 1);
+        }
+    }
+    texture.m_opaque = opaque;
+    texture.m_seen = seen;
+}
+
 }  // namespace
 
 KC_GL_DEVICE::KC_GL_DEVICE(KC_SDL_WINDOW* window) : m_sdl_window(window), m_scratch(8192) {
@@ -136,6 +155,8 @@ bool KC_GL_DEVICE::Reset(const KC_PRESENT_PARAMS& /*params*/) {
     // plain points; the renderer sends the rest.
     m_sampler = SAMPLER{KC_FILTER::POINT, KC_FILTER::POINT, KC_ADDRESS::WRAP, KC_ADDRESS::WRAP};
     m_point_sprites = false;
+    m_has_clip = false;
+    ScissorOff();
     // The viewport is the whole drawable: what falls outside the logical screen lands in the bars.
     GetDrawableSize(m_viewport_width, m_viewport_height);
     glViewport(0, 0, m_viewport_width, m_viewport_height);
@@ -173,6 +194,7 @@ void KC_GL_DEVICE::EndScene() { Check("the frame"); }
 bool KC_GL_DEVICE::Clear(u32 argb, f32 /*depth*/) {
     if (m_context == nullptr) return false;
     Check("the calls between frames");  // so that the clear's own result is its own
+    ScissorOff();                       // the scissor would hold the clear in its box
     const KC_COLOR c(argb);
     glClearColor(c.m_r / 255.0f, c.m_g / 255.0f, c.m_b / 255.0f, c.m_a / 255.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -259,6 +281,48 @@ void KC_GL_DEVICE::LoadModelView() {
     m_model_view_dirty = false;
 }
 
+void KC_GL_DEVICE::SetClip(const KC_CLIP_RECT* rect) {
+    m_has_clip = rect != nullptr;
+    if (rect != nullptr) m_clip = *rect;
+}
+
+void KC_GL_DEVICE::ScissorOff() {
+    if (!m_scissor_on) return;
+    glDisable(GL_SCISSOR_TEST);
+    m_scissor_on = false;
+}
+
+// The clip's corners go through the whole transform to window pixels; the box is widened to whole
+// pixels and one more, so that rounding never takes a pixel the clip lets through.
+void KC_GL_DEVICE::ApplyClip() {
+    const i32 vw = m_viewport_width;
+    const i32 vh = m_viewport_height;
+    if (!m_has_clip || vw <= 0 || vh <= 0) return ScissorOff();
+    const KC_MATRIX all = MatrixProduct(MatrixProduct(m_world, m_view), m_projection);
+    f32 left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
+    for (const f32 x : {m_clip.m_left, m_clip.m_right}) {
+        for (const f32 y : {m_clip.m_top, m_clip.m_bottom}) {
+            f32 clip[4];
+            for (int c = 0; c < 4; ++c)
+                clip[c] = x * all.At(0, c) + y * all.At(1, c) + m_clip.m_z * all.At(2, c) + all.At(3, c);
+            if (clip[3] <= 0.0f) return ScissorOff();  // behind the eye: no box to speak of
+            const f32 wx = (clip[0] / clip[3] + 1.0f) * 0.5f * static_cast<f32>(vw);
+            const f32 wy = (1.0f - clip[1] / clip[3]) * 0.5f * static_cast<f32>(vh);
+            left = std::min(left, wx), right = std::max(right, wx);
+            top = std::min(top, wy), bottom = std::max(bottom, wy);
+        }
+    }
+    const auto pixel = [](f32 v, i32 limit) {
+        return static_cast<i32>(std::clamp(v, -1.0f, static_cast<f32>(limit) + 1.0f));
+    };
+    const i32 x0 = pixel(std::floor(left) - 1.0f, vw), x1 = pixel(std::ceil(right) + 1.0f, vw);
+    const i32 y0 = pixel(std::floor(top) - 1.0f, vh), y1 = pixel(std::ceil(bottom) + 1.0f, vh);
+    glScissor(x0, vh - y1, std::max(x1 - x0, 0), std::max(y1 - y0, 0));  // OpenGL counts rows from the bottom
+    if (!m_scissor_on) glEnable(GL_SCISSOR_TEST);
+    m_scissor_on = true;
+    CheckDebug("glScissor");
+}
+
 void KC_GL_DEVICE::DrawIndexed(KC_PRIMITIVE kind, std::span<const KC_VERTEX> vertices, std::span<const u16> indices,
                                u32 primitives) {
     if (m_context == nullptr || primitives == 0 || vertices.empty()) return;
@@ -269,6 +333,7 @@ void KC_GL_DEVICE::DrawIndexed(KC_PRIMITIVE kind, std::span<const KC_VERTEX> ver
     }
     ApplySampler();
     LoadModelView();
+    ApplyClip();
     const GLsizei stride = sizeof(KC_VERTEX);
     glVertexPointer(3, GL_FLOAT, stride, &m_scratch[0].x);
     glNormalPointer(GL_FLOAT, stride, &m_scratch[0].nx);
@@ -323,6 +388,7 @@ void KC_GL_DEVICE::DrawPointList(std::span<const KC_POINT_VERTEX> points) {
         for (int k = 0; k < 6; ++k) m_sprite_indices[i * 6 + static_cast<std::size_t>(k)] = static_cast<u16>(i * 4 + kQuad[k]);
     }
     ApplySampler();
+    ScissorOff();
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -350,9 +416,7 @@ KC_DEVICE_TEXTURE* KC_GL_DEVICE::Upload(u32 width, u32 height, const u8* rgba) {
     auto* texture = new GL_TEXTURE_RECORD;
     texture->m_width = width;
     texture->m_height = height;
-    const std::size_t texels = static_cast<std::size_t>(width) * height;
-    texture->m_opaque = texels > 0;
-    for (std::size_t i = 0; i < texels && texture->m_opaque; ++i) texture->m_opaque = rgba[i * 4 + 3] == 255;
+    FindSeenTexels(*texture, rgba);
     glGenTextures(1, &texture->m_id);
     glBindTexture(GL_TEXTURE_2D, texture->m_id);
     // The default minification filter wants mipmaps, which these textures never have.

@@ -2,9 +2,11 @@
 #include <kov/render.h>
 #include <kov/window.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <numbers>
 
 namespace KOV {
@@ -41,6 +43,57 @@ bool AllAlphaAre(const KC_VERTEX* vertices, u32 count, u32 alpha) {
 bool IsOpaque(const KC_TEXTURE* texture, const KC_RENDER_STATE& key) {
     return (key.m_flags & KC_RS_TEXTURED) != 0 && texture != nullptr &&
            texture->m_device_texture != nullptr && texture->m_device_texture->m_opaque;
+}
+
+constexpr f32 kInfinity = std::numeric_limits<f32>::infinity();
+// A clip pays for the batch it breaks only when it leaves out this much, in logical pixels.
+constexpr f32 kClipWorthArea = 128.0f * 128.0f;
+
+struct SPAN {
+    f32 m_lo, m_hi;
+};
+
+// One axis of a quad: positions a..b carry texture coordinates ta..tb over `size` texels, of which
+// only seen_lo up to seen_hi show. Outside the span it gives, every pixel samples clear texels alone:
+// a texel is kept to spare on each side for linear filtering, and a showing edge texel, which
+// clamped addressing repeats outward, keeps that side open.
+SPAN SeenSpan(f32 a, f32 b, f32 ta, f32 tb, u32 size, u32 seen_lo, u32 seen_hi) {
+    const SPAN whole{std::min(a, b), std::max(a, b)};
+    if (a == b || ta == tb || size == 0) return whole;
+    const f32 n = static_cast<f32>(size);
+    const f32 slope = (b - a) / (tb - ta);
+    const auto at = [&](f32 t) { return a + (t - ta) * slope; };
+    const f32 from = seen_lo == 0 ? -kInfinity * slope : at((static_cast<f32>(seen_lo) - 1.0f) / n);
+    const f32 to = seen_hi >= size ? kInfinity * slope : at((static_cast<f32>(seen_hi) + 1.0f) / n);
+    return SPAN{std::max(whole.m_lo, std::min(from, to)), std::min(whole.m_hi, std::max(from, to))};
+}
+
+enum class COVER : u8 { WHOLE, PART, NOTHING };
+
+bool IsStraight(const KC_VERTEX* q) {
+    return q[0].y == q[1].y && q[3].y == q[2].y && q[0].x == q[3].x && q[1].x == q[2].x && q[0].v == q[1].v &&
+           q[3].v == q[2].v && q[0].u == q[3].u && q[1].u == q[2].u && q[0].z == q[1].z && q[0].z == q[2].z &&
+           q[0].z == q[3].z;
+}
+
+// Which part of a placed quad its blend can change: a clear texel blends to the pixel it covers, so
+// where only clear texels are sampled nothing changes. Only upright quads of clamped pictures are
+// looked into.
+COVER SeenPart(const KC_VERTEX* q, const KC_TEXTURE* texture, const KC_RENDER_STATE& key,
+               KC_CLIP_RECT& part) {
+    if (!key.Blends() || (key.m_flags & KC_RS_TEXTURED) == 0 || key.m_address_mode != TEXTURE_ADDRESS_CLAMP ||
+        texture == nullptr || texture->m_device_texture == nullptr)
+        return COVER::WHOLE;
+    const KC_DEVICE_TEXTURE& t = *texture->m_device_texture;
+    if (t.m_seen.IsEmpty()) return COVER::NOTHING;
+    if (!IsStraight(q)) return COVER::WHOLE;
+    const SPAN x = SeenSpan(q[0].x, q[1].x, q[0].u, q[1].u, t.m_width, t.m_seen.m_left, t.m_seen.m_right);
+    const SPAN y = SeenSpan(q[0].y, q[3].y, q[0].v, q[3].v, t.m_height, t.m_seen.m_top, t.m_seen.m_bottom);
+    if (x.m_lo > x.m_hi || y.m_lo > y.m_hi) return COVER::NOTHING;
+    const f32 whole = std::abs((q[1].x - q[0].x) * (q[3].y - q[0].y));
+    if (whole - (x.m_hi - x.m_lo) * (y.m_hi - y.m_lo) < kClipWorthArea) return COVER::WHOLE;
+    part = KC_CLIP_RECT{x.m_lo, y.m_lo, x.m_hi, y.m_hi, q[0].z};
+    return COVER::PART;
 }
 
 void ReportMissingDefaultTexture() {
@@ -147,6 +200,7 @@ void KC_RENDER::Restore() {
     }
 
     m_has_buffers = true;
+    m_clip.reset();  // a reset device draws unclipped
     m_vertex_count = 0;
     m_index_count = 0;
     m_point_cursor = 0;
@@ -223,6 +277,7 @@ i32 KC_RENDER::BeginFrame() {
 i32 KC_RENDER::EndFrame() {
     if (m_frame_closed != 0) return KC_RESULT_FAIL;
     Flush();
+    SetBatchClip(std::nullopt);
     m_device->EndScene();
     m_device->Present();
     m_frame_closed = 1;
@@ -255,17 +310,36 @@ void KC_RENDER::DrawTriangles(const KC_VERTEX* vertices, KC_TEXTURE* texture, co
         AllAlphaAre(vertices, n, kAlphaBits))
         applied.m_flags |= KC_RS_OPAQUE;
 
-    if (!applied.SameAs(m_state) || texture != m_texture || m_vertex_count + n > kVertexCapacity ||
-        m_index_count + k > kIndexCapacity) {
+    // A quad is placed first: where it stands decides whether it needs the whole picture.
+    std::array<KC_VERTEX, 4> quad{};
+    std::optional<KC_CLIP_RECT> clip;
+    if (n == 4) {
+        for (u32 i = 0; i < 4; ++i) {
+            quad[i] = vertices[i];
+            m_transform.TransformPoint(quad[i].x, quad[i].y, quad[i].z);
+        }
+        KC_CLIP_RECT part;
+        const COVER cover = SeenPart(quad.data(), texture, applied, part);
+        if (cover == COVER::NOTHING) return;
+        if (cover == COVER::PART) clip = part;
+    }
+
+    if (!applied.SameAs(m_state) || texture != m_texture || clip != m_clip ||
+        m_vertex_count + n > kVertexCapacity || m_index_count + k > kIndexCapacity) {
         Flush();
+        SetBatchClip(clip);
         BindTexture(texture, applied);
         ApplyState(&applied);
     }
 
     KC_VERTEX* out = m_vertices.data() + m_vertex_count;
-    for (u32 i = 0; i < n; ++i) {
-        out[i] = vertices[i];
-        m_transform.TransformPoint(out[i].x, out[i].y, out[i].z);
+    if (n == 4) {
+        std::copy(quad.begin(), quad.end(), out);
+    } else {
+        for (u32 i = 0; i < n; ++i) {
+            out[i] = vertices[i];
+            m_transform.TransformPoint(out[i].x, out[i].y, out[i].z);
+        }
     }
     u16* out_indices = m_indices.data() + m_index_count;
     for (u32 i = 0; i < k; ++i) out_indices[i] = static_cast<u16>(indices[i] + m_vertex_count);
@@ -276,6 +350,12 @@ void KC_RENDER::DrawTriangles(const KC_VERTEX* vertices, KC_TEXTURE* texture, co
 const KC_MATRIX& KC_RENDER::CameraMatrix() const {
     static const KC_MATRIX identity;
     return m_camera != nullptr ? m_camera->m_matrix : identity;
+}
+
+void KC_RENDER::SetBatchClip(const std::optional<KC_CLIP_RECT>& clip) {
+    if (clip == m_clip) return;
+    m_clip = clip;
+    m_device->SetClip(clip ? &*clip : nullptr);
 }
 
 void KC_RENDER::Flush() {
@@ -352,6 +432,7 @@ void KC_RENDER::DrawPoints(const KC_PARTICLE* first, KC_TEXTURE* texture, const 
     if (first == nullptr || key == nullptr || !m_has_buffers) return;
     // Points are drawn at once; what waits in the batch goes first so it stays underneath.
     Flush();
+    SetBatchClip(std::nullopt);
     ApplyState(key);
     BindTexture(texture, *key);
     m_device->SetTransform(KC_TRANSFORM_KIND::WORLD, CameraMatrix());

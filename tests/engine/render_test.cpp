@@ -281,6 +281,57 @@ TEST_F(RenderTest, AnOpaquePictureAtFullAlphaIsDrawnWithBlendingOff) {
     }
 }
 
+// A blended texel at alpha 0 leaves its pixel as it was, so a large quad whose picture shows only in
+// a part may tell the device that nothing outside that part changes (the golden edge of the
+// letterbox: a 1024 x 8 picture stretched down the whole screen, clamped rows below it clear).
+TEST_F(RenderTest, ALargeBlendedQuadIsClippedToWhereItsPictureShows) {
+    struct Case {
+        const char* name;
+        KC_TEXEL_BOX seen;
+        f32 width, height;
+        u32 flags, address;
+        bool turned;
+        int draws;  // with the small quad after it
+        bool clipped;
+        KC_CLIP_RECT clip;
+    };
+    const KC_TEXEL_BOX stripe{0, 1, 1024, 7};
+    const Case cases[] = {
+        {"the golden edge", stripe, 1024, 768, kSpriteFlags, 0, false, 2, true, {0, 0, 1024, 8, 0}},
+        {"a glyph's worth", stripe, 64, 48, kSpriteFlags, 0, false, 1, false, {}},
+        {"showing on its last row", {0, 1, 1024, 8}, 1024, 768, kSpriteFlags, 0, false, 1, false, {}},
+        {"nothing shows", {0, 0, 0, 0}, 1024, 768, kSpriteFlags, 0, false, 0, false, {}},
+        {"wrapped", stripe, 1024, 768, kSpriteFlags, TEXTURE_ADDRESS_WRAP_V, false, 2, false, {}},
+        {"drawn opaque", stripe, 1024, 768, kSpriteFlags | KC_RS_OPAQUE, 0, false, 2, false, {}},
+        {"turned", stripe, 1024, 768, kSpriteFlags, 0, true, 1, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KC_TEXTURE* t = Load(1024, 8);
+        t->m_device_texture->m_seen = c.seen;
+        m_device->ForgetCalls();
+        ASSERT_EQ(m_render.BeginFrame(), 1);
+        QUAD q = MakeQuad(0, 0, c.width, c.height);
+        const f32 us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, c.height / 8, c.height / 8};
+        for (int i = 0; i < 4; ++i) q.m_vertices[i].u = us[i], q.m_vertices[i].v = vs[i];
+        if (c.turned) q.m_vertices[1].y += 1;
+        const KC_RENDER_STATE key{c.flags, c.address};
+        m_render.DrawTriangles(q.m_vertices, t, &key, 4, q.m_indices, 6);
+        Draw(t, kSpriteFlags);  // a small quad after it is not held to the clip
+        m_render.EndFrame();
+        const auto clips = m_device->Calls(KC_DEVICE_CALL::SET_CLIP);
+        EXPECT_EQ(Draws(), static_cast<std::size_t>(c.draws));
+        ASSERT_EQ(clips.size(), c.clipped ? 2u : 0u);
+        if (!c.clipped) continue;
+        EXPECT_TRUE(clips[0]->m_on);
+        EXPECT_NEAR(clips[0]->m_clip.m_top, c.clip.m_top, 1e-3);
+        EXPECT_NEAR(clips[0]->m_clip.m_bottom, c.clip.m_bottom, 1e-3);
+        EXPECT_EQ(clips[0]->m_clip.m_left, c.clip.m_left);
+        EXPECT_EQ(clips[0]->m_clip.m_right, c.clip.m_right);
+        EXPECT_FALSE(clips[1]->m_on) << "the next quad is drawn whole";
+    }
+}
+
 TEST_F(RenderTest, AnisotropicFilterFallsBackToLinearPerDirection) {
     KC_RENDER render;
     auto device = std::make_unique<KC_RECORDING_DEVICE>();

@@ -234,3 +234,48 @@ TEST_F(BoardOnGl, AnOpaqueRoomDrawnWithoutBlendingGivesTheFrameThatBlendingGives
     picture.m_opaque = true;
     room->Destroy();
 }
+
+// The golden edge of the letterbox is a 1024 x 8 picture stretched over the screen's height, clamped
+// rows below it clear: the renderer fills only where it shows, and the frame over the room and the
+// board is the one that filling the whole quad gives, pixel for pixel.
+TEST_F(BoardOnGl, TheGoldenEdgeFilledOnlyWhereItShowsGivesTheFrameThatFillingItWholeGives) {
+    KC_SPRITE* room = new KC_SPRITE(GetTextureByName("Lotus_room.jpg"), nullptr);
+    room->SetPosition(512, 384, 0);
+    KC_SPRITE* edge = new KC_SPRITE(GetTextureByName("golden_stripe.png"), nullptr);
+    ASSERT_NE(edge->m_texture, m_render->GetDefaultTexture());
+    KC_DEVICE_TEXTURE& picture = *edge->m_texture->m_device_texture;
+    const KC_TEXEL_BOX found = picture.m_seen;
+    m_board = std::make_unique<MAHJONG_BOARD>("2", &m_profile, 0u, 0u, nullptr);
+    ASSERT_TRUE(m_board->LoadLevel("pk1lv1.xml"));
+    m_board->StartLevel(1, 1);
+    while (m_board->m_drop_in.m_running) m_board->UpdateDropIn();
+
+    auto frame = [&](const KC_TEXEL_BOX& seen, i64& fragments) {
+        picture.m_seen = seen;
+        EXPECT_EQ(m_render->BeginFrame(), 1);
+        room->Draw();
+        m_board->Draw(nullptr, nullptr);
+        m_render->Flush();
+        m_device->BeginFragmentCount();
+        // As the side letterbox draws it: the picture's width by the screen's height, on both borders.
+        const f32 width = static_cast<f32>(edge->m_texture->m_width);
+        edge->SetQuadSize(width, 768);
+        edge->m_placement->m_pivot_x = width * 0.5f;
+        edge->m_placement->m_pivot_y = 0;
+        edge->SetUnscaledUV();
+        edge->DrawAt(0, 0, 0, 1);
+        edge->DrawAt(1024, 0, 0, 1);
+        m_render->Flush();
+        fragments = m_device->EndFragmentCount();
+        std::vector<u32> pixels = m_device->ReadPixels(0, 0, 1024, 768);
+        m_render->EndFrame();
+        return pixels;
+    };
+    i64 clipped = 0, whole = 0;
+    const std::vector<u32> left_alone = frame(found, clipped);
+    EXPECT_TRUE(left_alone == frame(KC_TEXEL_BOX{0, 0, ~0u, ~0u}, whole)) << "the clip changed the picture";
+    EXPECT_LT(clipped * 10, whole) << "the clear rows were filled";
+    picture.m_seen = found;
+    edge->Destroy();
+    room->Destroy();
+}

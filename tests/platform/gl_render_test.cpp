@@ -202,6 +202,63 @@ TEST_F(GlRenderTest, ASpriteDrawnAtItsOwnSizeKeepsEveryPixelOfItsPicture) {
         ASSERT_NEAR(static_cast<int>(pixels[i] & 0xFF), static_cast<int>(argb[i] & 0xFF), 3) << "pixel " << i;
 }
 
+// Where a blended picture's texels are all clear the renderer lets the device leave the pixels
+// alone; stretched, mirrored, or clamped past a showing edge, the frame is the one that filling the
+// whole quad gives, pixel for pixel, with fewer pixels filled.
+TEST_F(GlRenderTest, ABlendedQuadClippedToWhereItsPictureShowsGivesTheFrameThatFillingItGives) {
+    struct Case {
+        const char* name;
+        u32 block_bottom;  // the showing block ends on this row of the 64 x 64 picture
+        f32 x, y, w, h, u0, v0, u1, v1;
+    };
+    const Case cases[] = {
+        {"stretched", 40, 100.3f, 50.7f, 294.4f, 294.4f, 0, 0, 1, 1},
+        {"mirrored", 40, 500.6f, 300.2f, 211.2f, 211.2f, 1, 1, 0, 0},
+        {"clamped past its showing last row", 64, 50.0f, 400.0f, 256.0f, 340.0f, 0, 0, 1, 1.6f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<u32> argb(64 * 64, 0x00FFFFFFu);
+        for (u32 y = 24; y < c.block_bottom; ++y)
+            for (u32 x = 20; x < 44; ++x)
+                argb[y * 64 + x] = (x + y) % 3 == 0 ? 0xFFFFFFFFu : x % 2 != 0 ? 0x80FF0000u : 0x4000FF00u;
+        const std::vector<std::byte> png = EncodePng(64, 64, argb);
+        KC_TEXTURE* picture = m_render->LoadTextureFromMemory(png.data(), png.size());
+        ASSERT_NE(picture, m_render->GetDefaultTexture());
+        KC_DEVICE_TEXTURE& device_texture = *picture->m_device_texture;
+        const KC_TEXEL_BOX found = device_texture.m_seen;
+        ASSERT_EQ(found.m_left, 20u);
+        ASSERT_EQ(found.m_bottom, c.block_bottom);
+        auto frame = [&](const KC_TEXEL_BOX& seen, i64& fragments) {
+            device_texture.m_seen = seen;
+            return Frame(0, 0, 1024, 768, [&] {
+                Quad(0, 0, 1024, 768, 0xFF336699u, KC_RS_BLEND);
+                m_render->Flush();
+                m_device->BeginFragmentCount();
+                const KC_VERTEX v[4] = {{c.x, c.y, 0, 0, 0, 0, 0xFFFFFFFFu, c.u0, c.v0},
+                                        {c.x + c.w, c.y, 0, 0, 0, 0, 0xFFFFFFFFu, c.u1, c.v0},
+                                        {c.x + c.w, c.y + c.h, 0, 0, 0, 0, 0xFFFFFFFFu, c.u1, c.v1},
+                                        {c.x, c.y + c.h, 0, 0, 0, 0, 0xFFFFFFFFu, c.u0, c.v1}};
+                const u16 indices[6] = {0, 1, 2, 0, 2, 3};
+                const KC_RENDER_STATE key{KC_RS_BLEND | KC_RS_TEXTURED | 0x30 | kTriangles,
+                                          0};  // the sprites' key
+                m_render->DrawTriangles(v, picture, &key, 4, indices, 6);
+                m_render->Flush();
+                fragments = m_device->EndFragmentCount();
+            });
+        };
+        i64 clipped = 0, whole = 0;
+        const std::vector<u32> left_alone = frame(found, clipped);
+        EXPECT_TRUE(left_alone == frame(KC_TEXEL_BOX{0, 0, ~0u, ~0u}, whole))
+            << "the clip changed the picture";
+        EXPECT_LT(clipped * 2, whole) << "the clip did not engage";
+        const auto middle =
+            static_cast<std::size_t>(c.y + c.h / 2) * 1024 + static_cast<std::size_t>(c.x + c.w / 2);
+        EXPECT_NE(left_alone[middle], 0x336699u) << "the picture does not show, so it proves nothing";
+        device_texture.m_seen = found;
+    }
+}
+
 TEST_F(GlRenderTest, APointSpriteOfSizeEightCoversAboutEightByEightPixels) {
     KC_PARTICLE p;
     p.x = 200;

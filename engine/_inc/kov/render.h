@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,7 @@ private:
     void ReadBackBufferSize();
     void DrawPointChunk(u32 count);
     const KC_MATRIX& CameraMatrix() const;
+    void SetBatchClip(const std::optional<KC_CLIP_RECT>& clip);
 
     std::unique_ptr<KC_RENDER_DEVICE> m_device;
     std::unique_ptr<KC_TEXTURE> m_default_owned;
@@ -182,6 +184,7 @@ private:
     std::vector<KC_VERTEX> m_vertices;
     std::vector<u16> m_indices;
     std::vector<KC_POINT_VERTEX> m_points;
+    std::optional<KC_CLIP_RECT> m_clip;  // what the device was told the batch may change
 };
 
 /// The one renderer, made by InitEngine and never deleted; null before.

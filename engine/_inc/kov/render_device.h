@@ -27,13 +27,27 @@ struct KC_POINT_VERTEX {
 };
 static_assert(sizeof(KC_POINT_VERTEX) == 20, "the point layout is 20 bytes a vertex");
 
+/// A block of texels: columns m_left up to m_right and rows m_top up to m_bottom, the ends excluded.
+struct KC_TEXEL_BOX {
+    u32 m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
+    bool IsEmpty() const { return m_right <= m_left || m_bottom <= m_top; }
+};
+
 /// A texture as the device knows it; each device derives its own record. Made and freed only by
 /// the device that created it.
 struct KC_DEVICE_TEXTURE {
     u32 m_width = 0;
     u32 m_height = 0;
     bool m_opaque = false;  ///< every texel at alpha 255, as the device found when it was made
+    /// The texels above alpha 0 lie inside it, as the device found; unknown, it is the whole texture.
+    KC_TEXEL_BOX m_seen{0, 0, ~0u, ~0u};
     virtual ~KC_DEVICE_TEXTURE() = default;
+};
+
+/// A rectangle of the batch's vertex space at depth m_z, edges included.
+struct KC_CLIP_RECT {
+    f32 m_left = 0, m_top = 0, m_right = 0, m_bottom = 0, m_z = 0;
+    bool operator==(const KC_CLIP_RECT&) const = default;
 };
 
 /// What a picture's header says, read before the picture is decoded.
@@ -116,6 +130,8 @@ public:
     /// Row-vector matrices, as the renderer keeps them.
     virtual void SetTransform(KC_TRANSFORM_KIND kind, const KC_MATRIX& matrix) = 0;
 
+    /// Later draws change no pixel outside `rect` (with a pixel to spare); null: the whole picture.
+    virtual void SetClip(const KC_CLIP_RECT* rect) = 0;
     /// Draws `primitives` primitives of `kind` from the indexed vertices.
     virtual void DrawIndexed(KC_PRIMITIVE kind, std::span<const KC_VERTEX> vertices, std::span<const u16> indices,
                              u32 primitives) = 0;

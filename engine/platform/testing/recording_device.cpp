@@ -137,6 +137,13 @@ void KC_RECORDING_DEVICE::SetTransform(KC_TRANSFORM_KIND kind, const KC_MATRIX& 
     }
 }
 
+void KC_RECORDING_DEVICE::SetClip(const KC_CLIP_RECT* rect) {
+    if (KC_RECORDED_CALL* c = Record(KC_DEVICE_CALL::SET_CLIP)) {
+        c->m_on = rect != nullptr;
+        if (rect != nullptr) c->m_clip = *rect;
+    }
+}
+
 void KC_RECORDING_DEVICE::DrawIndexed(KC_PRIMITIVE kind, std::span<const KC_VERTEX> vertices,
                                       std::span<const u16> indices, u32 primitives) {
     if (KC_RECORDED_CALL* c = Record(KC_DEVICE_CALL::DRAW_INDEXED)) {

@@ -37,6 +37,7 @@ public:
     void SetAddress(KC_ADDRESS u, KC_ADDRESS v, KC_ADDRESS w) override;
     void SetTexture(KC_DEVICE_TEXTURE* texture) override;
     void SetTransform(KC_TRANSFORM_KIND kind, const KC_MATRIX& matrix) override;
+    void SetClip(const KC_CLIP_RECT* rect) override;
     void DrawIndexed(KC_PRIMITIVE kind, std::span<const KC_VERTEX> vertices, std::span<const u16> indices,
                      u32 primitives) override;
     void DrawPointList(std::span<const KC_POINT_VERTEX> points) override;
@@ -72,6 +73,8 @@ private:
     void CheckDebug(const char* where);
     void ApplySampler();
     void LoadModelView();
+    void ApplyClip();
+    void ScissorOff();
     void SetUpFixedFunction();
     KC_DEVICE_TEXTURE* Upload(u32 width, u32 height, const u8* rgba);
 
@@ -83,6 +86,9 @@ private:
     bool m_additive = false;
     bool m_point_sprites = false;
     bool m_model_view_dirty = true;
+    bool m_has_clip = false;
+    bool m_scissor_on = false;
+    KC_CLIP_RECT m_clip;
     KC_MATRIX m_world;
     KC_MATRIX m_view;
     KC_MATRIX m_projection;

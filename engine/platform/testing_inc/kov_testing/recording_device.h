@@ -27,6 +27,7 @@ enum class KC_DEVICE_CALL : u8 {
     SET_ADDRESS,
     SET_TEXTURE,
     SET_TRANSFORM,
+    SET_CLIP,
     DRAW_INDEXED,
     DRAW_POINTS,
     IMAGE_INFO,
@@ -49,6 +50,7 @@ struct KC_RECORDED_CALL {
     u32 m_value = 0;  ///< CLEAR colour, SET_MAX_ANISOTROPY level, DRAW_INDEXED primitives
     KC_TRANSFORM_KIND m_transform = KC_TRANSFORM_KIND::WORLD;  ///< SET_TRANSFORM
     KC_MATRIX m_matrix;                                        ///< SET_TRANSFORM
+    KC_CLIP_RECT m_clip;                                       ///< SET_CLIP, when m_on
     const KC_DEVICE_TEXTURE* m_texture = nullptr;  ///< SET_TEXTURE, CREATE_*, RELEASE_TEXTURE
     KC_PRIMITIVE m_primitive = KC_PRIMITIVE::TRIANGLE_LIST;  ///< DRAW_INDEXED
     std::vector<KC_VERTEX> m_vertices;                       ///< DRAW_INDEXED
@@ -77,6 +79,7 @@ public:
     void SetAddress(KC_ADDRESS u, KC_ADDRESS v, KC_ADDRESS w) override;
     void SetTexture(KC_DEVICE_TEXTURE* texture) override;
     void SetTransform(KC_TRANSFORM_KIND kind, const KC_MATRIX& matrix) override;
+    void SetClip(const KC_CLIP_RECT* rect) override;
     void DrawIndexed(KC_PRIMITIVE kind, std::span<const KC_VERTEX> vertices, std::span<const u16> indices,
                      u32 primitives) override;
     void DrawPointList(std::span<const KC_POINT_VERTEX> points) override;
