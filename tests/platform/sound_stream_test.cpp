@@ -112,7 +112,9 @@ TEST_F(SoundStreamTest, PlayOnAPlayingStreamChangesNothing) {
 }
 
 TEST_F(SoundStreamTest, SeventeenthStreamGetsNoSourceAndIsNotLeftPlaying) {
-    const std::vector<u8> ogg = EncodeOgg(2.0f, 1, 11025);
+    // The device plays in real time: long enough that no stream ends, and gives its source back,
+    // while a busy machine still starts the others.
+    const std::vector<u8> ogg = EncodeOgg(30.0f, 1, 11025);
     std::vector<KC_SOUND_STREAM*> streams;
     for (int i = 0; i < KC_MAX_SOUND_SOURCES + 1; ++i) streams.push_back(Make(ogg));
     for (int i = 0; i < KC_MAX_SOUND_SOURCES; ++i) EXPECT_FALSE(streams[size_t(i)]->Play());
@@ -145,8 +147,7 @@ TEST_F(SoundStreamTest, AFailingCallStopsTheStreamAndGivesBackItsSource) {
         SCOPED_TRACE(call);
         m_spy->m_fail_on = call;
         stream->Play();
-        PumpUntil(
-            m_sound, [stream] { return !stream->IsPlaying(); }, 3.0);
+        PumpUntil(m_sound, [stream] { return !stream->IsPlaying(); });
         EXPECT_FALSE(stream->IsPlaying());
         EXPECT_EQ(stream->GetSource(), 0u);
         EXPECT_EQ(m_sound.GetLiveSources(), 0);
@@ -204,8 +205,7 @@ TEST_F(SoundStreamTest, ATruncatedFilePlaysWhatItHasAndEnds) {
         if (stream == nullptr) continue;  // refusing it is as good
         m_spy->m_buffered_bytes = 0;
         stream->Play();
-        PumpUntil(
-            m_sound, [stream] { return !stream->IsPlaying(); }, 5.0);
+        PumpUntil(m_sound, [stream] { return !stream->IsPlaying(); });
         EXPECT_FALSE(stream->IsPlaying());
         EXPECT_EQ(m_sound.GetLiveSources(), 0);
         EXPECT_LT(m_spy->m_buffered_bytes, PcmBytes(1.5f, 2, 44100));
