@@ -103,17 +103,20 @@ void FinalComic() {
     MAHJONG_GAME_MANAGER& g = Game();
     d.WaitFor([] { return OnScreen(SCREEN_FINAL_COMIC); }, "the final comic", 3000);
     d.WaitFor([] { return Game().m_fade.m_active == 0; }, "the final comic revealed");
-    d.Step(120);  // the particles spread
+    // The fireworks spread; nothing judged depends on it: they fly above the caption and the button.
+    d.Step(120);
     d.Visit(Plain("final_comic"));
     // Only its next button leaves it, at any opacity.
     d.Key(SDL_SCANCODE_ESCAPE);
     d.Key(SDL_SCANCODE_RETURN);
-    d.Step(60);
+    // The panel slide that play left standing does not run here.
+    d.WaitFor([] { return e2e::InputTaken() && Game().m_fade.m_active == 0; },
+              "the keys taken by the final comic");
     EXPECT_TRUE(OnScreen(SCREEN_FINAL_COMIC) && g.m_requested_screen == SCREEN_FINAL_COMIC)
         << "a key left the final comic";
     d.Visit(Plain("final_comic_later"));
     ClickAt(g.m_comic_next_button, "the comic's next button");
-    d.Step(2);
+    d.WaitFor([] { return Game().m_requested_screen == SCREEN_PACKS; }, "the final comic's end");
     EXPECT_NE(ReadText(PlayersFile(Driver().AppData())).find("seen_end_comics=\"true\""), std::string::npos)
         << "the comic is not recorded as seen when its end begins";
     Reach([] { return OnScreen(SCREEN_PACKS) || Shown(Game().m_trophy_box) || Shown(Game().m_message_box); },

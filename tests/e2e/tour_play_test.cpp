@@ -46,6 +46,12 @@ bool BoardStill() {
     return true;
 }
 
+// The opacity of the frame drawn around hinted tiles.
+KOV::u32 FrameAlpha() {
+    const KOV::KC_SPRITE* frame = Game().m_tile_frame;
+    return frame != nullptr ? frame->m_vertices[0].color >> 24 : 0u;
+}
+
 // The step's tip has risen and stands still.
 bool TipStill(int step) {
     const MAHJONG_GAME_MANAGER& g = Game();
@@ -312,15 +318,15 @@ void SkillAndHint() {
     DRIVER& d = Driver();
     const bool shaded = Game().m_profile->m_do_tiles_shadowing != 0;
     ClickHudSlot(Hud().m_skill_slot, "the skill button");
-    d.WaitFor([&] { return (Game().m_profile->m_do_tiles_shadowing != 0) != shaded; },
-              "the shading to change");
-    d.Step(60);
+    Reach([&] { return (Game().m_profile->m_do_tiles_shadowing != 0) != shaded; }, "the shading to change");
     d.Visit(Plain(shaded ? "play_unshaded" : "play_shaded"));
     ClickHudSlot(Hud().m_skill_slot, "the skill button again");
     d.WaitFor([&] { return (Game().m_profile->m_do_tiles_shadowing != 0) == shaded; }, "the shading back");
     d.MoveTo(900, 400);  // away from the board, as a player who waits
     d.WaitFor([] { return Game().m_board->m_hint_a != nullptr; }, "a hint", 4000);
-    d.Step(30);
+    // The hint's frame flickers for as long as it stands: it is looked at when fully shown.
+    d.WaitFor([] { return Game().m_board->m_hint_a != nullptr && Settled() && FrameAlpha() == 0xFFu; },
+              "the hint's frame fully shown");
     d.Visit(Plain("play_hint"));
 }
 
@@ -349,7 +355,7 @@ void PauseMenu() {
             << "a pause menu button at (" << box.left << ", " << box.top << ") leaves the menu's back";
     }
     d.Key(SDL_SCANCODE_ESCAPE);
-    d.Step(10);
+    d.WaitFor([] { return e2e::InputTaken() && Settled(); }, "Escape taken by the open pause menu");
     EXPECT_TRUE(Menu().m_is_open) << "Escape closed the open pause menu";
     d.Click(900, 600);
     Reach([] { return !Menu().m_is_open; }, "the pause menu closed by a click beside it");

@@ -8,7 +8,6 @@
 #include "shell/message_box.h"
 #include "shell/pack_entry.h"
 
-#include <kov/bots.h>
 #include <kov/button.h>
 #include <kov/linebox.h>
 #include <kov/matrix.h>
@@ -25,45 +24,6 @@ namespace tour {
 
 MAHJONG_GAME_MANAGER& Game() {
     return GetGameManager();
-}
-
-const char* StillMoving() {
-    MAHJONG_GAME_MANAGER& g = Game();
-    if (g_is_game_loaded == 0) return "the loader";
-    // Play leaves the left panel's slide standing until the way back to the levels runs it; only an
-    // overlay moves it there.
-    const bool slide_runs = g.m_screen != SCREEN_PLAY || g.m_is_options_open || g.m_is_help_open;
-    if (slide_runs && g.m_slide.m_active != 0) return "the slide";
-    if (g.m_fade.m_active != 0) return "the fade";
-    if (g.m_content_slide.m_active != 0) return "the content slide";
-    if (g.m_tutorial_slide.m_active != 0) return "the tutorial band";
-    if (g.m_board != nullptr && (g.m_board->m_drop_in.m_running != 0 || g.m_board->m_drop_out.m_running != 0))
-        return "the board's drop";
-    if (g.m_page_slide.m_active != 0) return "the page slide";
-    if (g.m_wait_tween.m_active != 0) return "the wait tween";
-    if (g.m_is_counting_up) return "the count-up";
-    // A new rank's title flashes on the menu screens, where its time runs.
-    const bool menu =
-        g.m_screen == SCREEN_PACKS || g.m_screen == SCREEN_LEVELS || g.m_screen == SCREEN_TROPHIES;
-    if (menu && g.m_is_rank_flash) return "the rank flash";
-    // The level-complete panel reveals its stars one after another.
-    if (g.m_screen == SCREEN_LEVEL_COMPLETE) {
-        const int earned = g.m_task2_met ? 3 : g.m_task1_met ? 2 : 1;
-        const KOV::KC_BOT_BLOB* blob = g.m_star_blob;
-        if (g.m_stars_shown < earned) return "the stars";
-        if (blob != nullptr && blob->m_loop == 0 && blob->m_duration > 0 && blob->m_time <= blob->m_duration)
-            return "the star's blob";
-    }
-    // A hidden box updates nothing, so a fade cut short by a stall stays marked active unseen.
-    for (BASE_MESSAGE_BOX* box :
-         {g.m_message_box, static_cast<BASE_MESSAGE_BOX*>(g.m_player_box), g.m_trophy_box})
-        if (Shown(box) && (box->m_slide.m_active != 0 || box->m_dark_fade.m_active != 0))
-            return "a box's slide or fade";
-    return nullptr;
-}
-
-bool Settled() {
-    return StillMoving() == nullptr;
 }
 
 void Reach(const std::function<bool()>& done, const std::string& what, int limit) {
@@ -160,11 +120,11 @@ STATE OnNameBox(const std::string& name) {
 
 std::string Describe() {
     const MAHJONG_GAME_MANAGER& g = Game();
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "screen %d, requested %d, tutorial %d step %d, still moving: %s", g.m_screen,
-                  g.m_requested_screen, g.m_is_tutorial_on, g.m_tutorial_step,
-                  StillMoving() != nullptr ? StillMoving() : "nothing");
+    char text[260];
+    const char* moving = e2e::Moving();
+    std::snprintf(text, sizeof text, "screen %d, requested %d, tutorial %d step %d, still moving: %s",
+                  g.m_screen, g.m_requested_screen, g.m_is_tutorial_on, g.m_tutorial_step,
+                  moving != nullptr ? moving : "nothing");
     return text;
 }
 

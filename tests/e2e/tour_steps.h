@@ -1,6 +1,7 @@
 #pragma once
 // The screen tour's shared steps: reaching a state of the shell, clicking what a player sees,
 // the states' makers, and playing a level's pairs.
+#include "at_rest.h"
 #include "tour.h"
 
 #include "shell/game_manager.h"
@@ -31,10 +32,7 @@ namespace tour {
 
 MAHJONG_GAME_MANAGER& Game();
 
-// What of the shell still moves (a slide, fade, drop, count-up...), or nullptr when nothing does.
-const char* StillMoving();
-// Nothing of the shell moves any more: no slide or fade waits.
-bool Settled();
+using e2e::Settled;
 // Waits until `done` holds and the shell has come to rest.
 void Reach(const std::function<bool()>& done, const std::string& what, int limit = 1500);
 // A click at the button's place on the screen; ABORT without one.

@@ -39,6 +39,14 @@ using namespace tour;
 
 // ---- the title screen, the name entry and the players panel ----
 
+// The players panel's highlight stands on `name`'s row.
+bool Highlighted(const wchar_t* name) {
+    for (const MAHJONG_GAME_MANAGER::PLAYER_ENTRY& entry : Game().m_player_entries)
+        if (entry.m_name == name)
+            return Game().m_player_highlight->GetPosition().y == entry.m_delete_button->GetPosition().y;
+    return false;
+}
+
 void PlayersPanel() {
     tour::DRIVER& d = Driver();
     MAHJONG_GAME_MANAGER& g = Game();
@@ -61,7 +69,7 @@ void PlayersPanel() {
 
     const KOV::KC_POINT ann = TextAt(L"ann");
     d.Click(ann.x, ann.y);  // switch to the first player
-    d.Step(10);
+    Reach([] { return Highlighted(L"ann"); }, "the highlight on ann's row");
     d.Visit(OnPanel("players_switched", g.m_players_panel));
 
     ClickAt(g.m_player_entries.back().m_delete_button, "the delete button");
@@ -186,9 +194,9 @@ void OptionsAndCredits() {
         d.Click(at.x, at.y);
     }
     ClickAt(g.m_tile_set_next, "the next tile set");
-    d.Step(10);
+    d.WaitFor([] { return e2e::InputTaken() && Settled(); }, "the next tile set's click taken");
     ClickAt(g.m_tile_set_prev, "the previous tile set");
-    d.Step(10);
+    d.WaitFor([] { return e2e::InputTaken() && Settled(); }, "the previous tile set's click taken");
     d.Visit(options("options_changed"));
 
     ClickAt(g.m_credits_button, "the credits button");
