@@ -2,6 +2,7 @@
 // and without a window manager): full screen and windowed show the whole logical screen, a real
 // click at a control's centre hits it, the cursor is drawn where the mouse is and nowhere once the
 // pointer has left, and every way to end the game saves the player and ends cleanly.
+#include "at_rest.h"
 #include "entry.h"
 #include "game_run.h"
 
@@ -27,6 +28,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -42,18 +45,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What a user does, one step per drawn frame; a step that returns false is tried again next frame.
-using STEP = std::function<bool()>;
+// What a user does, one step per drawn frame; a step whose `done` is false is tried again next
+// frame, until the limit: then the test fails, naming what the step waited for, and the game ends.
+struct STEP {
+    std::string what;
+    std::function<bool()> done;
+};
 
 struct SCRIPT {
     KOV::KC_CALLBACK* game_draw = nullptr;
     std::vector<STEP> steps;
     std::size_t next = 0;
-    int frames = 0;
+    std::chrono::steady_clock::time_point since;  // the current step's first try
+    bool gave_up = false;                         // a step waited past the limit
 };
 SCRIPT s_script;
 
-constexpr int kFrameLimit = 4000;
+// Far beyond what a busy machine and its X server need: only a hang reaches it.
+constexpr std::chrono::seconds kStepLimit{90};
 
 KOV::KC_SDL_WINDOW& Native() {
     return static_cast<KOV::KC_SDL_WINDOW&>(*::g_window->GetBackend());
@@ -151,47 +160,99 @@ void Key(SDL_Scancode key) {
     Push(e);
 }
 
-STEP Wait(int frames) {
-    auto left = std::make_shared<int>(frames);
-    return [left] { return --*left <= 0; };
+STEP Until(std::string what, std::function<bool()> done) {
+    return STEP{std::move(what), std::move(done)};
 }
 
 STEP Do(std::function<void()> action) {
-    return [action] {
-        action();
-        return true;
+    return STEP{"", [action] {
+                    action();
+                    return true;
+                }};
+}
+
+// `done` held at this frame and at the one before: the frame just drawn shows it.
+std::function<bool()> Steady(std::function<bool()> done) {
+    auto before = std::make_shared<bool>(false);
+    return [done, before] {
+        const bool now = done();
+        const bool steady = now && *before;
+        *before = now;
+        return steady;
     };
 }
 
-// Points at (x, y), then taps there a few frames later.
-void AddClick(std::vector<STEP>& steps, std::function<KOV::KC_POINT()> where) {
-    steps.push_back(Do([where] { MoveTo(where().x, where().y); }));
-    steps.push_back(Wait(4));
-    steps.push_back(Do(Tap));
-    steps.push_back(Wait(12));
+// The game's mouse at a logical point, to the pixel: the real pointer's move has reached it.
+bool MouseAt(double lx, double ly) {
+    return std::abs(KOV::g_input->m_mouse_x - lx) <= 1 && std::abs(KOV::g_input->m_mouse_y - ly) <= 1;
 }
 
-STEP TitleShown() {
-    return [] { return g_is_game_loaded != 0 && GetGameManager().m_screen == SCREEN_TITLE; };
+// The real pointer moved to a logical point, and waited for until the game has it there.
+void AddMove(std::vector<STEP>& steps, std::function<KOV::KC_POINT()> where) {
+    steps.push_back(Do([where] { MoveTo(where().x, where().y); }));
+    steps.push_back(
+        Until("the game's mouse at the pointer", [where] { return MouseAt(where().x, where().y); }));
+}
+void AddMove(std::vector<STEP>& steps, double lx, double ly) {
+    AddMove(steps, [lx, ly] { return KOV::KC_POINT(static_cast<float>(lx), static_cast<float>(ly)); });
+}
+
+// Points at a control and taps it once the game has the mouse there; then waits for what the
+// click does (`what` says it), and for the shell to come to rest.
+void AddClick(std::vector<STEP>& steps, std::function<KOV::KC_POINT()> where, const std::string& what,
+              std::function<bool()> done) {
+    AddMove(steps, std::move(where));
+    steps.push_back(Do(Tap));
+    steps.push_back(Until(what, [done] { return done() && e2e::Settled(); }));
+}
+
+STEP TitleAtRest() {
+    return Until("the title screen at rest",
+                 [] { return e2e::Settled() && GetGameManager().m_screen == SCREEN_TITLE; });
 }
 
 KOV::KC_POINT QuitButton() {
     return GetGameManager().m_quit_button->GetPosition();
 }
 
-KOV::i32 DrawAndAct(uintptr_t) {
-    KOV::i32 result = 0;
-    KOV::FireSlot(s_script.game_draw, &result);
-    ::g_render->Flush();
-    ++s_script.frames;
-    if (s_script.next < s_script.steps.size() && s_script.frames <= kFrameLimit) {
-        if (s_script.steps[s_script.next]()) ++s_script.next;
-    } else if (s_script.next <= s_script.steps.size()) {
+bool ExitQuestionShown() {
+    const BASE_MESSAGE_BOX* box = GetGameManager().m_player_box;  // the title asks in its own box
+    return box != nullptr && box->IsShown();
+}
+
+// The next step, once the current one is done or has waited too long; the game asked to close
+// once the script has ended either way.
+void RunScript() {
+    const auto now = std::chrono::steady_clock::now();
+    if (s_script.next < s_script.steps.size()) {
+        if (s_script.since == std::chrono::steady_clock::time_point{}) s_script.since = now;
+        const STEP& step = s_script.steps[s_script.next];
+        if (step.done()) {
+            ++s_script.next;
+            s_script.since = now;
+        } else if (now - s_script.since > kStepLimit) {
+            const char* moving = e2e::Moving();
+            ADD_FAILURE() << "waited in vain for " << step.what << " (screen " << GetGameManager().m_screen
+                          << ", box shown " << ExitQuestionShown() << ", "
+                          << (moving != nullptr ? moving : "at rest") << ", input taken " << e2e::InputTaken()
+                          << ")";
+            s_script.gave_up = true;
+            s_script.next = s_script.steps.size();
+        }
+    }
+    if (s_script.next == s_script.steps.size()) {
         SDL_Event close{};
         close.type = SDL_QUIT;
         Push(close);
         s_script.next = s_script.steps.size() + 1;  // asked once
     }
+}
+
+KOV::i32 DrawAndAct(uintptr_t) {
+    KOV::i32 result = 0;
+    KOV::FireSlot(s_script.game_draw, &result);
+    ::g_render->Flush();
+    RunScript();
     return result;
 }
 
@@ -232,8 +293,6 @@ struct MODE_LOOK {
     bool checkbox_checked = false;
     bool corners_lit[4] = {};
     bool bars_lit = true;             // the letterbox bars, where there are any, are drawn
-    bool click_hit = false;           // the quit button's click opened the exit question
-    int mouse_x = 0, mouse_y = 0;     // where the game put the mouse
     double cursor_change = 0;         // the cursor's block with the mouse there and away
     bool left_window = false;         // the pointer was taken out of the window (windowed only)
     double cursor_at_edge = 0;        // the block at the edge with the pointer there, against without
@@ -261,29 +320,24 @@ void Look(MODE_LOOK& look) {
 void AddModeChecks(std::vector<STEP>& steps) {
     auto look = std::make_shared<MODE_LOOK>();
     auto cursor_there = std::make_shared<std::vector<KOV::u32>>();
-    steps.push_back(Wait(40));
+    steps.push_back(Until("the window in the game's mode, the title at rest", Steady([] {
+                              return e2e::WindowInMode() && e2e::Settled() &&
+                                     GetGameManager().m_screen == SCREEN_TITLE;
+                          })));
     steps.push_back(Do([look] { Look(*look); }));
-    AddClick(steps, QuitButton);
-    steps.push_back(Do([look] {
-        look->click_hit = GetGameManager().m_player_box->IsShown();  // the title asks in its own box
-        Key(SDL_SCANCODE_ESCAPE);
-    }));
-    steps.push_back(Wait(40));
-    steps.push_back(Do([] { MoveTo(150, 300); }));
-    steps.push_back(Wait(4));
-    steps.push_back(Do([look, cursor_there] {
-        look->mouse_x = KOV::g_input->m_mouse_x;
-        look->mouse_y = KOV::g_input->m_mouse_y;
-        *cursor_there = BlockAt(150, 300, 12);
-        MoveTo(150, 600);
-    }));
-    steps.push_back(Wait(4));
+    AddClick(steps, QuitButton, "the exit question after a click at the quit button's centre",
+             ExitQuestionShown);
+    steps.push_back(Do([] { Key(SDL_SCANCODE_ESCAPE); }));
+    steps.push_back(
+        Until("the exit question gone after Escape", [] { return !ExitQuestionShown() && e2e::Settled(); }));
+    AddMove(steps, 150, 300);
+    steps.push_back(Do([cursor_there] { *cursor_there = BlockAt(150, 300, 12); }));
+    AddMove(steps, 150, 600);
     steps.push_back(Do([look, cursor_there] {
         look->cursor_change = Changed(*cursor_there, BlockAt(150, 300, 12));
         *cursor_there = BlockAt(3, 300, 12);  // the edge with no cursor on it
-        MoveTo(3, 300);
     }));
-    steps.push_back(Wait(4));
+    AddMove(steps, 3, 300);
     // Out past the window's left edge, where a window leaves room for it.
     steps.push_back(Do([look, cursor_there] {
         look->cursor_at_edge = Changed(*cursor_there, BlockAt(3, 300, 12));
@@ -291,31 +345,42 @@ void AddModeChecks(std::vector<STEP>& steps) {
         look->left_window = x.root_x >= 40;
         if (look->left_window) WarpOnDesktop(x.root_x - 30, x.root_y + x.height / 2);
     }));
-    steps.push_back(Wait(4));
+    steps.push_back(Until("the game to see the pointer leave the window",
+                          [look] { return !look->left_window || !::g_window->m_pointer_inside; }));
     steps.push_back(Do([look, cursor_there] {
         look->cursor_after_leaving = Changed(*cursor_there, BlockAt(3, 300, 12));
-        MoveTo(512, 384);
         s_looks.push_back(*look);
     }));
+    AddMove(steps, 512, 384);
 }
 
 // The options overlay opened, its full-screen checkbox clicked, closed with its OK button.
 void AddSwitchMode(std::vector<STEP>& steps) {
     steps.push_back(Do([] { GetGameManager().OpenOptions(); }));
-    steps.push_back(Wait(60));
-    AddClick(steps, [] {
-        const KOV::KC_PLACEMENT& at = *GetGameManager().m_full_screen_checkbox->m_placement;
-        return KOV::KC_POINT{at.m_x, at.m_y};
-    });
-    AddClick(steps, [] { return GetGameManager().m_options_ok->GetPosition(); });
-    steps.push_back(Wait(60));
+    steps.push_back(
+        Until("the options at rest", [] { return GetGameManager().m_is_options_open && e2e::Settled(); }));
+    auto checked = std::make_shared<bool>(false);
+    steps.push_back(Do(
+        [checked] { *checked = GetGameManager().m_full_screen_checkbox->m_state == KOV::BUTTON_SELECTED; }));
+    AddClick(
+        steps,
+        [] {
+            const KOV::KC_PLACEMENT& at = *GetGameManager().m_full_screen_checkbox->m_placement;
+            return KOV::KC_POINT{at.m_x, at.m_y};
+        },
+        "the full-screen checkbox to change after a click at its centre",
+        [checked] {
+            return (GetGameManager().m_full_screen_checkbox->m_state == KOV::BUTTON_SELECTED) != *checked;
+        });
+    AddClick(
+        steps, [] { return GetGameManager().m_options_ok->GetPosition(); }, "the options closed by their OK",
+        [] { return !GetGameManager().m_is_options_open; });
 }
 
 TEST(DesktopTest, FullScreenAndWindowedShowTheWholeScreenTakeClicksAndDrawTheCursorAtTheMouse) {
     if (NeedsDisplay()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     std::vector<STEP>& steps = s_script.steps;
-    steps.push_back(TitleShown());
-    AddModeChecks(steps);  // a new player starts in full screen
+    AddModeChecks(steps);  // a new player starts in full screen, the window waited for there
     AddSwitchMode(steps);
     AddModeChecks(steps);  // windowed
     AddSwitchMode(steps);
@@ -324,6 +389,7 @@ TEST(DesktopTest, FullScreenAndWindowedShowTheWholeScreenTakeClicksAndDrawTheCur
     EXPECT_EQ(e2e::RunGame(folder / "appdata", &WrapTheDraw), -100500);
 
     ASSERT_EQ(s_looks.size(), 3u) << "the script stopped at step " << s_script.next;
+    ASSERT_FALSE(s_script.gave_up);
     const bool full[3] = {true, false, true};
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(full[i] ? "full screen" : "windowed");
@@ -339,9 +405,6 @@ TEST(DesktopTest, FullScreenAndWindowedShowTheWholeScreenTakeClicksAndDrawTheCur
         for (int c = 0; c < 4; ++c)
             EXPECT_TRUE(look.corners_lit[c]) << "corner " << c << " of the screen is black";
         EXPECT_TRUE(look.bars_lit) << "the letterbox bars are not drawn";
-        EXPECT_TRUE(look.click_hit) << "a click at the quit button's centre missed it";
-        EXPECT_NEAR(look.mouse_x, 150, 1);
-        EXPECT_NEAR(look.mouse_y, 300, 1);
         EXPECT_GT(look.cursor_change, 0.2) << "no cursor where the mouse is";
         EXPECT_GT(look.cursor_at_edge, 0.2) << "no cursor at the window's edge";
         EXPECT_EQ(look.left_window, !full[i]) << "only a window leaves room to move the pointer out";
@@ -360,14 +423,8 @@ class DesktopEndTest : public ::testing::TestWithParam<END_ROAD> {};
 void EndBy(END_ROAD road, std::vector<STEP>& steps) {
     switch (road) {
         case END_ROAD::QUIT_BUTTON:
-            AddClick(steps, QuitButton);
-            // On a busy machine the exit question may take longer than usual to come to rest.
-            steps.push_back([] {
-                const BASE_MESSAGE_BOX* box = GetGameManager().m_player_box;
-                return box != nullptr && box->IsShown() && box->m_slide.m_active == 0 &&
-                       box->m_dark_fade.m_active == 0;
-            });
-            steps.push_back(Wait(5));
+            AddClick(steps, QuitButton, "the exit question after a click on the quit button",
+                     ExitQuestionShown);
             steps.push_back(Do([] { Key(SDL_SCANCODE_RETURN); }));
             break;
         case END_ROAD::WINDOW_CLOSE:
@@ -397,14 +454,14 @@ void EndBy(END_ROAD road, std::vector<STEP>& steps) {
             steps.push_back(Do([] { std::raise(SIGHUP); }));
             break;  // the terminal closed
     }
-    steps.push_back(Wait(kFrameLimit));  // the end comes from the road, not from the script
+    // The end comes from the road, not from the script.
+    steps.push_back(Until("the game to end by the road itself", [] { return false; }));
 }
 
 TEST_P(DesktopEndTest, SavesThePlayerJoinsTheSoundThreadClosesTheDeviceAndEndsNormally) {
     if (NeedsDisplay()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     std::vector<STEP>& steps = s_script.steps;
-    steps.push_back(TitleShown());
-    steps.push_back(Wait(90));  // the title's plate has slid into place
+    steps.push_back(TitleAtRest());
     // A change that only the end of the run can have saved, of a named player (the only kind saved).
     steps.push_back(Do([] {
         GetGameManager().m_profile->m_name = L"Tess";
@@ -418,7 +475,7 @@ TEST_P(DesktopEndTest, SavesThePlayerJoinsTheSoundThreadClosesTheDeviceAndEndsNo
 
     EXPECT_EQ(result, -100500) << errors;
     EXPECT_EQ(KOV::ExitStatus(result), 0);
-    EXPECT_LT(s_script.frames, kFrameLimit) << "the game did not end";
+    EXPECT_FALSE(s_script.gave_up) << "the game did not end";
     const std::string players = e2e::ReadText(e2e::PlayersFile(app_data));
     EXPECT_NE(players.find("sound_volume=\"0.37\""), std::string::npos)
         << "the player was not saved at the end";
