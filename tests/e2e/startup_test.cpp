@@ -1,6 +1,7 @@
 // The real program in-process: SDL window and OpenGL under Xvfb, the generated data set, the game's
 // own main function through the entry slots. It loads behind the loading screen, shows the title
 // screen, and ends with the program's exit code when the window is closed.
+#include "at_rest.h"
 #include "entry.h"
 #include "game_run.h"
 
@@ -17,6 +18,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -33,6 +35,9 @@ struct RUN {
     KOV::KC_CALLBACK* game_draw = nullptr;
     std::vector<FRAME> frames;
     int title_frames = 0;
+    std::chrono::steady_clock::time_point title_since;  // the first title frame
+    bool was_at_rest = false;                           // the frame before this one showed the title at rest
+    bool closed_at_rest = false;
     int window_width = 0;
     int window_height = 0;
     int frames_after_close = 0;
@@ -40,7 +45,18 @@ struct RUN {
 };
 RUN s_run;
 
-constexpr int kTitleFramesBeforeClose = 3;
+// Far beyond what a busy machine needs for the title to come to rest: only a hang reaches it.
+constexpr std::chrono::seconds kRestLimit{90};
+
+// The title has come to rest, in a window in the game's mode, at this frame and at the one before:
+// the frame just drawn shows it. Past the limit the window is closed all the same.
+bool TitleDone() {
+    const bool at_rest = e2e::Settled() && GetGameManager().m_screen == SCREEN_TITLE && e2e::WindowInMode();
+    const bool steady = at_rest && s_run.was_at_rest;
+    s_run.was_at_rest = at_rest;
+    s_run.closed_at_rest = steady;
+    return steady || std::chrono::steady_clock::now() - s_run.title_since > kRestLimit;
+}
 
 // The game's draw, then the picture read back before it is presented.
 KOV::i32 DrawAndLook(uintptr_t) {
@@ -55,8 +71,9 @@ KOV::i32 DrawAndLook(uintptr_t) {
     if (auto* gl = dynamic_cast<KOV::KC_GL_DEVICE*>(::g_render->GetDevice()))
         frame.pixels = e2e::ReadMiddle(*gl);
     s_run.frames.push_back(std::move(frame));
-    if (loaded && s_run.frames.back().screen == SCREEN_TITLE &&
-        ++s_run.title_frames == kTitleFramesBeforeClose) {
+    if (s_run.closed || !loaded || s_run.frames.back().screen != SCREEN_TITLE) return result;
+    if (++s_run.title_frames == 1) s_run.title_since = std::chrono::steady_clock::now();
+    if (TitleDone()) {
         if (auto* sdl = dynamic_cast<KOV::KC_SDL_WINDOW*>(::g_window->GetBackend())) {
             SDL_GetWindowSize(sdl->GetSdlWindow(), &s_run.window_width, &s_run.window_height);
         }
@@ -103,7 +120,8 @@ TEST(StartupTest, TheGameLoadsBehindTheLoadingScreenShowsTheTitleAndEndsWhenTheW
     const int result = e2e::RunGame(app_data, &WrapTheDraw, &errors);
 
     EXPECT_EQ(result, -100500);
-    EXPECT_EQ(s_run.title_frames, kTitleFramesBeforeClose);
+    EXPECT_TRUE(s_run.closed_at_rest) << "the title did not come to rest";
+    EXPECT_GE(s_run.title_frames, 2);
     EXPECT_EQ(s_run.frames_after_close, 0) << "a frame was drawn after the update that saw the close";
     // A new player plays full screen: the window covers the desktop.
     EXPECT_EQ(s_run.window_width, KOV::g_engine->m_desktop_width);
