@@ -235,7 +235,8 @@ void RunScript() {
             ADD_FAILURE() << "waited in vain for " << step.what << " (screen " << GetGameManager().m_screen
                           << ", box shown " << ExitQuestionShown() << ", "
                           << (moving != nullptr ? moving : "at rest") << ", input taken " << e2e::InputTaken()
-                          << ")";
+                          << ", the game's mouse at (" << KOV::g_input->m_mouse_x << ", "
+                          << KOV::g_input->m_mouse_y << "))";
             s_script.gave_up = true;
             s_script.next = s_script.steps.size();
         }
