@@ -1,8 +1,8 @@
 // What an idle frame costs the machine: the real program in its real window (under Xvfb) over the
-// generated data set, left alone at the title and in a level of 144 tiles. Reports frames drawn per
-// second, CPU time per frame of the whole process (every thread, the GL driver's rasteriser
-// included), fragments filled per frame as the driver counts them, the resident memory, and the
-// seconds from start until the title shows. One run of the program serves both benchmarks.
+// generated data set, left alone at the title and in a level of 144 tiles in its room. Reports
+// frames drawn per second, CPU time per frame of the whole process (every thread, the GL driver's
+// rasteriser included), fragments filled per frame as the driver counts them, the resident memory,
+// and the seconds from start until the title shows. One run of the program serves both benchmarks.
 #include "entry.h"
 
 #include "core/board.h"
@@ -165,6 +165,9 @@ bool StartLevel() {
     if (!CutLevelTo144()) return false;
     m.CreatePlayer(L"bench");
     m.m_pack = kLevelPack;
+    // By way of the levels screen, as a player comes: entering it hangs the pack's room behind the board.
+    m.m_requested_screen = SCREEN_LEVELS;
+    m.ApplyScreenChange();
     if (!m.StartLevelOf(kLevelPack, kLevelNumber)) return false;
     m.ApplyScreenChange();
     return true;
