@@ -235,47 +235,65 @@ TEST_F(BoardOnGl, AnOpaqueRoomDrawnWithoutBlendingGivesTheFrameThatBlendingGives
     room->Destroy();
 }
 
-// The golden edge of the letterbox is a 1024 x 8 picture stretched over the screen's height, clamped
-// rows below it clear: the renderer fills only where it shows, and the frame over the room and the
-// board is the one that filling the whole quad gives, pixel for pixel.
-TEST_F(BoardOnGl, TheGoldenEdgeFilledOnlyWhereItShowsGivesTheFrameThatFillingItWholeGives) {
+// The golden edge of the letterbox, drawn as each letterbox draws it over the room and a dealt
+// board: a line along the two borders it is centred on, whole along them and nowhere else.
+TEST_F(BoardOnGl, TheLetterboxsGoldenEdgeIsALineAlongBothBordersOfTheScreen) {
     KC_SPRITE* room = new KC_SPRITE(GetTextureByName("Lotus_room.jpg"), nullptr);
     room->SetPosition(512, 384, 0);
     KC_SPRITE* edge = new KC_SPRITE(GetTextureByName("golden_stripe.png"), nullptr);
     ASSERT_NE(edge->m_texture, m_render->GetDefaultTexture());
-    KC_DEVICE_TEXTURE& picture = *edge->m_texture->m_device_texture;
-    const KC_TEXEL_BOX found = picture.m_seen;
     m_board = std::make_unique<MAHJONG_BOARD>("2", &m_profile, 0u, 0u, nullptr);
     ASSERT_TRUE(m_board->LoadLevel("pk1lv1.xml"));
     m_board->StartLevel(1, 1);
     while (m_board->m_drop_in.m_running) m_board->UpdateDropIn();
 
-    auto frame = [&](const KC_TEXEL_BOX& seen, i64& fragments) {
-        picture.m_seen = seen;
-        EXPECT_EQ(m_render->BeginFrame(), 1);
-        room->Draw();
-        m_board->Draw(nullptr, nullptr);
-        m_render->Flush();
-        m_device->BeginFragmentCount();
-        // As the side letterbox draws it: the picture's width by the screen's height, on both borders.
-        const f32 width = static_cast<f32>(edge->m_texture->m_width);
-        edge->SetQuadSize(width, 768);
-        edge->m_placement->m_pivot_x = width * 0.5f;
-        edge->m_placement->m_pivot_y = 0;
-        edge->SetUnscaledUV();
-        edge->DrawAt(0, 0, 0, 1);
-        edge->DrawAt(1024, 0, 0, 1);
-        m_render->Flush();
-        fragments = m_device->EndFragmentCount();
-        std::vector<u32> pixels = m_device->ReadPixels(0, 0, 1024, 768);
-        m_render->EndFrame();
-        return pixels;
+    const i32 w = 1024, h = 768;
+    const f32 thick_x = static_cast<f32>(edge->m_texture->m_width);
+    const f32 thick_y = static_cast<f32>(edge->m_texture->m_height);
+    struct Case {
+        const char* name;
+        bool upright;  // the side letterbox's edges stand at x 0 and W, the other's lie at y 0 and H
     };
-    i64 clipped = 0, whole = 0;
-    const std::vector<u32> left_alone = frame(found, clipped);
-    EXPECT_TRUE(left_alone == frame(KC_TEXEL_BOX{0, 0, ~0u, ~0u}, whole)) << "the clip changed the picture";
-    EXPECT_LT(clipped * 10, whole) << "the clear rows were filled";
-    picture.m_seen = found;
+    for (const Case& c : {Case{"side letterbox", true}, Case{"top and bottom letterbox", false}}) {
+        SCOPED_TRACE(c.name);
+        auto frame = [&](bool with_edge) {
+            EXPECT_EQ(m_render->BeginFrame(), 1);
+            room->Draw();
+            m_board->Draw(nullptr, nullptr);
+            if (with_edge) {
+                edge->SetQuadSize(c.upright ? thick_x : static_cast<f32>(w), c.upright ? static_cast<f32>(h) : thick_y);
+                edge->m_placement->m_pivot_x = c.upright ? thick_x * 0.5f : 0;
+                edge->m_placement->m_pivot_y = c.upright ? 0 : thick_y * 0.5f;
+                edge->SetUnscaledUV();
+                edge->DrawAt(0, 0, 0, 1);
+                edge->DrawAt(c.upright ? static_cast<f32>(w) : 0, c.upright ? 0 : static_cast<f32>(h), 0, 1);
+            }
+            m_render->Flush();
+            std::vector<u32> pixels = m_device->ReadPixels(0, 0, w, h);
+            m_render->EndFrame();
+            return pixels;
+        };
+        const std::vector<u32> bare = frame(false);
+        const std::vector<u32> edged = frame(true);
+        // Half of each line lies on the screen; ReadPixels gives rows from the bottom up, and both
+        // lines are symmetric about the screen's middle, so the order does not matter here.
+        const i32 half = static_cast<i32>(c.upright ? thick_x : thick_y) / 2;
+        i64 inside = 0, changed_inside = 0, changed_outside = 0;
+        for (i32 y = 0; y < h; ++y)
+            for (i32 x = 0; x < w; ++x) {
+                const i32 across = c.upright ? x : y;
+                const i32 length = c.upright ? w : h;
+                const bool on_line = across < half || across >= length - half;
+                const size_t at = size_t(y) * size_t(w) + size_t(x);
+                const bool changed = bare[at] != edged[at];
+                inside += on_line;
+                changed_inside += on_line && changed;
+                changed_outside += !on_line && changed;
+            }
+        EXPECT_GT(half, 0);
+        EXPECT_EQ(changed_outside, 0) << "the edge showed away from the borders";
+        EXPECT_GT(changed_inside * 10, inside * 9) << "the line is not whole along its borders";
+    }
     edge->Destroy();
     room->Destroy();
 }

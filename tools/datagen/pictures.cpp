@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -785,8 +786,14 @@ void AddScreenPictures(Bundle& b) {
                                               i.RoundRect(13, 10, 27, 30, 3,
                                                           Vertical(10, Hex(0xFFF1B8), 30, Hex(0xF2C757)));
                                           }).Png());
-    Canvas stripe(1024, 8);
-    stripe.RoundRect(0, 1, 1024, 7, 3, Vertical(1, Hex(0xFFF0B0), 7, Hex(0xA8761E)));
+    // The letterbox edge: the picture's width is the upright edge's thickness and its height the
+    // lying edge's; each is stretched along its border with the last row (upright) or the last column
+    // (lying) clamped, so both of those carry the bevel across the edge.
+    const Rgba bevel[] = {Hex(0x8A5E14), Hex(0xD9A93A), Hex(0xFFE8A0), Hex(0xFFE8A0), Hex(0xD9A93A), Hex(0x8A5E14)};
+    const int thick = static_cast<int>(std::size(bevel));
+    Canvas stripe(thick, thick);
+    for (int y = 0; y < thick; ++y)
+        for (int x = 0; x < thick; ++x) stripe.At(x, y) = bevel[x < thick - 1 ? x : y];
     b.Add(surf, true, "golden_stripe.png", stripe.Png());
     Canvas pattern(64, 64, Rgba{0.3f, 0.1f, 0.06f, 1});
     pattern.Stroke(RoundRectSdf(8, 8, 56, 56, 4), 1.2f, Solid(Rgba{0.55f, 0.3f, 0.12f, 1}));
