@@ -42,6 +42,10 @@ bool MessagesGoToStderr() {
 
 KC_SDL_PLATFORM::KC_SDL_PLATFORM() : m_message_box(&ShowDefaultMessage) {}
 
+KC_SDL_PLATFORM::~KC_SDL_PLATFORM() {
+    SDL_Quit();
+}
+
 u32 KC_SDL_PLATFORM::Milliseconds() {
     return SDL_GetTicks();
 }
@@ -56,7 +60,9 @@ void KC_SDL_PLATFORM::ShowMessage(const std::string& caption, const std::string&
     }
 }
 
-bool KC_SDL_PLATFORM::ShowsBoxes() const { return !MessagesGoToStderr(); }
+bool KC_SDL_PLATFORM::ShowsBoxes() const {
+    return !MessagesGoToStderr();
+}
 
 void KC_SDL_PLATFORM::ShowSystemCursor(bool show) {
     SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);

@@ -248,9 +248,23 @@ void StopEngineThreads() {
     }
 }
 
+namespace {
+
+// The GL context and the display connection go before the process ends: the driver's threads end
+// with them, and no thread is left to run while the exit's own work (the leak check) runs.
+void CloseWindowAndRenderer() {
+    delete g_render;  // its textures and the context, while the window is still there
+    g_render = nullptr;
+    delete g_window;
+    g_window = nullptr;
+}
+
+}  // namespace
+
 void EndEngineRun() {
     StopEngineThreads();
     if (g_sound != nullptr) g_sound->CloseDevice();
+    CloseWindowAndRenderer();
 }
 
 }  // namespace KOV

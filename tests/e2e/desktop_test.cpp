@@ -485,6 +485,32 @@ TEST_P(DesktopEndTest, SavesThePlayerJoinsTheSoundThreadClosesTheDeviceAndEndsNo
     EXPECT_EQ(KOV::g_sound->GetDevice(), nullptr) << "the audio device is still open";
     EXPECT_EQ(errors.find("not closed"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("X Error"), std::string::npos) << errors;
+    // Threads left running while the process ends crash the leak checker's end-of-run check.
+    EXPECT_EQ(KOV::g_render, nullptr) << "the GL context is still there";
+    EXPECT_EQ(KOV::g_window, nullptr) << "the window is still there";
+    EXPECT_EQ(e2e::Joined(e2e::OtherThreads()), "") << "threads still running at the end";
+}
+
+// The box that ends a start over damaged data is an end too: the window and the GL context were
+// made before the data was read, and nothing of them may be left running.
+TEST(DesktopEndTest, TheDamagedDataBoxEndsTheStartWithNoThreadLeftRunning) {
+    if (NeedsDisplay()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    const e2e::TEMP_FOLDER folder("desktop-damaged");
+    e2e::MakeResources(folder.Path());
+    std::ofstream(folder / "Resources" / "consts.xml") << "not the game's constants\n";
+    ::setenv("KOV_MESSAGE_BOX", "stderr", 1);  // a real box would wait for a click
+    e2e::GAME_RUN run;
+    run.app_data = folder / "appdata";
+    run.start = folder.Path();
+    std::string errors;
+    run.errors = &errors;
+    const int result = e2e::RunGame(run);
+
+    EXPECT_EQ(result, -1) << errors;
+    EXPECT_NE(errors.find("consts.xml is damaged"), std::string::npos) << errors;
+    EXPECT_EQ(KOV::g_render, nullptr) << "the GL context is still there";
+    EXPECT_EQ(KOV::g_window, nullptr) << "the window is still there";
+    EXPECT_EQ(e2e::Joined(e2e::OtherThreads()), "") << "threads still running at the end";
 }
 
 std::string RoadName(const ::testing::TestParamInfo<END_ROAD>& road) {

@@ -222,6 +222,35 @@ inline CHILD_END WaitForEnd(const CHILD& child, std::chrono::seconds limit = std
     return end;
 }
 
+// The threads of this process besides the calling one, by name: at the end of a run nothing the
+// program or its libraries started may be left running.
+inline std::vector<std::string> OtherThreads() {
+    std::vector<std::string> names;
+    const std::string self = std::to_string(::gettid());
+    // A thread just joined may stay listed a moment longer; one left running stays for good.
+    WaitUntil(
+        [&] {
+            names.clear();
+            std::error_code error;
+            for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+                if (task.path().filename() == self) continue;
+                std::string name = ReadText(task.path() / "comm");
+                if (!name.empty() && name.back() == '\n') name.pop_back();
+                names.push_back(name);
+            }
+            return names.empty();
+        },
+        std::chrono::seconds(5));
+    return names;
+}
+
+// The same as one line, for a failure's message.
+inline std::string Joined(const std::vector<std::string>& names) {
+    std::string line;
+    for (const std::string& name : names) line += (line.empty() ? "" : ", ") + name;
+    return line;
+}
+
 // ---- what the window shows ----
 
 // A 1024 x 768 block from the middle of the drawable: on a full-screen desktop the logical screen

@@ -64,7 +64,8 @@ i32 ReleaseTextureHandle(uintptr_t handle);
 i32 EngineEntry();
 /// Stops and joins the sound thread, if one runs; main calls it after the loop, before it returns.
 void StopEngineThreads();
-/// The end of a run: the sound thread stopped and joined, then the audio device closed.
+/// The end of a run, after the exit save: the sound thread stopped and joined, the audio device
+/// closed, then the renderer (with its GL context) and the window deleted and set to null.
 void EndEngineRun();
 
 /// The run's settings; set by the game's main function before it touches the engine.

@@ -187,7 +187,7 @@ private:
     std::optional<KC_CLIP_RECT> m_clip;  // what the device was told the batch may change
 };
 
-/// The one renderer, made by InitEngine and never deleted; null before.
+/// The one renderer, made by InitEngine and deleted at the end of the run; null before and after.
 extern KC_RENDER* g_render;
 
 }  // namespace KOV

@@ -138,7 +138,7 @@ private:
     std::size_t m_held_count = 0;
 };
 
-/// The one window, made by InitEngine and never deleted; null before.
+/// The one window, made by InitEngine and deleted at the end of the run; null before and after.
 extern KC_WINDOW* g_window;
 
 }  // namespace KOV

@@ -14,6 +14,8 @@ public:
     using MESSAGE_BOX = std::function<void(const std::string& caption, const std::string& text)>;
 
     KC_SDL_PLATFORM();
+    /// Quits SDL: whatever it still holds (the display connection, its signal handlers) goes.
+    ~KC_SDL_PLATFORM() override;
 
     u32 Milliseconds() override;
     void SleepMs(u32 ms) override;
