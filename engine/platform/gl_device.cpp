@@ -36,28 +36,19 @@ KC_MATRIX DepthFixUp() {
 }
 
 // 0xAARRGGBB as a number is bytes B, G, R, A; OpenGL wants R, G, B, A.
-u32 ToRgbaBytes(u32 argb) {
-    return (argb & 0xFF00FF00u) | ((argb & 0xFFu) << 16) | ((argb >> 16) & 0xFFu);
-}
+u32 ToRgbaBytes(u32 argb) { return (argb & 0xFF00FF00u) | ((argb & 0xFFu) << 16) | ((argb >> 16) & 0xFFu); }
 
 // Anisotropic sampling is plain linear here: no texture has mip levels, so for the screen-aligned
 // quads of a 2D picture anisotropy adds nothing on hardware, while Mesa's software sampler blurs a
 // picture drawn at its own size with it (one-pixel strokes fade).
-GLint GlFilter(KC_FILTER filter) {
-    return filter == KC_FILTER::POINT ? GL_NEAREST : GL_LINEAR;
-}
-GLint GlWrap(KC_ADDRESS address) {
-    return address == KC_ADDRESS::WRAP ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-}
+GLint GlFilter(KC_FILTER filter) { return filter == KC_FILTER::POINT ? GL_NEAREST : GL_LINEAR; }
+GLint GlWrap(KC_ADDRESS address) { return address == KC_ADDRESS::WRAP ? GL_REPEAT : GL_CLAMP_TO_EDGE; }
 
 GLenum GlMode(KC_PRIMITIVE kind) {
     switch (kind) {
-        case KC_PRIMITIVE::POINT_LIST:
-            return GL_POINTS;
-        case KC_PRIMITIVE::LINE_LIST:
-            return GL_LINES;
-        case KC_PRIMITIVE::TRIANGLE_LIST:
-            return GL_TRIANGLES;
+        case KC_PRIMITIVE::POINT_LIST: return GL_POINTS;
+        case KC_PRIMITIVE::LINE_LIST: return GL_LINES;
+        case KC_PRIMITIVE::TRIANGLE_LIST: return GL_TRIANGLES;
     }
     return GL_TRIANGLES;
 }
@@ -71,8 +62,8 @@ struct STATE_SWITCH {
     GLenum m_capability;  // 0: not a plain glEnable capability
 };
 constexpr STATE_SWITCH kCapabilities[] = {
-    {KC_DEVICE_STATE::ALPHA_BLEND, GL_BLEND}, {KC_DEVICE_STATE::DEPTH_TEST, GL_DEPTH_TEST},
-    {KC_DEVICE_STATE::LIGHTING, GL_LIGHTING}, {KC_DEVICE_STATE::NORMALIZE_NORMALS, GL_NORMALIZE},
+    {KC_DEVICE_STATE::ALPHA_BLEND, GL_BLEND},       {KC_DEVICE_STATE::DEPTH_TEST, GL_DEPTH_TEST},
+    {KC_DEVICE_STATE::LIGHTING, GL_LIGHTING},       {KC_DEVICE_STATE::NORMALIZE_NORMALS, GL_NORMALIZE},
     {KC_DEVICE_STATE::CULLING, GL_CULL_FACE},
 };
 
@@ -199,9 +190,7 @@ void KC_GL_DEVICE::GetDrawableSize(i32& width, i32& height) const {
     if (m_sdl_window != nullptr) m_sdl_window->GetDrawableSize(width, height);
 }
 
-void KC_GL_DEVICE::GetDisplaySize(i32& width, i32& height) {
-    GetDrawableSize(width, height);
-}
+void KC_GL_DEVICE::GetDisplaySize(i32& width, i32& height) { GetDrawableSize(width, height); }
 
 void KC_GL_DEVICE::SetSwapInterval(int interval) {
     m_swap_interval = interval;
@@ -218,9 +207,7 @@ bool KC_GL_DEVICE::BeginScene() {
     return true;
 }
 
-void KC_GL_DEVICE::EndScene() {
-    Check("the frame");
-}
+void KC_GL_DEVICE::EndScene() { Check("the frame"); }
 
 // The window has no depth or stencil buffer (nothing draws with one): only the colour is cleared.
 bool KC_GL_DEVICE::Clear(u32 argb, f32 /*depth*/) {
@@ -291,12 +278,8 @@ void KC_GL_DEVICE::ApplySampler() {
 
 void KC_GL_DEVICE::SetTransform(KC_TRANSFORM_KIND kind, const KC_MATRIX& matrix) {
     switch (kind) {
-        case KC_TRANSFORM_KIND::WORLD:
-            m_world = matrix;
-            break;
-        case KC_TRANSFORM_KIND::VIEW:
-            m_view = matrix;
-            break;
+        case KC_TRANSFORM_KIND::WORLD: m_world = matrix; break;
+        case KC_TRANSFORM_KIND::VIEW: m_view = matrix; break;
         case KC_TRANSFORM_KIND::PROJECTION:
             m_projection = MatrixProduct(matrix, DepthFixUp());
             glMatrixMode(GL_PROJECTION);
@@ -406,8 +389,7 @@ void KC_GL_DEVICE::DrawPointList(std::span<const KC_POINT_VERTEX> points) {
     for (std::size_t i = 0; i < n; ++i) {
         const KC_POINT_VERTEX& p = points[i];
         f32 clip[4];
-        for (int c = 0; c < 4; ++c)
-            clip[c] = p.x * all.At(0, c) + p.y * all.At(1, c) + p.z * all.At(2, c) + all.At(3, c);
+        for (int c = 0; c < 4; ++c) clip[c] = p.x * all.At(0, c) + p.y * all.At(1, c) + p.z * all.At(2, c) + all.At(3, c);
         const f32 size = sprites ? std::max(p.size, 1.0f) : 1.0f;
         const f32 half_x = size / static_cast<f32>(vw) * clip[3];
         const f32 half_y = size / static_cast<f32>(vh) * clip[3];
@@ -422,8 +404,7 @@ void KC_GL_DEVICE::DrawPointList(std::span<const KC_POINT_VERTEX> points) {
             m_sprite_colors[i * 4 + static_cast<std::size_t>(k)] = ToRgbaBytes(p.color);
         }
         static constexpr u16 kQuad[6] = {0, 1, 2, 0, 2, 3};
-        for (int k = 0; k < 6; ++k)
-            m_sprite_indices[i * 6 + static_cast<std::size_t>(k)] = static_cast<u16>(i * 4 + kQuad[k]);
+        for (int k = 0; k < 6; ++k) m_sprite_indices[i * 6 + static_cast<std::size_t>(k)] = static_cast<u16>(i * 4 + kQuad[k]);
     }
     ApplySampler();
     ScissorOff();
@@ -462,8 +443,8 @@ KC_DEVICE_TEXTURE* KC_GL_DEVICE::Upload(u32 width, u32 height, const u8* rgba) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, rgba);
     const bool failed = glGetError() != GL_NO_ERROR;
     glBindTexture(GL_TEXTURE_2D, m_bound != nullptr ? m_bound->m_id : 0);
     if (failed) {
@@ -474,8 +455,7 @@ KC_DEVICE_TEXTURE* KC_GL_DEVICE::Upload(u32 width, u32 height, const u8* rgba) {
     return texture;
 }
 
-KC_DEVICE_TEXTURE* KC_GL_DEVICE::CreateTextureFromImage(std::span<const std::byte> bytes,
-                                                        const KC_IMAGE_INFO& info) {
+KC_DEVICE_TEXTURE* KC_GL_DEVICE::CreateTextureFromImage(std::span<const std::byte> bytes, const KC_IMAGE_INFO& info) {
     std::vector<u8> rgba;
     u32 w = 0, h = 0;
     if (!DecodeImage(bytes, rgba, w, h) || w != info.m_width || h != info.m_height) return nullptr;
@@ -507,8 +487,8 @@ std::vector<u32> KC_GL_DEVICE::ReadPixels(i32 x, i32 y, i32 width, i32 height) {
     Check("glReadPixels");
     const auto w = static_cast<std::size_t>(width);
     for (i32 r = 0; r < height; ++r)
-        std::memcpy(&pixels[static_cast<std::size_t>(r) * w],
-                    &rows[static_cast<std::size_t>(height - 1 - r) * w], w * sizeof(u32));
+        std::memcpy(&pixels[static_cast<std::size_t>(r) * w], &rows[static_cast<std::size_t>(height - 1 - r) * w],
+                    w * sizeof(u32));
     return pixels;
 }
 

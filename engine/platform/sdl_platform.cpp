@@ -60,9 +60,7 @@ void KC_SDL_PLATFORM::ShowMessage(const std::string& caption, const std::string&
     }
 }
 
-bool KC_SDL_PLATFORM::ShowsBoxes() const {
-    return !MessagesGoToStderr();
-}
+bool KC_SDL_PLATFORM::ShowsBoxes() const { return !MessagesGoToStderr(); }
 
 void KC_SDL_PLATFORM::ShowSystemCursor(bool show) {
     SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);

@@ -83,10 +83,9 @@ u32 IconPixel(int x, int y) {
 void SetOwnIcon(SDL_Window* window) {
     static std::array<u32, kIconSide * kIconSide> pixels{};
     for (int y = 0; y < kIconSide; ++y)
-        for (int x = 0; x < kIconSide; ++x)
-            pixels[static_cast<std::size_t>(y * kIconSide + x)] = IconPixel(x, y);
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kIconSide, kIconSide, 32,
-                                                           kIconSide * 4, SDL_PIXELFORMAT_ARGB8888);
+        for (int x = 0; x < kIconSide; ++x) pixels[static_cast<std::size_t>(y * kIconSide + x)] = IconPixel(x, y);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kIconSide, kIconSide, 32, kIconSide * 4,
+                                                          SDL_PIXELFORMAT_ARGB8888);
     if (icon == nullptr) return;
     SDL_SetWindowIcon(window, icon);
     SDL_FreeSurface(icon);
@@ -138,21 +137,17 @@ bool TranslateKey(const SDL_KeyboardEvent& key, KC_WINDOW_EVENT& event) {
 
 u32 ButtonCode(u8 button) {
     switch (button) {
-        case SDL_BUTTON_LEFT:
-            return 1;
-        case SDL_BUTTON_RIGHT:
-            return 2;
-        case SDL_BUTTON_MIDDLE:
-            return 4;
-        default:
-            return 0;
+        case SDL_BUTTON_LEFT: return 1;
+        case SDL_BUTTON_RIGHT: return 2;
+        case SDL_BUTTON_MIDDLE: return 4;
+        default: return 0;
     }
 }
 
 bool TranslateButton(const SDL_MouseButtonEvent& button, KC_WINDOW_EVENT& event) {
     event.m_code = ButtonCode(button.button);
-    event.m_kind = button.type == SDL_MOUSEBUTTONDOWN ? KC_WINDOW_EVENT_KIND::BUTTON_DOWN
-                                                      : KC_WINDOW_EVENT_KIND::BUTTON_UP;
+    event.m_kind =
+        button.type == SDL_MOUSEBUTTONDOWN ? KC_WINDOW_EVENT_KIND::BUTTON_DOWN : KC_WINDOW_EVENT_KIND::BUTTON_UP;
     return event.m_code != 0;
 }
 
@@ -187,8 +182,7 @@ KC_SDL_WINDOW::KC_SDL_WINDOW() {
     m_video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (m_video) CatchHangUp();
     if (!m_video)
-        std::fprintf(stderr,
-                     "No display to open the game window on (%s); is DISPLAY or WAYLAND_DISPLAY set?\n",
+        std::fprintf(stderr, "No display to open the game window on (%s); is DISPLAY or WAYLAND_DISPLAY set?\n",
                      SDL_GetError());
 }
 
@@ -226,8 +220,8 @@ bool KC_SDL_WINDOW::Open(const std::string& caption, i32 width, i32 height) {
     // Full screen is a topmost borderless picture that stays when another window takes the focus.
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0", SDL_HINT_DEFAULT);
     AskForContext();
-    m_window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+    m_window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (m_window == nullptr) {
         std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
         return false;
@@ -257,8 +251,7 @@ bool KC_SDL_WINDOW::SetFullScreen(i32 width, i32 height, bool use_desktop_size) 
         SDL_DisplayMode mode{};
         mode.w = width;
         mode.h = height;
-        if (SDL_SetWindowDisplayMode(m_window, &mode) == 0 &&
-            SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN) == 0)
+        if (SDL_SetWindowDisplayMode(m_window, &mode) == 0 && SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN) == 0)
             return true;
     }
     const bool asked = SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
@@ -272,8 +265,7 @@ bool KC_SDL_WINDOW::SetFullScreen(i32 width, i32 height, bool use_desktop_size) 
     SDL_SetWindowPosition(m_window, 0, 0);
     SDL_SetWindowSize(m_window, dw, dh);
     if (CoversDesktop()) return true;
-    std::fprintf(stderr, "SDL full screen: %s\n",
-                 asked ? "the window did not cover the desktop" : SDL_GetError());
+    std::fprintf(stderr, "SDL full screen: %s\n", asked ? "the window did not cover the desktop" : SDL_GetError());
     return false;
 }
 
@@ -290,8 +282,7 @@ void KC_SDL_WINDOW::SetStyle(bool caption, bool resizable) {
 bool KC_SDL_WINDOW::GetX11Size(i32& width, i32& height) const {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (m_window == nullptr || SDL_GetWindowWMInfo(m_window, &info) != SDL_TRUE ||
-        info.subsystem != SDL_SYSWM_X11)
+    if (m_window == nullptr || SDL_GetWindowWMInfo(m_window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
         return false;
     ::Window root = 0;
     int x = 0, y = 0;
@@ -353,27 +344,19 @@ void KC_SDL_WINDOW::QueueText(const char* utf8) {
 bool KC_SDL_WINDOW::Translate(const SDL_Event& sdl, KC_WINDOW_EVENT& event) {
     event = KC_WINDOW_EVENT{};
     switch (sdl.type) {
-        case SDL_QUIT:
-            event.m_kind = KC_WINDOW_EVENT_KIND::CLOSE;
-            return true;
-        case SDL_WINDOWEVENT:
-            return TranslateWindowEvent(sdl.window, event);
+        case SDL_QUIT: event.m_kind = KC_WINDOW_EVENT_KIND::CLOSE; return true;
+        case SDL_WINDOWEVENT: return TranslateWindowEvent(sdl.window, event);
         case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            return TranslateKey(sdl.key, event);
+        case SDL_KEYUP: return TranslateKey(sdl.key, event);
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            return TranslateButton(sdl.button, event);
+        case SDL_MOUSEBUTTONUP: return TranslateButton(sdl.button, event);
         case SDL_MOUSEMOTION:
             event.m_kind = KC_WINDOW_EVENT_KIND::MOUSE_MOVE;
             event.m_x = sdl.motion.x;
             event.m_y = sdl.motion.y;
             return true;
-        case SDL_TEXTINPUT:
-            QueueText(sdl.text.text);
-            return false;
-        default:
-            return false;
+        case SDL_TEXTINPUT: QueueText(sdl.text.text); return false;
+        default: return false;
     }
 }
 
