@@ -4,14 +4,13 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
-#include <dlfcn.h>
-#include <link.h>
+
+#include "libraries.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #ifndef GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT
@@ -93,20 +92,6 @@ void FindSeenTexels(KC_DEVICE_TEXTURE& texture, const u8* rgba) {
     texture.m_seen = seen;
 }
 
-int CollectLibrary(dl_phdr_info* info, std::size_t, void* names) {
-    if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
-        static_cast<std::vector<std::string>*>(names)->push_back(info->dlpi_name);
-    return 0;
-}
-
-// The GL driver's libraries stay mapped until the process ends, though the context and the display
-// go at the end of the run: the blocks they keep stay reachable for the leak check.
-void KeepLoadedLibraries() {
-    std::vector<std::string> names;
-    dl_iterate_phdr(&CollectLibrary, &names);
-    for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-}
-
 }  // namespace
 
 KC_GL_DEVICE::KC_GL_DEVICE(KC_SDL_WINDOW* window) : m_sdl_window(window), m_scratch(8192) {
@@ -144,7 +129,7 @@ bool KC_GL_DEVICE::Create(const KC_PRESENT_PARAMS& params) {
         return false;
     }
     m_context = context;
-    KeepLoadedLibraries();
+    KeepLoadedLibraries();  // the driver came with the context
     SetSwapInterval(m_swap_interval);
     if (SDL_GL_ExtensionSupported("GL_EXT_texture_filter_anisotropic")) {
         GLfloat max = 1.0f;

@@ -5,6 +5,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include "libraries.h"
+
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -226,6 +228,7 @@ bool KC_SDL_WINDOW::Open(const std::string& caption, i32 width, i32 height) {
         std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
         return false;
     }
+    KeepLoadedLibraries();  // SDL's display libraries came with the window
     SetOwnIcon(m_window);
     WatchX11Window(m_window);
     SDL_StartTextInput();
