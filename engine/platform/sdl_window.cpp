@@ -42,12 +42,19 @@ bool s_x11_window_in_doubt = false;
 XErrorHandler s_previous_x11_handler = nullptr;
 
 int OnX11Error(Display* display, XErrorEvent* error) {
-    if (s_x11_window != 0 && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
-        if (error->resourceid == s_x11_window)
-            s_x11_window_gone = true;
-        else
-            s_x11_window_in_doubt = true;
-        return 0;
+    if (s_x11_window != 0) {
+        const bool names_window = error->resourceid == s_x11_window;
+        if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+            if (names_window)
+                s_x11_window_gone = true;
+            else
+                s_x11_window_in_doubt = true;
+            return 0;
+        }
+        // An extension's error about our window (GLX's drawable) asks the same question; once the
+        // window is gone, what went with it (SDL's pointer barriers, the GL drawable) is refused too.
+        if (names_window) s_x11_window_in_doubt = true;
+        if (names_window || s_x11_window_gone) return 0;
     }
     return s_previous_x11_handler != nullptr ? s_previous_x11_handler(display, error) : 0;
 }

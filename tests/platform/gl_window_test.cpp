@@ -6,8 +6,12 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool) would rename what gtest declares.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -101,6 +105,44 @@ TEST(SdlWindowTest, SdlEventsBecomeTheGamesEvents) {
         EXPECT_EQ(seen[i].m_y, expected[i].y);
         EXPECT_EQ(seen[i].m_char, expected[i].c);
     }
+}
+
+// A window another client destroys: the game hears a close, and the errors that come of requests
+// about what went with the window (SDL's pointer barriers, the GL drawable) end nothing; Xlib's
+// default handler would end the process at once.
+TEST(SdlWindowTest, AfterAnotherClientDestroysTheWindowWhatWentWithItEndsNothing) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    std::unique_ptr<KC_SDL_WINDOW> opened;
+    ASSERT_TRUE(kov_test::Retrying([&] {
+        opened.reset();
+        opened = std::make_unique<KC_SDL_WINDOW>();
+        return opened->Open("destroyed", 320, 240);
+    }));
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_EQ(SDL_GetWindowWMInfo(opened->GetSdlWindow(), &info), SDL_TRUE);
+    if (info.subsystem != SDL_SYSWM_X11) GTEST_SKIP() << "not an X11 window";
+    Display* ours = info.info.x11.display;
+
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XDestroyWindow(other, info.info.x11.window);
+    XSync(other, False);
+    XCloseDisplay(other);
+
+    bool closed = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    KC_WINDOW_EVENT e;
+    while (!closed && std::chrono::steady_clock::now() < until) {
+        while (opened->PollEvent(e)) closed = closed || e.m_kind == KC_WINDOW_EVENT_KIND::CLOSE;
+        SDL_Delay(5);
+    }
+    EXPECT_TRUE(closed) << "the destroyed window sent no close";
+
+    // An error of another kind than the window's own, as an extension's request would give.
+    XFreePixmap(ours, static_cast<Pixmap>(info.info.x11.window) + 1u);
+    XSync(ours, False);
+    opened.reset();  // destroys the gone window once more
 }
 
 }  // namespace
