@@ -85,7 +85,8 @@ bool IsPasswordError(int code) {
 }
 
 // Reads to the end, so that libzip checks the CRC; a wrong password that slips past the one-byte
-// check of traditional encryption fails here.
+// check of traditional encryption (one in 256) fails here, as garbage that does not inflate or as a
+// wrong CRC.
 KC_MOUNT_STATE ReadToEnd(zip_file_t* file) {
     u8 buffer[4096];
     zip_int64_t got = 0;
@@ -93,7 +94,8 @@ KC_MOUNT_STATE ReadToEnd(zip_file_t* file) {
     }
     if (got == 0) return KC_MOUNT_OK;
     const int code = zip_error_code_zip(zip_file_get_error(file));
-    return IsPasswordError(code) || code == ZIP_ER_CRC ? KC_MOUNT_WRONG_PASSWORD : KC_MOUNT_DAMAGED;
+    const bool garbage = code == ZIP_ER_CRC || code == ZIP_ER_COMPRESSED_DATA || code == ZIP_ER_ZLIB;
+    return IsPasswordError(code) || garbage ? KC_MOUNT_WRONG_PASSWORD : KC_MOUNT_DAMAGED;
 }
 
 }  // namespace

@@ -207,6 +207,7 @@ TEST_F(ZipArchives, AnEntryWithAnEncryptionWeCannotUndoFailsWithoutLeaking) {
 TEST_F(ZipArchives, AMountCheckTellsAWrongPasswordFromMissingOrDamagedData) {
     temp.Zip("locked", "src", {"board.xml", "pic.png"}, "s3cret");
     temp.Zip("stored", "src", {"pic.png", "board.xml"}, "s3cret", "-0");
+    temp.Zip("deflated", "src", {"board.xml"}, "s3cret");
     temp.Zip("plain", "src", {"board.xml"});
     WriteAll(temp / "cut", ReadAll(temp / "plain").substr(0, 40));
     temp.Write("text", "just text");
@@ -235,9 +236,11 @@ TEST_F(ZipArchives, AMountCheckTellsAWrongPasswordFromMissingOrDamagedData) {
         EXPECT_EQ(repository.CheckMount(c.mount, c.password), c.state);
     }
     // The one-byte check of traditional encryption lets about one wrong password in 256 through;
-    // reading the entry whole catches every one of them.
-    for (int i = 0; i < 1000; ++i) {
-        const std::string wrong = "guess" + std::to_string(i);
-        ASSERT_EQ(repository.CheckMount("stored", wrong), KOV::KC_MOUNT_WRONG_PASSWORD) << wrong;
-    }
+    // reading the entry whole catches every one of them: stored, by its CRC, and deflated, as
+    // garbage that does not inflate.
+    for (const char* mount : {"stored", "deflated"})
+        for (int i = 0; i < 1000; ++i) {
+            const std::string wrong = "guess" + std::to_string(i);
+            ASSERT_EQ(repository.CheckMount(mount, wrong), KOV::KC_MOUNT_WRONG_PASSWORD) << mount << " " << wrong;
+        }
 }
