@@ -190,8 +190,13 @@ bool MouseAt(double lx, double ly) {
 // The real pointer moved to a logical point, and waited for until the game has it there.
 void AddMove(std::vector<STEP>& steps, std::function<KOV::KC_POINT()> where) {
     steps.push_back(Do([where] { MoveTo(where().x, where().y); }));
-    steps.push_back(
-        Until("the game's mouse at the pointer", [where] { return MouseAt(where().x, where().y); }));
+    // The pointer's place on the desktop comes from the window's place when it went there; a window
+    // that a busy server moved or sized since then has it elsewhere, so it is sent again now and then.
+    steps.push_back(Until("the game's mouse at the pointer", [where, checks = 0]() mutable {
+        if (MouseAt(where().x, where().y)) return true;
+        if (++checks % 30 == 0) MoveTo(where().x, where().y);
+        return false;
+    }));
 }
 void AddMove(std::vector<STEP>& steps, double lx, double ly) {
     AddMove(steps, [lx, ly] { return KOV::KC_POINT(static_cast<float>(lx), static_cast<float>(ly)); });
