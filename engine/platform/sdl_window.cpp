@@ -195,11 +195,31 @@ KC_SDL_WINDOW::KC_SDL_WINDOW() {
                      SDL_GetError());
 }
 
+namespace {
+
+// SDL hides a window before it destroys it and waits for the server's UnmapNotify, which never
+// comes for a window another client destroyed: the game would hang at its end. Such a window gets
+// its answer queued beforehand.
+void AnswerTheHidingOfAGoneWindow(Display* display, ::Window window) {
+    XWindowAttributes attributes;
+    if (!s_x11_window_gone) XGetWindowAttributes(display, window, &attributes);  // an error marks it gone
+    if (!s_x11_window_gone) return;
+    XEvent unmapped{};
+    unmapped.type = UnmapNotify;
+    unmapped.xunmap.display = display;
+    unmapped.xunmap.event = window;
+    unmapped.xunmap.window = window;
+    XPutBackEvent(display, &unmapped);
+}
+
+}  // namespace
+
 KC_SDL_WINDOW::~KC_SDL_WINDOW() {
     if (m_window != nullptr) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         const bool x11 = SDL_GetWindowWMInfo(m_window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11;
+        if (x11) AnswerTheHidingOfAGoneWindow(info.info.x11.display, info.info.x11.window);
         SDL_DestroyWindow(m_window);  // still watched: it may be gone already
         // The server's answer comes now, while an error about the gone window is still ours to take.
         if (x11) XSync(info.info.x11.display, False);
