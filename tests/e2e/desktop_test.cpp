@@ -127,8 +127,8 @@ void WarpOnDesktop(int x, int y) {
 void MoveTo(double lx, double ly) {
     const PLACE p = Place();
     const X11_WINDOW w = GameX11();
-    WarpOnDesktop(w.root_x + static_cast<int>(p.left + lx * p.scale),
-                  w.root_y + static_cast<int>(p.top + ly * p.scale));
+    WarpOnDesktop(w.root_x + static_cast<int>(std::lround(p.left + lx * p.scale)),
+                  w.root_y + static_cast<int>(std::lround(p.top + ly * p.scale)));
 }
 
 void RunTool(const std::string& command) {
@@ -183,18 +183,25 @@ std::function<bool()> Steady(std::function<bool()> done) {
 }
 
 // The game's mouse at a logical point, to the pixel: the real pointer's move has reached it.
+// Within a pixel of the desktop and the game's own rounding to whole points: in full screen a pixel
+// is less than a point, so a control's fractional centre may lie more than a point from any pixel's.
 bool MouseAt(double lx, double ly) {
-    return std::abs(KOV::g_input->m_mouse_x - lx) <= 1 && std::abs(KOV::g_input->m_mouse_y - ly) <= 1;
+    return std::abs(KOV::g_input->m_mouse_x - lx) <= 2 && std::abs(KOV::g_input->m_mouse_y - ly) <= 2;
 }
 
 // The real pointer moved to a logical point, and waited for until the game has it there.
 void AddMove(std::vector<STEP>& steps, std::function<KOV::KC_POINT()> where) {
     steps.push_back(Do([where] { MoveTo(where().x, where().y); }));
     // The pointer's place on the desktop comes from the window's place when it went there; a window
-    // that a busy server moved or sized since then has it elsewhere, so it is sent again now and then.
+    // that a busy server moved or sized since then has it elsewhere, and a window that moved under a
+    // still pointer gets no motion at all (a warp to where the pointer already is sends none): now
+    // and then it is sent a step aside and back.
     steps.push_back(Until("the game's mouse at the pointer", [where, checks = 0]() mutable {
         if (MouseAt(where().x, where().y)) return true;
-        if (++checks % 30 == 0) MoveTo(where().x, where().y);
+        if (++checks % 30 == 0) {
+            MoveTo(where().x + 4, where().y);
+            MoveTo(where().x, where().y);
+        }
         return false;
     }));
 }
@@ -225,6 +232,19 @@ bool ExitQuestionShown() {
     return box != nullptr && box->IsShown();
 }
 
+// Where the X server has the pointer and the game's window, for a failed wait.
+std::string PointerReport() {
+    const X11_WINDOW w = GameX11();
+    ::Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    XQueryPointer(w.display, DefaultRootWindow(w.display), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    return ", the pointer at (" + std::to_string(rx) + ", " + std::to_string(ry) + ") over window " +
+           std::to_string(child) + ", the game's window " + std::to_string(w.window) + " at (" +
+           std::to_string(w.root_x) + ", " + std::to_string(w.root_y) + ") " + std::to_string(w.width) + " x " +
+           std::to_string(w.height);
+}
+
 // The next step, once the current one is done or has waited too long; the game asked to close
 // once the script has ended either way.
 void RunScript() {
@@ -241,7 +261,7 @@ void RunScript() {
                           << ", box shown " << ExitQuestionShown() << ", "
                           << (moving != nullptr ? moving : "at rest") << ", input taken " << e2e::InputTaken()
                           << ", the game's mouse at (" << KOV::g_input->m_mouse_x << ", "
-                          << KOV::g_input->m_mouse_y << "))";
+                          << KOV::g_input->m_mouse_y << ")" << PointerReport() << ")";
             s_script.gave_up = true;
             s_script.next = s_script.steps.size();
         }
