@@ -43,14 +43,22 @@ SDL_Event Text(const char* utf8) {
     return e;
 }
 
-TEST(SdlWindowTest, SdlEventsBecomeTheGamesEvents) {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+// A small SDL window, tried again while the display refuses; null when it never opens.
+std::unique_ptr<KC_SDL_WINDOW> OpenSdlWindow(const char* caption) {
     std::unique_ptr<KC_SDL_WINDOW> opened;
-    ASSERT_TRUE(kov_test::Retrying([&] {
+    const bool open = kov_test::Retrying([&] {
         opened.reset();
         opened = std::make_unique<KC_SDL_WINDOW>();
-        return opened->Open("events", 320, 240);
-    }));
+        return opened->Open(caption, 320, 240);
+    });
+    if (!open) opened.reset();
+    return opened;
+}
+
+TEST(SdlWindowTest, SdlEventsBecomeTheGamesEvents) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    std::unique_ptr<KC_SDL_WINDOW> opened = OpenSdlWindow("events");
+    ASSERT_NE(opened, nullptr);
     KC_SDL_WINDOW& window = *opened;
     KC_WINDOW_EVENT drained;
     while (window.PollEvent(drained)) {
@@ -112,12 +120,8 @@ TEST(SdlWindowTest, SdlEventsBecomeTheGamesEvents) {
 // default handler would end the process at once.
 TEST(SdlWindowTest, AfterAnotherClientDestroysTheWindowWhatWentWithItEndsNothing) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
-    std::unique_ptr<KC_SDL_WINDOW> opened;
-    ASSERT_TRUE(kov_test::Retrying([&] {
-        opened.reset();
-        opened = std::make_unique<KC_SDL_WINDOW>();
-        return opened->Open("destroyed", 320, 240);
-    }));
+    std::unique_ptr<KC_SDL_WINDOW> opened = OpenSdlWindow("destroyed");
+    ASSERT_NE(opened, nullptr);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     ASSERT_EQ(SDL_GetWindowWMInfo(opened->GetSdlWindow(), &info), SDL_TRUE);
