@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,11 +52,13 @@ public:
     void BufferData(u32 buffer, KC_SAMPLE_FORMAT format, const void* data, i32 bytes, i32 rate) override {
         Note("BufferData");
         m_buffered_bytes += bytes;
+        m_buffer_bytes[buffer] = bytes;
         m_chunks.emplace_back(static_cast<const u8*>(data), static_cast<const u8*>(data) + bytes);
         m_real->BufferData(buffer, format, data, bytes, rate);
     }
     void QueueBuffer(u32 source, u32 buffer) override {
         Note("QueueBuffer");
+        m_queued_bytes[source] += m_buffer_bytes[buffer];
         m_real->QueueBuffer(source, buffer);
     }
     u32 UnqueueBuffer(u32 source) override { return Note("UnqueueBuffer"), m_real->UnqueueBuffer(source); }
@@ -63,7 +66,11 @@ public:
         Note("Play");
         m_real->Play(source);
     }
-    void Stop(u32 source) override { m_real->Stop(source); }
+    void Stop(u32 source) override {
+        // The real source still plays: what it had queued is cut off (a source of 0 would leave an error).
+        if (source != 0 && m_real->GetState(source) == KC_SOURCE_STATE::PLAYING) ++m_cut_off[source];
+        m_real->Stop(source);
+    }
     KC_SOURCE_STATE GetState(u32 source) override { return m_real->GetState(source); }
     i32 GetBuffersProcessed(u32 source) override {
         return Note("GetBuffersProcessed"), m_real->GetBuffersProcessed(source);
@@ -87,6 +94,8 @@ public:
     std::vector<std::vector<u8>> m_chunks;
     std::vector<f32> m_gains;
     i64 m_buffered_bytes = 0;
+    std::map<u32, i64> m_queued_bytes;  ///< by source: bytes of every buffer queued on it
+    std::map<u32, int> m_cut_off;       ///< by source: stops while the real source still played
     int m_gains_without_lock = 0;
 
 private:
@@ -98,6 +107,7 @@ private:
     }
 
     std::unique_ptr<KC_AUDIO_DEVICE> m_real;
+    std::map<u32, i64> m_buffer_bytes;
     bool m_pending_fault = false;
 };
 

@@ -25,11 +25,11 @@ protected:
         return m_sound.CreateStream(kept.data(), kept.size());
     }
 
-    // Plays to the end through the 10 ms updates; the seconds it took.
-    double PlayOut(KC_SOUND_STREAM* stream) {
+    // Plays to the end through the 10 ms updates.
+    void PlayOut(KC_SOUND_STREAM* stream) {
         EXPECT_FALSE(stream->Play());
         EXPECT_TRUE(stream->IsPlaying());
-        return PumpUntil(m_sound, [stream] { return !stream->IsPlaying(); }).count();
+        PumpUntil(m_sound, [stream] { return !stream->IsPlaying(); });
     }
 
     std::list<std::vector<u8>> m_bytes;  // outlives the streams
@@ -58,11 +58,12 @@ TEST_F(SoundStreamTest, PlaysEverySampleForAsLongAsItsDataThenStopsAndFreesItsSo
         stream->SetChunkSize(c.chunk);
         m_spy->m_buffered_bytes = 0;
         m_spy->m_chunks.clear();
+        m_spy->m_cut_off.clear();
 
-        const double took = PlayOut(stream);
+        PlayOut(stream);
 
         EXPECT_FALSE(stream->IsPlaying());
-        EXPECT_GE(took, 0.9 * double(c.seconds)) << "the queued buffers were cut off";
+        EXPECT_TRUE(m_spy->m_cut_off.empty()) << "the queued buffers were cut off";
         EXPECT_EQ(m_spy->m_buffered_bytes, PcmBytes(c.seconds, c.channels, c.rate));
         EXPECT_GE(m_spy->m_chunks.size(),
                   size_t(PcmBytes(c.seconds, c.channels, c.rate) / stream->GetChunkSize()));
@@ -237,6 +238,11 @@ TEST_F(SoundStreamTest, TheSoundThreadPlaysStreamsOutWhileTheMainThreadDrivesThe
 
     KC_THREAD* thread = StartSoundThread();
     EXPECT_FALSE(track->Play());
+    u32 track_source = 0;
+    {
+        KC_SOUND_LOCK lock;
+        track_source = track->GetSource();
+    }
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 20; ++i) {
         KC_SOUND_LOCK lock;
@@ -248,11 +254,14 @@ TEST_F(SoundStreamTest, TheSoundThreadPlaysStreamsOutWhileTheMainThreadDrivesThe
     while (track->IsPlaying() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     StopSoundThread(thread);
 
+    // Played out to its end: all its data went to its source, and the stream gave the source back
+    // only once the source had stopped on its own.
     EXPECT_FALSE(track->IsPlaying());
-    EXPECT_GE(took.count(), 0.5);
+    EXPECT_NE(track_source, 0u);
+    EXPECT_EQ(m_spy->m_queued_bytes[track_source], PcmBytes(0.6f, 2, 22050));
+    EXPECT_EQ(m_spy->m_cut_off.count(track_source), 0u);
     EXPECT_EQ(m_spy->m_gains_without_lock, 0);
 }
 
