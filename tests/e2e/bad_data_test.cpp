@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     }
-    e2e::TEMP_FOLDER m_folder{"bad-data"};
+    kov_test::TEMP_FOLDER m_folder{"bad-data"};
     const std::filesystem::path m_start = m_folder.Path();
     const std::string m_app_data = "XDG_DATA_HOME=" + (m_start / "appdata").string();
 };

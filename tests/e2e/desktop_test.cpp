@@ -411,7 +411,7 @@ TEST(DesktopTest, FullScreenAndWindowedShowTheWholeScreenTakeClicksAndDrawTheCur
     AddModeChecks(steps);  // windowed
     AddSwitchMode(steps);
     AddModeChecks(steps);  // full screen again
-    const e2e::TEMP_FOLDER folder("desktop-modes");
+    const kov_test::TEMP_FOLDER folder("desktop-modes");
     EXPECT_EQ(e2e::RunGame(folder / "appdata", &WrapTheDraw), -100500);
 
     ASSERT_EQ(s_looks.size(), 3u) << "the script stopped at step " << s_script.next;
@@ -494,7 +494,7 @@ TEST_P(DesktopEndTest, SavesThePlayerJoinsTheSoundThreadClosesTheDeviceAndEndsNo
         GetGameManager().m_profile->m_sound_volume = 0.37f;
     }));
     EndBy(GetParam(), steps);
-    const e2e::TEMP_FOLDER folder("desktop-end");
+    const kov_test::TEMP_FOLDER folder("desktop-end");
     const fs::path app_data = folder / "appdata";
     std::string errors;
     const int result = e2e::RunGame(app_data, &WrapTheDraw, &errors);
@@ -520,7 +520,7 @@ TEST_P(DesktopEndTest, SavesThePlayerJoinsTheSoundThreadClosesTheDeviceAndEndsNo
 // made before the data was read, and nothing of them may be left running.
 TEST(DesktopEndTest, TheDamagedDataBoxEndsTheStartWithNoThreadLeftRunning) {
     if (NeedsDisplay()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
-    const e2e::TEMP_FOLDER folder("desktop-damaged");
+    const kov_test::TEMP_FOLDER folder("desktop-damaged");
     e2e::MakeResources(folder.Path());
     std::ofstream(folder / "Resources" / "consts.xml") << "not the game's constants\n";
     ::setenv("KOV_MESSAGE_BOX", "stderr", 1);  // a real box would wait for a click
@@ -560,7 +560,7 @@ struct OUTSIDE_END {
 
 TEST(DesktopProgramTest, EndsFromOutsideEndTheProgramWithZeroAndNoDisplayEndsItNonZeroWithItsReason) {
     if (NeedsDisplay()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
-    const e2e::TEMP_FOLDER folder("desktop-program");
+    const kov_test::TEMP_FOLDER folder("desktop-program");
     const std::string data = "XDG_DATA_HOME=" + (folder / "data").string();
     const OUTSIDE_END ends[] = {
         {"SIGTERM", [](pid_t pid) { ::kill(pid, SIGTERM); }},

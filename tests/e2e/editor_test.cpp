@@ -371,7 +371,7 @@ TEST(EditorSwitchTest, PlacedTilesAreSavedLoadedBackReadByTheGameAndPlayedToTheE
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     }
-    const e2e::TEMP_FOLDER folder("editor");
+    const kov_test::TEMP_FOLDER folder("editor");
     s_start = folder.Path();
     e2e::MakeResources(s_start);
     s_run = EDIT_RUN{};
@@ -418,7 +418,7 @@ TEST(EditorSwitchTest, AnOpenedLevelsNameIsEditedFromItsEndAndAFullNameOrLongMes
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     }
-    const e2e::TEMP_FOLDER folder("editor-fields");
+    const kov_test::TEMP_FOLDER folder("editor-fields");
     e2e::MakeResources(folder.Path());
     s_run = EDIT_RUN{};
     s_seen = FIELDS_SEEN{};

@@ -3,6 +3,7 @@
 // writes: each made fresh for the run and removed after, so runs side by side share nothing.
 #include "editor_entry.h"
 #include "entry.h"
+#include "temp_folder.h"
 
 #include <kov/callback.h>
 #include <kov/file_system.h>
@@ -49,29 +50,6 @@ inline std::string ReadText(const std::filesystem::path& path) {
 inline std::filesystem::path PlayersFile(const std::filesystem::path& app_data) {
     return app_data / "Korvane" / "Mahjong" / "player.xml";
 }
-
-// A folder of this run's own under the system's temporary folder, removed with all it holds
-// when it goes out of scope.
-class TEMP_FOLDER {
-public:
-    explicit TEMP_FOLDER(const std::string& tag = "e2e") {
-        std::string pattern = (std::filesystem::temp_directory_path() / ("kov-" + tag + "-XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-        if (m_path.empty()) ADD_FAILURE() << "no temporary folder for " << tag;
-    }
-    ~TEMP_FOLDER() {
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    TEMP_FOLDER(const TEMP_FOLDER&) = delete;
-    TEMP_FOLDER& operator=(const TEMP_FOLDER&) = delete;
-
-    const std::filesystem::path& Path() const { return m_path; }
-    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // A Resources folder under `start` that reads as the build's, with a levels folder of its own
 // (copies of the campaign's levels): what a run saves there stays out of the build tree.

@@ -121,7 +121,7 @@ protected:
         EXPECT_GE(s_run.title_frames_after_second, kTitleFramesBeforeClose);  // the first went on
     }
 
-    e2e::TEMP_FOLDER m_folder{"players-run"};
+    kov_test::TEMP_FOLDER m_folder{"players-run"};
 };
 
 }  // namespace

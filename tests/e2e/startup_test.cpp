@@ -114,7 +114,7 @@ TEST(StartupTest, TheGameLoadsBehindTheLoadingScreenShowsTheTitleAndEndsWhenTheW
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     }
-    const e2e::TEMP_FOLDER folder("startup");
+    const kov_test::TEMP_FOLDER folder("startup");
     const std::filesystem::path app_data = folder / "appdata";
     std::string errors;
     const int result = e2e::RunGame(app_data, &WrapTheDraw, &errors);

@@ -22,7 +22,7 @@ namespace KOV {
 class KC_SPRITE;
 }
 
-namespace e2e {
+namespace kov_test {
 class TEMP_FOLDER;
 }
 
@@ -130,7 +130,7 @@ private:
     bool m_capture = false;
     PICTURE m_picture;
     int m_visited = 0;
-    std::unique_ptr<e2e::TEMP_FOLDER> m_folder;
+    std::unique_ptr<kov_test::TEMP_FOLDER> m_folder;
     std::filesystem::path m_app_data;
     std::filesystem::path m_start;
 };

@@ -105,7 +105,7 @@ int DRIVER::Run(const std::function<void()>& script,
     m_visited = 0;
     s_turn.script = s_turn.script_done = s_turn.game_over = false;
     m_folder.reset();
-    m_folder = std::make_unique<e2e::TEMP_FOLDER>("tour-" + m_part);
+    m_folder = std::make_unique<kov_test::TEMP_FOLDER>("tour-" + m_part);
     e2e::GAME_RUN run;
     run.app_data = m_app_data = *m_folder / "appdata";
     // The editor saves into the levels folder: the run reads a Resources folder of its own.

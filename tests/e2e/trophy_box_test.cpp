@@ -156,7 +156,7 @@ TEST(TrophyBoxTest, AWonTrophysBoxShowsItsPictureAndItsTitle) {
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     }
-    const e2e::TEMP_FOLDER folder("trophy-box");
+    const kov_test::TEMP_FOLDER folder("trophy-box");
     KOV::g_screen_record = &s_run.record;
     const int result = e2e::RunGame(folder / "appdata", &WrapTheDraw);
     KOV::g_screen_record = nullptr;

@@ -2,6 +2,8 @@
 // A fresh engine for each test: the testing platform's manual clock, empty slots, and a
 // temporary current folder for the file system's first use.
 
+#include "temp_folder.h"
+
 #include <kov/callback.h>
 #include <kov/engine.h>
 #include <kov/window.h>
@@ -29,11 +31,7 @@ inline void ClearSlots() {
 struct EngineFixture : ::testing::Test {
     void SetUp() override {
         m_start = std::filesystem::current_path();
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("kov_engine_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_folder);
-        std::filesystem::current_path(m_folder);
+        std::filesystem::current_path(m_folder.Path());
         ClearSlots();
         KOV::SetFrameStep(0.0f);
         engine = std::make_unique<KOV::KC_ENGINE>();
@@ -44,8 +42,6 @@ struct EngineFixture : ::testing::Test {
         KOV::g_engine = nullptr;
         ClearSlots();
         std::filesystem::current_path(m_start);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
     }
 
     KOV::KC_TESTING_PLATFORM platform;
@@ -54,7 +50,7 @@ struct EngineFixture : ::testing::Test {
 
 private:
     std::filesystem::path m_start;
-    std::filesystem::path m_folder;
+    TEMP_FOLDER m_folder{"engine"};
 };
 
 }  // namespace kov_test

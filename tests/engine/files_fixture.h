@@ -1,6 +1,8 @@
 #pragma once
 // A real temporary folder with real files and real zip archives made by the zip command.
 
+#include "temp_folder.h"
+
 #include <kov/file_system.h>
 
 #include <gtest/gtest.h>
@@ -13,19 +15,9 @@
 
 namespace kov_test {
 
+// The shared temporary folder with the paths as strings, and ways to fill it.
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kov-files-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) m_path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
     const std::string& Path() const { return m_path; }
     std::string operator/(const std::string& relative) const { return m_path + "/" + relative; }
 
@@ -60,7 +52,8 @@ public:
     }
 
 private:
-    std::string m_path;
+    TEMP_FOLDER m_folder{"files"};
+    std::string m_path = m_folder.Path().string();
 };
 
 }  // namespace kov_test

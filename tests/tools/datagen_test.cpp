@@ -1,6 +1,7 @@
 // Walks the data set that the generator wrote into the build tree, reading each file the way the
 // game reads it: archives with the game's password, XML with pugixml, pictures, fonts and sounds.
 #include "core/archive_password.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
@@ -620,8 +621,8 @@ TEST_F(DataSet, CampaignHasOneHundredTwentyPlayableLevels) {
 // The level tool deals every campaign level from several random states and replays each deal to
 // an empty board, with the game's own rules.
 TEST_F(DataSet, LevelToolPassesEveryCampaignLevel) {
-    const fs::path dir = fs::temp_directory_path() / ("datagen-levels-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const kov_test::TEMP_FOLDER folder("datagen-levels");
+    const fs::path& dir = folder.Path();
     std::string files;
     auto write = [&](const std::string& name) {
         const Bytes& b = File(name);
@@ -648,7 +649,6 @@ TEST_F(DataSet, LevelToolPassesEveryCampaignLevel) {
     int ok = 0;
     for (std::string line; std::getline(out, line);) ok += line.find(": ok (") != std::string::npos ? 1 : 0;
     EXPECT_EQ(ok, 120) << out.str();
-    fs::remove_all(dir);
 }
 
 TEST_F(DataSet, TutorialLevelHasTheTilesItPointsAt) {

@@ -1,3 +1,5 @@
+#include "temp_folder.h"
+
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -20,13 +22,6 @@ struct RUN {
 
 class LevelToolTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("leveltool-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     std::string Write(const std::string& name, const std::string& xml) {
         const fs::path p = m_dir / name;
         std::ofstream(p) << xml;
@@ -44,7 +39,8 @@ protected:
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, s.str()};
     }
 
-    fs::path m_dir;
+    kov_test::TEMP_FOLDER m_folder{"leveltool"};
+    const fs::path m_dir = m_folder.Path();
 };
 
 // Two tasks, as every level needs for its third star.

@@ -1,4 +1,5 @@
 #include "core/consts.h"
+#include "temp_folder.h"
 
 #include <kov/file_system.h>
 #include <kov/repository.h>
@@ -234,8 +235,8 @@ namespace {
 // The record is built once per process: this is the only test that asks the getter.
 TEST(Consts, GetterReadsTheRepositoryOnceAndGivesItsReferencesBack) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("consts-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const kov_test::TEMP_FOLDER folder("consts");
+    const fs::path& dir = folder.Path();
     std::ofstream(dir / "consts.xml") << Root("<SOUND value=\"1\"/><company_name value=\"Acme\"/>");
     std::ofstream(dir / "fx_params.xml") << kFx;
     KOV::KC_FILE_SYSTEM files;
@@ -254,7 +255,6 @@ TEST(Consts, GetterReadsTheRepositoryOnceAndGivesItsReferencesBack) {
     EXPECT_EQ(&GetMahjongConsts(), &first);
     EXPECT_EQ(GetMahjongConsts().SOUND, 1);
     KOV::g_repository = saved;
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/level_file.h"
 #include "core/board.h"
+#include "temp_folder.h"
 
 #include <kov/file_system.h>
 #include <kov/repository.h>
@@ -21,11 +22,7 @@ protected:
     void SetUp() override {
         ApplyTileGeometry(60, 76, 6, 6, 14, 8);
         g_tiles_distance = 0;
-        m_dir = fs::temp_directory_path() / ("levels-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     static bool Read(MAHJONG_BOARD& board, const std::string& xml, const std::string& name = "pk2lv3.xml") {
         pugi::xml_document doc;
@@ -33,7 +30,8 @@ protected:
         return board.ReadLevelFrom(doc, name);
     }
 
-    fs::path m_dir;
+    kov_test::TEMP_FOLDER m_folder{"levels"};
+    const fs::path m_dir = m_folder.Path();
 };
 
 TEST(LevelTimeTask, MinutesAndTwoDigitsOfSecondsReadFromTheText) {

@@ -1,6 +1,7 @@
 #include "core/players_file.h"
 #include "core/player_profile.h"
 #include "core/save_file.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -38,16 +39,10 @@ const char* kTemplate =
 
 class PlayersFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("players-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        m_path = (m_dir / "Korvane" / "Mahjong" / "player.xml").string();
-    }
+    void SetUp() override { m_path = (m_dir / "Korvane" / "Mahjong" / "player.xml").string(); }
     void TearDown() override {
         g_save_before_rename = nullptr;
         g_players_file_alert = nullptr;
-        fs::remove_all(m_dir);
     }
 
     std::vector<fs::path> Aside() const {
@@ -69,7 +64,8 @@ protected:
         EXPECT_EQ(ReadText(m_path), content);
     }
 
-    fs::path m_dir;
+    kov_test::TEMP_FOLDER m_folder{"players"};
+    const fs::path m_dir = m_folder / "players";  // not there yet: the save makes it
     std::string m_path;
 };
 

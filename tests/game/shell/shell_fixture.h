@@ -9,6 +9,7 @@
 
 #include "core/board.h"
 #include "core/player_profile.h"
+#include "temp_folder.h"
 
 #include <kov/callback.h>
 #include <kov/engine.h>
@@ -29,25 +30,6 @@
 #include <vector>
 
 namespace kov_test {
-
-// A fresh temporary folder, removed with the object.
-class SHELL_FOLDER {
-public:
-    SHELL_FOLDER() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kov-shell-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-    }
-    ~SHELL_FOLDER() {
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    SHELL_FOLDER(const SHELL_FOLDER&) = delete;
-    SHELL_FOLDER& operator=(const SHELL_FOLDER&) = delete;
-    std::filesystem::path Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 // A spreadsheet table of texts as strings.xml holds them: one row per (key, text).
 inline std::string StringsXml(const std::vector<std::pair<std::string, std::string>>& rows) {
@@ -161,7 +143,7 @@ protected:
         return text.str();
     }
 
-    SHELL_FOLDER m_folder;
+    TEMP_FOLDER m_folder{"shell"};
     std::filesystem::path m_app_data;
     KOV::KC_TESTING_PLATFORM m_platform;
     KOV::KC_SCOPED_PLATFORM m_scoped{&m_platform};
