@@ -17,7 +17,8 @@ namespace {
 class RepositorySounds : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(m_sound.InitDevice(CreateOpenALDevice()), 1);
+        m_spy = new sound_fixture::KC_SPY_AUDIO_DEVICE(CreateOpenALDevice());
+        ASSERT_EQ(m_sound.InitDevice(m_spy), 1);
         const std::vector<u8> ogg = sound_fixture::EncodeOgg(0.3f, 1, 22050);
         const std::string bytes(reinterpret_cast<const char*>(ogg.data()), ogg.size());
         temp.Write("data/audio/click.ogg", bytes);
@@ -32,6 +33,7 @@ protected:
     KC_FILE_SYSTEM files = temp.Files();
     KC_REPOSITORY repository{&files};
     KC_SOUND_SYSTEM m_sound;
+    sound_fixture::KC_SPY_AUDIO_DEVICE* m_spy = nullptr;  // owned by m_sound
 };
 
 }  // namespace
@@ -70,8 +72,12 @@ TEST_F(RepositorySounds, SoundsFromAnEncryptedArchivePlay) {
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->GetRate(), 22050);
     EXPECT_FALSE(stream->Play());
+    const u32 source = stream->GetSource();
     sound_fixture::PumpUntil(m_sound, [stream] { return !stream->IsPlaying(); });
-    EXPECT_GT(stream->GetPlayTime(), 0.2f);
+    // Every sample of it went to its source, which played to the end.
+    EXPECT_NE(source, 0u);
+    EXPECT_EQ(m_spy->m_queued_bytes[source], sound_fixture::PcmBytes(0.3f, 1, 22050));
+    EXPECT_TRUE(m_spy->m_cut_off.empty());
 }
 
 TEST_F(RepositorySounds, DataThatIsNoSoundGivesNullAndKeepsNothing) {
