@@ -14,22 +14,28 @@ namespace kov_test {
 
 // Folders still there when the process ends go then: a death test's child or a test that ends
 // the process never runs the destructor. Only the process that made a folder removes it, so a
-// forked child does not take its parent's.
+// forked child does not take its parent's. The record is never destroyed, as a folder held by a
+// static object may go after the exit's removal has run.
 class LIVE_FOLDERS {
 public:
     static LIVE_FOLDERS& Get() {
-        static LIVE_FOLDERS folders;
-        return folders;
+        static LIVE_FOLDERS* folders = [] {
+            std::atexit([] { Get().RemoveAll(); });
+            return new LIVE_FOLDERS;
+        }();
+        return *folders;
     }
     void Add(const std::filesystem::path& path) { m_made_by[path] = ::getpid(); }
     void Remove(const std::filesystem::path& path) { m_made_by.erase(path); }
-    ~LIVE_FOLDERS() {
+
+private:
+    void RemoveAll() {
         std::error_code ignored;
         for (const auto& [path, pid] : m_made_by)
             if (pid == ::getpid()) std::filesystem::remove_all(path, ignored);
+        m_made_by.clear();
     }
 
-private:
     std::map<std::filesystem::path, pid_t> m_made_by;
 };
 
