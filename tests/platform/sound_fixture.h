@@ -111,17 +111,14 @@ private:
     bool m_pending_fault = false;
 };
 
-// Updates the system every 10 ms, as the sound thread does, until `done` or `limit` passes; returns the
-// time it took.
-inline std::chrono::duration<double> PumpUntil(KC_SOUND_SYSTEM& sound, const std::function<bool()>& done,
-                                               double limit_seconds = 10.0) {
+// Updates the system every 10 ms, as the sound thread does, until `done` or `limit` passes.
+inline void PumpUntil(KC_SOUND_SYSTEM& sound, const std::function<bool()>& done, double limit_seconds = 10.0) {
     const auto start = std::chrono::steady_clock::now();
     while (!done()) {
         if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(limit_seconds)) break;
         sound.UpdateStreams(0.01f);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return std::chrono::steady_clock::now() - start;
 }
 
 // 16-bit samples decoded from a stream's whole data.
