@@ -2,10 +2,10 @@
 // damaged file written over.
 #include "core/players_file.h"
 #include "core/player_profile.h"
+#include "live_folders.h"
 
 #include <pugixml.hpp>
 
-#include <unistd.h>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -56,24 +56,14 @@ void PlayerFromBytes(const uint8_t* data, size_t size, const std::string& path) 
     doc.save_file(path.c_str());
 }
 
-void RemoveRunFolder();
-
-// One fresh folder a run, removed when the run ends (registered once the folder's name is made,
-// so the removal comes before that name is destroyed).
+// One fresh folder a run, removed when the run ends.
 const std::filesystem::path& RunFolder() {
     static const std::filesystem::path made = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-players-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        return std::filesystem::path(pattern);
+        std::filesystem::path folder = kov_test::MakeRunFolder("fuzz-players");
+        if (folder.empty()) std::abort();
+        return folder;
     }();
-    static const bool removed_at_exit = std::atexit(RemoveRunFolder) == 0;
-    (void)removed_at_exit;
     return made;
-}
-
-void RemoveRunFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(RunFolder(), ignored);
 }
 
 }  // namespace

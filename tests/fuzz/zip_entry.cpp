@@ -1,5 +1,7 @@
 // Arbitrary bytes as a mounted zip archive: listing it and reading every entry it names, with the
 // archive password and without, must never crash, hang or hand out more than the entry holds.
+#include "live_folders.h"
+
 #include <kov/file_system.h>
 #include <kov/repository.h>
 
@@ -9,8 +11,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -47,16 +47,14 @@ std::string Archive(const uint8_t* data, size_t size) {
     return bytes;
 }
 
+// One fresh folder a run, removed when the run ends.
 const std::string& Folder() {
-    // Never destroyed, so that the clean-up at exit can still read it.
-    static const std::string* folder = [] {
-        char pattern[] = "/tmp/kov-fuzz-zip-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        auto* path = new std::string(std::string(made ? made : "/tmp") + "/");
-        if (made) std::atexit([] { std::filesystem::remove_all(Folder()); });
-        return path;
+    static const std::string folder = [] {
+        const std::filesystem::path made = kov_test::MakeRunFolder("fuzz-zip");
+        if (made.empty()) std::abort();
+        return made.string() + "/";
     }();
-    return *folder;
+    return folder;
 }
 
 }  // namespace
