@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace KOV {
 
@@ -37,6 +38,9 @@ public:
     f32 m_update_time = 0.0f;
     KC_TIMER m_update_timer;
     KC_TIMER m_draw_timer;  ///< the draw cap's own clock: real time between draw steps
+    f32 m_next_frame_time = 0.0f;      ///< the draw time at which the cap lets the next frame through
+    std::vector<u32> m_recent_frames;  ///< the clock (ms) of the last m_draw_rate frames, a ring
+    std::size_t m_oldest_frame = 0;    ///< the ring's oldest entry once it is full
     i32 m_frame_count = 0;
     i32 m_update_count = 0;
     KC_THREAD* m_sound_thread = nullptr;  ///< started by RunMainLoop; owned by the sound system
