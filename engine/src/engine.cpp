@@ -10,9 +10,12 @@
 #include <kov/timer.h>
 #include <kov/window.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace KOV {
@@ -226,6 +229,7 @@ void RunMainLoop() {
     KC_ENGINE& e = Engine();
     e.m_sound_thread = StartSoundThread();
     e.m_running = 1;
+    e.m_exit_save_due = 1;
     FireSlot(g_on_loop_start);
     while (e.m_running != 0) {
         UpdateStep();
@@ -234,6 +238,7 @@ void RunMainLoop() {
         }
         DrawStep();
     }
+    e.m_exit_save_due = 0;
     FireSlot(g_on_exit);
 }
 
@@ -253,6 +258,27 @@ i32 RunOneFrame() {
 i32 QuitProgram() {
     EndEngineRun();  // the sound thread must not call the audio library during the exit
     std::exit(KC_EXIT_CODE);
+}
+
+// Reached from inside the call that found the display gone. The exit's own work is left out: the
+// sound thread, OpenAL's mixer and the GL driver's threads still run, and the static destructors
+// and atexit handlers (OpenAL's among them) would pull their locks and devices away under them.
+void EndRunWithoutDisplay() {
+    static std::atomic<std::thread::id> s_ending{};
+    static std::mutex s_one_end;
+    if (s_ending.load() == std::this_thread::get_id())
+        std::_Exit(KC_DISPLAY_LOST_STATUS);  // the save met it again
+    s_one_end.lock();  // never given back: a second thread waits here for the first one's end
+    s_ending.store(std::this_thread::get_id());
+    std::fprintf(stderr, "Error: the connection to the display was lost; the game ends.\n");
+    std::fflush(stderr);
+    KC_ENGINE& e = Engine();
+    if (e.m_exit_save_due != 0) {
+        e.m_exit_save_due = 0;
+        FireSlot(g_on_exit);
+    }
+    std::fflush(nullptr);
+    std::_Exit(KC_DISPLAY_LOST_STATUS);
 }
 
 i32 ReleaseTextureHandle(uintptr_t handle) {

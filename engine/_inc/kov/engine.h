@@ -43,6 +43,7 @@ public:
     std::size_t m_oldest_frame = 0;    ///< the ring's oldest entry once it is full
     i32 m_frame_count = 0;
     i32 m_update_count = 0;
+    u8 m_exit_save_due = 0;               ///< from the main loop's start until g_on_exit fires
     KC_THREAD* m_sound_thread = nullptr;  ///< started by RunMainLoop; owned by the sound system
 };
 
@@ -71,6 +72,13 @@ void StopEngineThreads();
 /// The end of a run, after the exit save: the sound thread stopped and joined, the audio device
 /// closed, then the renderer (with its GL context) and the window deleted and set to null.
 void EndEngineRun();
+
+/// The status of a run whose display connection was lost.
+inline constexpr int KC_DISPLAY_LOST_STATUS = 1;
+/// The display connection is gone, and every window and GL call with it: says so on stderr, makes
+/// the exit save (g_on_exit, when the main loop ran and has not fired it yet) and ends the process
+/// at once with KC_DISPLAY_LOST_STATUS, running no exit handler or static destructor.
+[[noreturn]] void EndRunWithoutDisplay();
 
 /// The run's settings; set by the game's main function before it touches the engine.
 extern KC_ENGINE* g_engine;
