@@ -82,6 +82,8 @@ struct GAME_RUN {
     std::string* errors = nullptr;             // stderr kept here when given
     // Fired as the main loop starts, to wrap the game's slots.
     KOV::i32 (*on_loop_start)(uintptr_t) = nullptr;
+    // Run once the engine's run has ended, before SDL is quit (where an end through exit() stands).
+    void (*at_engine_end)() = nullptr;
 };
 
 // Runs the real program in-process: its own main function through the entry slots, the particles
@@ -109,7 +111,7 @@ inline int RunGame(const GAME_RUN& run) {
         return s_on_loop_start != nullptr ? s_on_loop_start(data) : 0;
     });
     if (run.errors != nullptr) testing::internal::CaptureStderr();
-    const int result = KOV::RunProgram();
+    const int result = KOV::RunProgram(run.at_engine_end);
     if (run.errors != nullptr) *run.errors = testing::internal::GetCapturedStderr();
     KOV::g_particle_random = KOV::g_random;
     std::filesystem::current_path(previous);
