@@ -214,21 +214,49 @@ i32 GameMain(uintptr_t) {
     return kGameExitCode;
 }
 
-KC_MOUNT_STATE MountGameData(const std::string& name, const std::string& password) {
+namespace {
+
+// Whether an encrypted entry of the game's data has been read whole with the archive password
+// since the game's folders were mounted: one password opens every archive, so from then on an
+// archive none of whose entries it reads is damaged, not locked by another password.
+bool s_password_read = false;
+
+KC_MOUNT_CHECK MountAndCheck(const std::string& name, const std::string& password) {
     g_repository->Load(name.c_str(), password.c_str());
-    const KC_MOUNT_STATE state = g_repository->CheckMount(name, password);
-    if (state != KC_MOUNT_OK) {
-        std::fprintf(stderr, "Cannot read the game's data: %s %s.\n", name.c_str(), DescribeMountState(state));
-    }
-    return state;
+    KC_MOUNT_CHECK check = g_repository->CheckMount(name, password);
+    if (check.password_read) s_password_read = true;
+    return check;
+}
+
+// What a check means for the game, said on stderr (never the password) when its files cannot be read.
+MOUNT_FAILURE Judge(const std::string& name, const KC_MOUNT_CHECK& check) {
+    MOUNT_FAILURE failure{name, check.state};
+    if (failure.state == KC_MOUNT_WRONG_PASSWORD && s_password_read && !check.entry.empty())
+        failure.state = KC_MOUNT_DAMAGED;
+    if (failure.state == KC_MOUNT_OK) return failure;
+    if (failure.state == KC_MOUNT_DAMAGED && !check.entry.empty()) failure.name += " " + check.entry;
+    const std::string why = failure.state == KC_MOUNT_DAMAGED && !check.why.empty() ? " (" + check.why + ")" : "";
+    std::fprintf(stderr, "Cannot read the game's data: %s %s%s.\n", failure.name.c_str(),
+                 DescribeMountState(failure.state), why.c_str());
+    return failure;
+}
+
+}  // namespace
+
+MOUNT_FAILURE MountGameData(const std::string& name, const std::string& password) {
+    return Judge(name, MountAndCheck(name, password));
 }
 
 std::vector<MOUNT_FAILURE> RegisterGameFolders() {
     const std::string& password = GetArchivePassword();
+    s_password_read = false;
+    std::vector<KC_MOUNT_CHECK> checks;
+    for (const GAME_FOLDER& folder : kGameFolders) checks.push_back(MountAndCheck(folder.name, password));
+    // Judged once every archive is looked at: a later one may show the password right.
     std::vector<MOUNT_FAILURE> failures;
-    for (const GAME_FOLDER& folder : kGameFolders) {
-        const KC_MOUNT_STATE state = MountGameData(folder.name, password);
-        if (state != KC_MOUNT_OK && folder.needed) failures.push_back({folder.name, state});
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        const MOUNT_FAILURE failure = Judge(kGameFolders[i].name, checks[i]);
+        if (failure.state != KC_MOUNT_OK && kGameFolders[i].needed) failures.push_back(failure);
     }
     return failures;
 }
@@ -253,8 +281,8 @@ bool SelectLanguage(std::string* why) {
     if (!std::filesystem::exists(path, error)) {
         return FailLanguage("the language folder " + path + " named by game.xml does not exist", why);
     }
-    const KC_MOUNT_STATE state = MountGameData(path, GetArchivePassword());
-    if (state != KC_MOUNT_OK) return FailLanguage(path + " " + DescribeMountState(state), why);
+    const MOUNT_FAILURE failure = MountGameData(path, GetArchivePassword());
+    if (failure.state != KC_MOUNT_OK) return FailLanguage(failure.name + " " + DescribeMountState(failure.state), why);
     return true;
 }
 

@@ -768,10 +768,12 @@ struct MOUNT_FAILURE {
     KOV::KC_MOUNT_STATE state = KOV::KC_MOUNT_OK;
 };
 /// Mounts one folder or archive of the game's data; when its files cannot be read, says on stderr
-/// which and why (never the password) and returns why.
-KOV::KC_MOUNT_STATE MountGameData(const std::string& name, const std::string& password);
+/// which and why (never the password) and returns it, named by its mount and, when one entry is
+/// damaged, that entry.
+MOUNT_FAILURE MountGameData(const std::string& name, const std::string& password);
 /// Mounts the game's ten resource folders or archives with the archive password; returns those the
-/// game cannot run without that failed.
+/// game cannot run without that failed. An archive that the password read shows it right for
+/// every later mount of the game's data.
 std::vector<MOUNT_FAILURE> RegisterGameFolders();
 /// Mounts the language folder named by game.xml; false when it fails, with the reason on stderr
 /// and, in English, in `why` when given.

@@ -30,6 +30,26 @@ protected:
     const std::string m_app_data = "XDG_DATA_HOME=" + (m_start / "appdata").string();
 };
 
+// A Resources folder under `start` that reads as the build's, but for a copy of the archive
+// `archive` (a path under Resources) whose entry `entry` has 64 bytes inverted inside its data.
+bool MakeResourcesWithDamagedEntry(const std::filesystem::path& start, const std::filesystem::path& archive,
+                                   const std::string& entry) {
+    namespace fs = std::filesystem;
+    fs::path data = fs::path(KOV_TEST_BINARY_DIR) / "app" / "Resources";
+    fs::path own = start / "Resources";
+    fs::create_directories(own);
+    // Along the archive's path each folder is made; everything beside it links to the build's.
+    for (const fs::path& part : archive) {
+        for (const auto& beside : fs::directory_iterator(data))
+            if (beside.path().filename() != part) fs::create_symlink(beside.path(), own / beside.path().filename());
+        data /= part;
+        own /= part;
+        if (fs::is_directory(data)) fs::create_directories(own);
+    }
+    fs::copy_file(data, own);
+    return kov_test::InvertInsideEntry(own, entry);
+}
+
 }  // namespace
 
 TEST_F(BadDataTest, AWrongArchivePasswordIsNamedWithoutShowingItAndEndsTheProgramNonZero) {
@@ -67,26 +87,36 @@ TEST_F(BadDataTest, AMissingArchiveTheGameNeedsIsNamedInABoxAndEndsTheProgramNon
         << run.errors;
 }
 
-// 64 bytes inverted inside the constants' entry of the real config archive: the start ends with a
-// box that names the entry and its archive, and the reason is on stderr.
+// 64 bytes inverted inside one entry of a real archive of the game: the start ends with a box that
+// names the entry and its archive as damaged, never as a wrong password, and the reason is on
+// stderr. The smallest entry of an archive is the one its mount check reads first; the texts'
+// archive holds strings.xml alone, and only the other archives show the password right.
 TEST_F(BadDataTest, ADamagedEntryTheGameNeedsIsNamedWithItsArchiveInABoxAndEndsTheProgramNonZero) {
-    const std::filesystem::path data = std::filesystem::path(KOV_TEST_BINARY_DIR) / "app" / "Resources";
-    const std::filesystem::path resources = m_start / "Resources";
-    std::filesystem::create_directories(resources / "XML");
-    std::filesystem::create_directory_symlink(data / "data", resources / "data");
-    std::filesystem::create_directory_symlink(data / "XML" / "levels", resources / "XML" / "levels");
-    std::filesystem::copy_file(data / "XML" / "config", resources / "XML" / "config");
-    ASSERT_TRUE(kov_test::InvertInsideEntry(resources / "XML" / "config", "consts.xml"));
-
-    const e2e::CHILD_END run = RunProgram(m_start, {m_app_data, "KOV_MESSAGE_BOX=stderr"});
-    ASSERT_TRUE(run.Exited()) << run.errors;
-    EXPECT_NE(run.Code(), 0);
-    EXPECT_NE(run.errors.find("Cannot read the game's data: XML/config consts.xml is damaged ("),
-              std::string::npos)
-        << run.errors;
-    EXPECT_NE(
-        run.errors.find(
-            "The game cannot start: The game's data cannot be read:\nXML/config consts.xml is damaged."),
-        std::string::npos)
-        << run.errors;
+    struct Case {
+        const char* archive;
+        const char* entry;
+        const char* box_line;
+    };
+    const Case cases[] = {
+        {"XML/config", "consts.xml", "\nXML/config consts.xml is damaged."},
+        {"XML/config", "music.xml", "\nXML/config music.xml is damaged."},
+        {"data/localization/en", "strings.xml", "\nThe texts: data/localization/en strings.xml is damaged."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.archive) + " " + c.entry);
+        kov_test::TEMP_FOLDER folder("bad-entry");
+        ASSERT_TRUE(MakeResourcesWithDamagedEntry(folder.Path(), c.archive, c.entry));
+        const e2e::CHILD_END run =
+            RunProgram(folder.Path(), {"XDG_DATA_HOME=" + (folder / "appdata").string(), "KOV_MESSAGE_BOX=stderr"});
+        ASSERT_TRUE(run.Exited()) << run.errors;
+        EXPECT_NE(run.Code(), 0);
+        EXPECT_NE(run.errors.find("Cannot read the game's data: " + std::string(c.archive) + " " + c.entry +
+                                  " is damaged ("),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_NE(run.errors.find("The game cannot start: The game's data cannot be read:"), std::string::npos)
+            << run.errors;
+        EXPECT_NE(run.errors.find(c.box_line), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find("wrong password"), std::string::npos) << run.errors;
+    }
 }
