@@ -14,6 +14,7 @@
 
 #include <kov/callback.h>
 #include <kov/engine.h>
+#include <kov/file_system.h>
 #include <kov/localization.h>
 #include <kov/platform.h>
 #include <kov/render.h>
@@ -23,6 +24,7 @@
 #include <kov/sprite.h>
 #include <kov/timer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -85,6 +87,11 @@ std::string Text(const KC_LOCALIZATION_TABLE* table, const char* key, const char
 std::string WithName(std::string text, const std::string& name) {
     const std::size_t at = text.find("%s");
     return at == std::string::npos ? text + " " + name : text.replace(at, 2, name);
+}
+
+// How a start-up check names an entry: by its mount and file, as the box shows it.
+std::string EntryName(const KC_RESOURCE& resource) {
+    return resource.m_repository.empty() ? resource.m_file_name : resource.m_repository + " " + resource.m_file_name;
 }
 
 std::string DescribeFailure(const KC_LOCALIZATION_TABLE* table, const MOUNT_FAILURE& failure) {
@@ -155,8 +162,7 @@ std::vector<MOUNT_FAILURE> CheckNeededDocuments() {
             failures.push_back({needed.file, KC_MOUNT_MISSING});
             continue;
         }
-        const std::string name = resource->m_repository.empty() ? std::string(needed.file)
-                                                                : resource->m_repository + " " + needed.file;
+        const std::string name = EntryName(*resource);
         const pugi::xml_document* document = resource->GetXml();
         const char* lack = document != nullptr ? needed.lack(*document) : "it cannot be read as XML";
         if (lack == nullptr) continue;
@@ -164,6 +170,43 @@ std::vector<MOUNT_FAILURE> CheckNeededDocuments() {
         failures.push_back({name, KC_MOUNT_DAMAGED});
     }
     return failures;
+}
+
+// Each picture of `names` that is missing or cannot be read whole (an archive's entry with its CRC).
+// Only its bytes are read, and given back at once: the screens make the picture when they need it.
+std::vector<MOUNT_FAILURE> CheckPictures(const std::vector<std::string>& names) {
+    std::vector<MOUNT_FAILURE> failures;
+    for (const std::string& name : names) {
+        KC_RESOURCE* resource = g_repository->GetResource(name);
+        if (resource == nullptr) {
+            std::fprintf(stderr, "Cannot read the game's data: %s is missing.\n", name.c_str());
+            failures.push_back({name, KC_MOUNT_MISSING});
+            continue;
+        }
+        if (resource->m_loaded != 0) continue;
+        const bool read = g_repository->Files().ReadFile(*resource) == KC_RESULT_OK && resource->Bytes() != nullptr;
+        resource->FreeData();
+        if (read) continue;
+        const std::string entry = EntryName(*resource);
+        std::fprintf(stderr, "Cannot read the game's data: %s cannot be read.\n", entry.c_str());
+        failures.push_back({entry, KC_MOUNT_DAMAGED});
+    }
+    return failures;
+}
+
+// The pictures tiles.xml names: each set's tiles and its button in the options.
+std::vector<std::string> TileSetPictures() {
+    std::vector<std::string> names;
+    const pugi::xml_document* tiles = GetXmlByName("tiles.xml");
+    if (tiles == nullptr) return names;
+    for (const pugi::xml_node set : tiles->child("tiles").children("set")) {
+        for (const char* attribute : {"pic", "options_btn"}) {
+            const char* name = set.attribute(attribute).value();
+            if (*name != 0 && std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+        }
+    }
+    ReleaseXmlReference(tiles);
+    return names;
 }
 
 // The language names one folder under data/localization/, never a path out of it.
@@ -286,23 +329,36 @@ bool SelectLanguage(std::string* why) {
     return true;
 }
 
-i32 GameInit(uintptr_t) {
-    static MahjongDelegates delegates;
-    const std::vector<MOUNT_FAILURE> failures = RegisterGameFolders();
-    g_engine->m_update_rate = 120;
-    g_engine->m_draw_rate = 60;
+bool MountAndCheckGameData(const std::vector<std::string>& folders, const std::vector<std::string>& pictures) {
+    std::vector<MOUNT_FAILURE> failures = RegisterGameFolders();
     g_repository->Load("", "");
     g_repository->Load("data", "");
+    for (const std::string& folder : folders) {
+        const MOUNT_FAILURE failure = MountGameData(folder, "");
+        if (failure.state != KC_MOUNT_OK) failures.push_back(failure);
+    }
     std::string language;
     if (!SelectLanguage(&language) || !failures.empty()) {
         ShowStartFailure(failures, language);
-        return kStartFailedExitCode;
+        return false;
     }
     // Before anything reads them: the constants are read once and kept.
-    if (const std::vector<MOUNT_FAILURE> unusable = CheckNeededDocuments(); !unusable.empty()) {
-        ShowStartFailure(unusable, std::string());
-        return kStartFailedExitCode;
+    failures = CheckNeededDocuments();
+    if (failures.empty()) {
+        std::vector<std::string> shown = TileSetPictures();
+        shown.insert(shown.end(), pictures.begin(), pictures.end());
+        failures = CheckPictures(shown);
     }
+    if (failures.empty()) return true;
+    ShowStartFailure(failures, std::string());
+    return false;
+}
+
+i32 GameInit(uintptr_t) {
+    static MahjongDelegates delegates;
+    g_engine->m_update_rate = 120;
+    g_engine->m_draw_rate = 60;
+    if (!MountAndCheckGameData()) return kStartFailedExitCode;
     KCAdManager::Instance().m_delegate = &delegates;
     g_sound_bank = new SOUND_BANK(GetMahjongConsts().SOUND != 0);
     if (GetMahjongConsts().MUSIC != 0) g_music_player = new MUSIC_PLAYER();

@@ -775,6 +775,11 @@ MOUNT_FAILURE MountGameData(const std::string& name, const std::string& password
 /// game cannot run without that failed. An archive that the password read shows it right for
 /// every later mount of the game's data.
 std::vector<MOUNT_FAILURE> RegisterGameFolders();
+/// The start's mounts and check of the game's data: the game's folders, the main repository,
+/// "data" and `folders` (without password), then the language; then the documents the game cannot
+/// run without, the tile sets' pictures and `pictures` ("mount file" names). False after a box
+/// that names what is missing or damaged (and stderr lines that say why).
+bool MountAndCheckGameData(const std::vector<std::string>& folders = {}, const std::vector<std::string>& pictures = {});
 /// Mounts the language folder named by game.xml; false when it fails, with the reason on stderr
 /// and, in English, in `why` when given.
 bool SelectLanguage(std::string* why = nullptr);

@@ -30,24 +30,42 @@ protected:
     const std::string m_app_data = "XDG_DATA_HOME=" + (m_start / "appdata").string();
 };
 
-// A Resources folder under `start` that reads as the build's, but for a copy of the archive
-// `archive` (a path under Resources) whose entry `entry` has 64 bytes inverted inside its data.
-bool MakeResourcesWithDamagedEntry(const std::filesystem::path& start, const std::filesystem::path& archive,
-                                   const std::string& entry) {
+// A Resources folder under `start` that reads as the build's, but for a copy of `copied` (a path
+// under Resources: an archive or a folder); the copy's path.
+std::filesystem::path MakeResourcesWithCopy(const std::filesystem::path& start, const std::filesystem::path& copied) {
     namespace fs = std::filesystem;
     fs::path data = fs::path(KOV_TEST_BINARY_DIR) / "app" / "Resources";
     fs::path own = start / "Resources";
-    fs::create_directories(own);
-    // Along the archive's path each folder is made; everything beside it links to the build's.
-    for (const fs::path& part : archive) {
+    // Along the copied path each folder is made; everything beside it links to the build's.
+    for (const fs::path& part : copied) {
+        fs::create_directories(own);
         for (const auto& beside : fs::directory_iterator(data))
             if (beside.path().filename() != part) fs::create_symlink(beside.path(), own / beside.path().filename());
         data /= part;
         own /= part;
-        if (fs::is_directory(data)) fs::create_directories(own);
     }
-    fs::copy_file(data, own);
-    return kov_test::InvertInsideEntry(own, entry);
+    fs::copy(data, own, fs::copy_options::recursive);
+    return own;
+}
+
+// The same with 64 bytes inverted inside the data of `entry` of the copied archive.
+bool MakeResourcesWithDamagedEntry(const std::filesystem::path& start, const std::filesystem::path& archive,
+                                   const std::string& entry) {
+    return kov_test::InvertInsideEntry(MakeResourcesWithCopy(start, archive), entry);
+}
+
+// The same without the file `entry` of the copied folder or archive.
+bool MakeResourcesWithout(const std::filesystem::path& start, const std::filesystem::path& copied,
+                          const std::string& entry) {
+    const std::filesystem::path own = MakeResourcesWithCopy(start, copied);
+    if (std::filesystem::is_directory(own)) return std::filesystem::remove(own / entry);
+    // zip takes a name without an extension for one to which it adds ".zip".
+    const std::filesystem::path named = own.string() + ".zip";
+    std::filesystem::rename(own, named);
+    const std::string command = "zip -q -d '" + named.string() + "' '" + entry + "'";
+    const bool removed = std::system(command.c_str()) == 0;
+    std::filesystem::rename(named, own);
+    return removed;
 }
 
 }  // namespace
@@ -101,6 +119,7 @@ TEST_F(BadDataTest, ADamagedEntryTheGameNeedsIsNamedWithItsArchiveInABoxAndEndsT
         {"XML/config", "consts.xml", "\nXML/config consts.xml is damaged."},
         {"XML/config", "music.xml", "\nXML/config music.xml is damaged."},
         {"data/localization/en", "strings.xml", "\nThe texts: data/localization/en strings.xml is damaged."},
+        {"data/tiles", "tileset1.png", "\ndata/tiles tileset1.png is damaged."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.archive) + " " + c.entry);
@@ -118,5 +137,41 @@ TEST_F(BadDataTest, ADamagedEntryTheGameNeedsIsNamedWithItsArchiveInABoxAndEndsT
             << run.errors;
         EXPECT_NE(run.errors.find(c.box_line), std::string::npos) << run.errors;
         EXPECT_EQ(run.errors.find("wrong password"), std::string::npos) << run.errors;
+    }
+}
+
+// What the board or the editor shows, missing or damaged: the game and the editor (--editor) end
+// their start with the same box as for a missing archive, and non-zero, instead of showing a
+// board without tiles or of empty outlines.
+TEST_F(BadDataTest, APictureOrDocumentTheBoardNeedsMissingOrDamagedEndsTheGameAndTheEditorWithABox) {
+    struct Case {
+        bool editor;
+        const char* copied;  // a folder or archive under Resources
+        const char* entry;
+        bool damaged;  // 64 bytes inverted inside it; else it is removed
+        const char* box_line;
+    };
+    const Case cases[] = {
+        {false, "data/tiles", "tileset2.png", false, "\ntileset2.png is missing."},
+        {true, "data/tiles", "tileset2.png", false, "\ntileset2.png is missing."},
+        {true, "data/tiles", "tileset1.png", true, "\ndata/tiles tileset1.png is damaged."},
+        {true, "XML/config", "tiles.xml", false, "\ntiles.xml is missing."},
+        {true, "data/editor", "free-chip.png", false, "\ndata/editor/ free-chip.png is missing."},
+        {true, "data/buttons", "checkbox.png", false, "\ndata/buttons/ checkbox.png is missing."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.editor ? "editor: " : "game: ") + c.copied + " " + c.entry);
+        kov_test::TEMP_FOLDER folder("bad-picture");
+        ASSERT_TRUE(c.damaged ? MakeResourcesWithDamagedEntry(folder.Path(), c.copied, c.entry)
+                              : MakeResourcesWithout(folder.Path(), c.copied, c.entry));
+        const std::vector<std::string> args = c.editor ? std::vector<std::string>{"--editor"} : std::vector<std::string>{};
+        const e2e::CHILD_END run = e2e::WaitForEnd(e2e::StartProgram(
+            folder.Path(), folder / "stderr.txt",
+            {"XDG_DATA_HOME=" + (folder / "appdata").string(), "KOV_MESSAGE_BOX=stderr"}, {}, args));
+        ASSERT_TRUE(run.Exited()) << "the program did not end: " << run.errors;
+        EXPECT_NE(run.Code(), 0);
+        EXPECT_NE(run.errors.find("The game cannot start: The game's data cannot be read:"), std::string::npos)
+            << run.errors;
+        EXPECT_NE(run.errors.find(c.box_line), std::string::npos) << run.errors;
     }
 }
