@@ -146,9 +146,11 @@ struct CHILD_END {
 };
 
 // Starts build/app/mahjong in `start` (whose Resources it reads), with `add` in its environment
-// and the variables named in `unset` taken out of it; stderr goes to `errors`.
+// and the variables named in `unset` taken out of it, and `args` on its command line; stderr goes
+// to `errors`.
 inline CHILD StartProgram(const std::filesystem::path& start, const std::filesystem::path& errors,
-                          const std::vector<std::string>& add, const std::vector<std::string>& unset = {}) {
+                          const std::vector<std::string>& add, const std::vector<std::string>& unset = {},
+                          std::vector<std::string> args = {}) {
     CHILD child;
     child.errors = errors;
     std::vector<std::string> env(add);
@@ -164,14 +166,16 @@ inline CHILD StartProgram(const std::filesystem::path& start, const std::filesys
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string program = (BuildApp() / "mahjong").string();
-    char* argv[] = {program.data(), nullptr};
+    std::vector<char*> argv{program.data()};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
     // posix_spawn, not fork: the test may run the game in-process beside it, with threads of its own.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     posix_spawn_file_actions_addchdir_np(&actions, start.c_str());
-    if (posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) child.pid = -1;
+    if (posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) child.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     if (child.pid < 0) ADD_FAILURE() << "the program could not be started";
     return child;
