@@ -224,7 +224,7 @@ void MAHJONG_BOARD::LoadEffectParams() {
     m_hide_layer_delay = EffectValue(root, "showspecial", DATA_SECONDS, "hide_layer_delay");
     m_show_speed = EffectValue(root, "showspecial", DATA_SECONDS, "show_speed");
     m_show_delay = EffectValue(root, "showspecial", DATA_SECONDS, "show_delay");
-    m_show_level_speed_up = EffectValue(root, "show_level_speed_up", DATA_SHARE);
+    m_show_level_speed_up = EffectValue(root, "show_level_speed_up", DATA_SCALE);
     m_highlight_alpha = IntAttr(root.child("alpha_additive"), "transparency");
     m_show_layers_delay = EffectValue(root, "show_layers_delay", DATA_SECONDS);
     m_highlight_duration = EffectValue(root, "highligh_tile_duration", DATA_SECONDS);

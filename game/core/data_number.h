@@ -21,10 +21,8 @@ struct DATA_RANGE {
 inline constexpr DATA_RANGE DATA_SECONDS{0.0f, 60.0f, "seconds"};
 /// A position, an offset or a distance on the logical screen (1024 x 768), with room to slide off it.
 inline constexpr DATA_RANGE DATA_PIXELS{-10000.0f, 10000.0f, "pixels"};
-/// A size factor of a picture.
+/// A factor: a picture's size, a share of a time (above 1 cuts the whole of it).
 inline constexpr DATA_RANGE DATA_SCALE{0.0f, 100.0f, "a scale"};
-/// A part of a whole.
-inline constexpr DATA_RANGE DATA_SHARE{0.0f, 1.0f, "a share"};
 /// A count, a rate or an amount added per step.
 inline constexpr DATA_RANGE DATA_AMOUNT{0.0f, 100000.0f, "an amount"};
 

@@ -131,8 +131,8 @@ TEST(Consts, NumbersThatAreNotSaneFallBackAndAreNamedOnStderr) {
     }
 }
 
-// What each kind of number allows: a time is not negative, a share lies within 0..1, a position
-// may lie off the screen but not far; sane values pass unchanged and unreported.
+// What each kind of number allows: a time is not negative nor over a minute, a position may lie off
+// the screen but not far; sane values pass unchanged and unreported.
 TEST(Consts, EachKindOfNumberKeepsItsOwnRange) {
     const struct {
         const char* text;
@@ -143,8 +143,7 @@ TEST(Consts, EachKindOfNumberKeepsItsOwnRange) {
         {"0.35", DATA_SECONDS, 0.35f, false},     {"60", DATA_SECONDS, 60.0f, false},
         {"-0.5", DATA_SECONDS, 0.0f, true},       {"61", DATA_SECONDS, 0.0f, true},
         {"-300", DATA_PIXELS, -300.0f, false},    {"1200x", DATA_PIXELS, 1200.0f, false},
-        {"-20000", DATA_PIXELS, 0.0f, true},      {"1.5", DATA_SHARE, 0.0f, true},
-        {"0.5", DATA_SHARE, 0.5f, false},         {"1.4", DATA_SCALE, 1.4f, false},
+        {"-20000", DATA_PIXELS, 0.0f, true},      {"1.4", DATA_SCALE, 1.4f, false},
         {"-1", DATA_SCALE, 0.0f, true},           {"25", DATA_AMOUNT, 25.0f, false},
         {"no number", DATA_SECONDS, 0.0f, false}, {"", DATA_PIXELS, 0.0f, false},
     };
