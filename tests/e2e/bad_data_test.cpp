@@ -2,6 +2,7 @@
 // in a box and on stderr, and end non-zero instead of showing a black window for ever.
 #include "at_rest.h"
 #include "game_run.h"
+#include "gestures.h"
 #include "zip_damage.h"
 
 #include "shell/game_manager.h"
@@ -130,8 +131,7 @@ KOV::i32 DrawAndWatch(uintptr_t) {
         return result;
     for (const KOV::KC_BUTTON* button : {g.m_play_button, g.m_players_button, g.m_quit_button})
         if (button != nullptr) s_watch.buttons.push_back(button->GetPosition());
-    SDL_Event close{};
-    close.type = SDL_QUIT;
+    SDL_Event close = e2e::QuitEvent();  // the window's close button
     SDL_PushEvent(&close);
     s_watch.closed = true;
     return result;

@@ -156,13 +156,8 @@ void TakeNamedPair(int step) {
         << "tip " << step << ": the second click does not take the named pair";
 }
 
-// Between tips a player waits for the next one: the golden and bonus tiles, which later tips name,
-// stay while any other free pair is there.
-bool TakePlainPair() {
-    std::vector<CHIP*> free;
-    for (CHIP* chip : Board().m_chips)
-        if (chip->IsFreeAndPresent() && chip->m_is_special == 0 && chip->m_is_bonus == 0)
-            free.push_back(chip);
+// Clicks the first matching pair among `free`; false when there is none.
+bool TakePairAmong(const std::vector<CHIP*>& free) {
     for (std::size_t i = 0; i < free.size(); ++i)
         for (std::size_t j = i + 1; j < free.size(); ++j)
             if (free[i]->Matches(*free[j])) {
@@ -172,7 +167,17 @@ bool TakePlainPair() {
                 Driver().Step(4);
                 return true;
             }
-    return ClickFreePair();
+    return false;
+}
+
+// Between tips a player waits for the next one: the golden and bonus tiles, which later tips name,
+// stay while any other free pair is there.
+bool TakePlainPair() {
+    std::vector<CHIP*> free;
+    for (CHIP* chip : Board().m_chips)
+        if (chip->IsFreeAndPresent() && chip->m_is_special == 0 && chip->m_is_bonus == 0)
+            free.push_back(chip);
+    return TakePairAmong(free) || ClickFreePair();
 }
 
 // A player who takes golden pairs between tips while two of them are left: the ninth tip's pair is
@@ -185,17 +190,7 @@ bool TakeOneGoldenPair() {
         ++left;
         if (chip->IsFreeAndPresent()) golden.push_back(chip);
     }
-    if (left >= 4)
-        for (std::size_t i = 0; i < golden.size(); ++i)
-            for (std::size_t j = i + 1; j < golden.size(); ++j)
-                if (golden[i]->Matches(*golden[j])) {
-                    ClickTile(*golden[i]);
-                    Driver().Step(4);
-                    ClickTile(*golden[j]);
-                    Driver().Step(4);
-                    return true;
-                }
-    return TakePlainPair();
+    return (left >= 4 && TakePairAmong(golden)) || TakePlainPair();
 }
 
 void ClickHudSlot(const HUD_SLOT& slot, const char* what) {
