@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cwchar>
+#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -172,9 +173,17 @@ void PutPadded(WIDE_SINK& out, const char* text, size_t length, const CONVERSION
     out.PutNarrow(text, length);
 }
 
+// A real printed as an integer, truncated; NaN gives 0 and a value past i32 its nearest end (the
+// cast of either is undefined).
+i32 RealToInt(f64 value) {
+    if (!(value == value)) return 0;
+    constexpr f64 kLow = static_cast<f64>(std::numeric_limits<i32>::min());
+    constexpr f64 kHigh = static_cast<f64>(std::numeric_limits<i32>::max());
+    return static_cast<i32>(std::clamp(value, kLow, kHigh));
+}
+
 void PutInteger(WIDE_SINK& out, const KC_FORMAT_ARG& arg, const CONVERSION& c) {
-    const i32 value =
-        arg.kind == KC_FORMAT_ARG::REAL ? static_cast<i32>(arg.real) : static_cast<i32>(arg.integer);
+    const i32 value = arg.kind == KC_FORMAT_ARG::REAL ? RealToInt(arg.real) : static_cast<i32>(arg.integer);
     char text[16];
     const auto result = std::to_chars(text, text + sizeof text, value);
     PutPadded(out, text, static_cast<size_t>(result.ptr - text), c, true);

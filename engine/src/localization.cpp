@@ -1,39 +1,11 @@
 #include <kov/localization.h>
 
-#include <kov/font.h>
-
-#include <cstdio>
-
 namespace KOV {
-
-static_assert(KC_MAX_TEXT_LENGTH == KC_FONT::kBufferLength - 1,
-              "a text the table keeps fits a font's buffer");
 
 namespace {
 
 // A cell's value is the character data (plain or CDATA) of its first child, the Data element.
 std::string CellValue(const pugi::xml_node& cell) { return cell.first_child().child_value(); }
-
-bool StartsCharacter(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0u) != 0x80u;
-}
-
-// Cuts a UTF-8 text after `limit` characters, between two characters; says so on stderr.
-void CutToScreen(KC_LOCALIZATION_ENTRY& entry, std::size_t limit) {
-    std::size_t characters = 0;
-    for (std::size_t at = 0; at < entry.m_text.size(); ++at) {
-        if (!StartsCharacter(entry.m_text[at])) continue;
-        if (characters++ == limit) {
-            std::fprintf(stderr,
-                         "The strings table's text %.64s (row %d) is %zu bytes long; only its first %zu "
-                         "characters are kept.\n",
-                         entry.m_key.c_str(), entry.m_row, entry.m_text.size(), limit);
-            entry.m_text.resize(at);
-            entry.m_text.shrink_to_fit();
-            return;
-        }
-    }
-}
 
 std::unique_ptr<KC_LOCALIZATION_ENTRY> ReadRow(const pugi::xml_node& row, i32 number, i32 key_column,
                                                i32 text_column) {
@@ -44,8 +16,6 @@ std::unique_ptr<KC_LOCALIZATION_ENTRY> ReadRow(const pugi::xml_node& row, i32 nu
         if (column == key_column) entry->m_key = CellValue(cell);
         if (column == text_column) entry->m_text = CellValue(cell);
     }
-    // No font prints more, and a longer text would only cost time in every frame that draws it.
-    CutToScreen(*entry, KC_MAX_TEXT_LENGTH);
     return entry;
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/board.h"
 #include "core/consts.h"
+#include "core/data_number.h"
 #include "core/hud.h"
 #include "core/player_profile.h"
 #include "core/xml_ref.h"
@@ -35,12 +36,9 @@ i32 IntAttr(const pugi::xml_node& node, const char* name) {
     return SaneDataInt(node.attribute(name).value(), -kDataIntLimit, kDataIntLimit);
 }
 
-f32 FloatAttr(const pugi::xml_node& node, const char* name) {
-    return SaneDataFloat(node.attribute(name).value());
-}
-
-f32 EffectValue(const pugi::xml_node& root, const char* element, const char* attribute = "val") {
-    return FloatAttr(root.child(element), attribute);
+f32 EffectValue(const pugi::xml_node& root, const char* element, const DATA_RANGE& range,
+                const char* attribute = "val") {
+    return ReadDataAttribute("fx_params.xml", root.child(element), attribute, range);
 }
 
 // A repository document, its reference given back when done with.
@@ -222,33 +220,32 @@ void MAHJONG_BOARD::LoadBalance() {
 void MAHJONG_BOARD::LoadEffectParams() {
     XML_USE fx("fx_params.xml");
     const pugi::xml_node root = fx.Root().child("effects");
-    const pugi::xml_node special = root.child("showspecial");
-    m_hide_speed = FloatAttr(special, "hide_speed");
-    m_hide_layer_delay = FloatAttr(special, "hide_layer_delay");
-    m_show_speed = FloatAttr(special, "show_speed");
-    m_show_delay = FloatAttr(special, "show_delay");
-    m_show_level_speed_up = EffectValue(root, "show_level_speed_up");
+    m_hide_speed = EffectValue(root, "showspecial", DATA_SECONDS, "hide_speed");
+    m_hide_layer_delay = EffectValue(root, "showspecial", DATA_SECONDS, "hide_layer_delay");
+    m_show_speed = EffectValue(root, "showspecial", DATA_SECONDS, "show_speed");
+    m_show_delay = EffectValue(root, "showspecial", DATA_SECONDS, "show_delay");
+    m_show_level_speed_up = EffectValue(root, "show_level_speed_up", DATA_SCALE);
     m_highlight_alpha = IntAttr(root.child("alpha_additive"), "transparency");
-    m_show_layers_delay = EffectValue(root, "show_layers_delay");
-    m_highlight_duration = EffectValue(root, "highligh_tile_duration");
-    m_darken_duration = EffectValue(root, "darken_tiles_duration");
-    m_border_alpha_duration = EffectValue(root, "border_alpha_duration");
-    m_flight.m_duration = EffectValue(root, "remove_chip_bezier_durration");
-    m_flight.m_end_x = EffectValue(root, "remove_chip_bezier_end", "val_x");
-    m_flight.m_end_y = EffectValue(root, "remove_chip_bezier_end", "val_y");
-    m_flight.m_mid_x = EffectValue(root, "remove_chip_bezier_mid", "val_x");
-    m_flight.m_mid_y = EffectValue(root, "remove_chip_bezier_mid", "val_y");
-    m_pts_delay_time = EffectValue(root, "pts_delay_time");
-    m_pts_fade_time = EffectValue(root, "pts_fade_time");
-    m_pts_height = static_cast<i32>(EffectValue(root, "pts_height"));
+    m_show_layers_delay = EffectValue(root, "show_layers_delay", DATA_SECONDS);
+    m_highlight_duration = EffectValue(root, "highligh_tile_duration", DATA_SECONDS);
+    m_darken_duration = EffectValue(root, "darken_tiles_duration", DATA_SECONDS);
+    m_border_alpha_duration = EffectValue(root, "border_alpha_duration", DATA_SECONDS);
+    m_flight.m_duration = EffectValue(root, "remove_chip_bezier_durration", DATA_SECONDS);
+    m_flight.m_end_x = EffectValue(root, "remove_chip_bezier_end", DATA_PIXELS, "val_x");
+    m_flight.m_end_y = EffectValue(root, "remove_chip_bezier_end", DATA_PIXELS, "val_y");
+    m_flight.m_mid_x = EffectValue(root, "remove_chip_bezier_mid", DATA_PIXELS, "val_x");
+    m_flight.m_mid_y = EffectValue(root, "remove_chip_bezier_mid", DATA_PIXELS, "val_y");
+    m_pts_delay_time = EffectValue(root, "pts_delay_time", DATA_SECONDS);
+    m_pts_fade_time = EffectValue(root, "pts_fade_time", DATA_SECONDS);
+    m_pts_height = static_cast<i32>(EffectValue(root, "pts_height", DATA_PIXELS));
     if (m_hud == nullptr) return;
-    m_hud->m_fade_time = EffectValue(root, "fade_time");
-    m_hud->m_delay_time = EffectValue(root, "delay_time");
-    m_hud->m_cycles_count = static_cast<i32>(EffectValue(root, "cicles_count"));
-    m_hud->m_incr_to_scale = EffectValue(root, "incr_to_scale");
-    m_hud->m_scale_dur = EffectValue(root, "scale_dur");
-    m_hud->m_fade_durr = EffectValue(root, "fade_durr");
-    m_hud->m_flash_delay = EffectValue(root, "flash_delay");
+    m_hud->m_fade_time = EffectValue(root, "fade_time", DATA_SECONDS);
+    m_hud->m_delay_time = EffectValue(root, "delay_time", DATA_SECONDS);
+    m_hud->m_cycles_count = static_cast<i32>(EffectValue(root, "cicles_count", DATA_AMOUNT));
+    m_hud->m_incr_to_scale = EffectValue(root, "incr_to_scale", DATA_SCALE);
+    m_hud->m_scale_dur = EffectValue(root, "scale_dur", DATA_SECONDS);
+    m_hud->m_fade_durr = EffectValue(root, "fade_durr", DATA_SECONDS);
+    m_hud->m_flash_delay = EffectValue(root, "flash_delay", DATA_SECONDS);
     m_hud->m_flash_count = IntAttr(root.child("flash_count"), "val");
     m_hud->m_flash_colour = 0xFF00FF00;
 }

@@ -1,5 +1,6 @@
 #include "core/consts.h"
 
+#include "core/data_number.h"
 #include "core/xml_ref.h"
 
 #include <kov/convert.h>
@@ -24,23 +25,23 @@ const CONST_KEY kKeys[] = {
     {"is_backimgpack", "value", CONST_FLAG, &MAHJONG_CONSTS::is_backimgpack},
     {"is_backimg_lvl", "value", CONST_FLAG, &MAHJONG_CONSTS::is_backimg_lvl},
     {"is_cheats_on", "value", CONST_FLAG, &MAHJONG_CONSTS::is_cheats_on},
-    {"pack_level_highlight", "value", CONST_FLOAT, &MAHJONG_CONSTS::pack_level_highlight},
-    {"ability_tip_lvl3", "value", CONST_FLOAT, &MAHJONG_CONSTS::ability_tip_lvl3},
-    {"comics_fadein_speed", "value", CONST_FLOAT, &MAHJONG_CONSTS::comics_fadein_speed},
-    {"ability_show_tip_flickering", "value", CONST_FLOAT, &MAHJONG_CONSTS::ability_show_tip_flickering},
-    {"tutorial_flickering", "value", CONST_FLOAT, &MAHJONG_CONSTS::tutorial_flickering},
-    {"storebtn_flickering", "value", CONST_FLOAT, &MAHJONG_CONSTS::storebtn_flickering},
-    {"pause_fade_in_out", "value", CONST_FLOAT, &MAHJONG_CONSTS::pause_fade_in_out},
-    {"step_stars_on_pack_screen", "value", CONST_FLOAT, &MAHJONG_CONSTS::step_stars_on_pack_screen},
-    {"step_stars_on_levels_screen", "value", CONST_FLOAT, &MAHJONG_CONSTS::step_stars_on_levels_screen},
-    {"tasks_offset_y", "value", CONST_FLOAT, &MAHJONG_CONSTS::tasks_offset_y},
-    {"tasks_offset_x", "value", CONST_FLOAT, &MAHJONG_CONSTS::tasks_offset_x},
-    {"stars_offset_y", "value", CONST_FLOAT, &MAHJONG_CONSTS::stars_offset_y},
-    {"stars_offset_x", "value", CONST_FLOAT, &MAHJONG_CONSTS::stars_offset_x},
-    {"icons_offset_y", "value", CONST_FLOAT, &MAHJONG_CONSTS::icons_offset_y},
-    {"icons_offset_x", "value", CONST_FLOAT, &MAHJONG_CONSTS::icons_offset_x},
-    {"tasks_offset_y_end", "value", CONST_FLOAT, &MAHJONG_CONSTS::tasks_offset_y_end},
-    {"tasks_offset_x_end", "value", CONST_FLOAT, &MAHJONG_CONSTS::tasks_offset_x_end},
+    {"pack_level_highlight", "value", CONST_SECONDS, &MAHJONG_CONSTS::pack_level_highlight},
+    {"ability_tip_lvl3", "value", CONST_SECONDS, &MAHJONG_CONSTS::ability_tip_lvl3},
+    {"comics_fadein_speed", "value", CONST_SECONDS, &MAHJONG_CONSTS::comics_fadein_speed},
+    {"ability_show_tip_flickering", "value", CONST_SECONDS, &MAHJONG_CONSTS::ability_show_tip_flickering},
+    {"tutorial_flickering", "value", CONST_SECONDS, &MAHJONG_CONSTS::tutorial_flickering},
+    {"storebtn_flickering", "value", CONST_SECONDS, &MAHJONG_CONSTS::storebtn_flickering},
+    {"pause_fade_in_out", "value", CONST_SECONDS, &MAHJONG_CONSTS::pause_fade_in_out},
+    {"step_stars_on_pack_screen", "value", CONST_PIXELS, &MAHJONG_CONSTS::step_stars_on_pack_screen},
+    {"step_stars_on_levels_screen", "value", CONST_PIXELS, &MAHJONG_CONSTS::step_stars_on_levels_screen},
+    {"tasks_offset_y", "value", CONST_PIXELS, &MAHJONG_CONSTS::tasks_offset_y},
+    {"tasks_offset_x", "value", CONST_PIXELS, &MAHJONG_CONSTS::tasks_offset_x},
+    {"stars_offset_y", "value", CONST_PIXELS, &MAHJONG_CONSTS::stars_offset_y},
+    {"stars_offset_x", "value", CONST_PIXELS, &MAHJONG_CONSTS::stars_offset_x},
+    {"icons_offset_y", "value", CONST_PIXELS, &MAHJONG_CONSTS::icons_offset_y},
+    {"icons_offset_x", "value", CONST_PIXELS, &MAHJONG_CONSTS::icons_offset_x},
+    {"tasks_offset_y_end", "value", CONST_PIXELS, &MAHJONG_CONSTS::tasks_offset_y_end},
+    {"tasks_offset_x_end", "value", CONST_PIXELS, &MAHJONG_CONSTS::tasks_offset_x_end},
     {"rank_bar", "hot_spot", CONST_INTEGER, &MAHJONG_CONSTS::rank_bar_hot_spot},
     {"rank_pack_lock", "pos", CONST_POINT, &MAHJONG_CONSTS::rank_pack_lock_pos},
     {"rank_pack_lock", "hot_spot", CONST_INTEGER, &MAHJONG_CONSTS::rank_pack_lock_hot_spot},
@@ -181,27 +182,24 @@ const CONST_KEY kColorKeys[] = {
     {"color_Trophies_PageNumber", "value", CONST_COLOR, &MAHJONG_CONSTS::color_Trophies_PageNumber},
 };
 
-f32 SaneFloat(f32 value) {
-    if (!(value == value)) return 0.0f;  // NaN
-    return std::clamp(value, -DATA_NUMBER_LIMIT, DATA_NUMBER_LIMIT);
-}
-
-void SanePoint(KOV::KC_POINT& point) {
-    point.x = SaneFloat(point.x);
-    point.y = SaneFloat(point.y);
-}
+constexpr const char* kConstsFile = "consts.xml";
+constexpr const char* kFxFile = "fx_params.xml";
 
 struct ASSIGN {
+    const CONST_KEY& key;
     const char* text;
     MAHJONG_CONSTS& c;
     void operator()(std::string MAHJONG_CONSTS::*m) const { c.*m = text; }
     void operator()(u8 MAHJONG_CONSTS::*m) const { c.*m = ConstsFlag(text) ? 1 : 0; }
-    void operator()(f32 MAHJONG_CONSTS::*m) const { c.*m = SaneDataFloat(text); }
+    void operator()(f32 MAHJONG_CONSTS::*m) const {
+        c.*m = ReadDataNumber(kConstsFile, key.element, text,
+                              key.kind == CONST_SECONDS ? DATA_SECONDS : DATA_PIXELS);
+    }
     // Every integer constant is an anchor of the nine-point grid.
     void operator()(i32 MAHJONG_CONSTS::*m) const { c.*m = SaneDataInt(text, 0, 8); }
     void operator()(KOV::KC_POINT MAHJONG_CONSTS::*m) const {
-        KOV::StringToPoint(text, c.*m);
-        SanePoint(c.*m);
+        const std::string name = std::string(key.element) + " " + key.attribute;
+        ReadDataPoint(kConstsFile, name.c_str(), text, DATA_PIXELS, c.*m);
     }
     void operator()(KOV::KC_COLOR MAHJONG_CONSTS::*m) const { c.*m = KOV::KC_COLOR(KOV::HexToUInt(text)); }
 };
@@ -209,20 +207,15 @@ struct ASSIGN {
 void ReadKey(MAHJONG_CONSTS& consts, const pugi::xml_node& parent, const CONST_KEY& key) {
     const pugi::xml_attribute attr = parent.child(key.element).attribute(key.attribute);
     if (!attr) return;  // a missing element or attribute keeps the cleared value
-    std::visit(ASSIGN{attr.value(), consts}, key.member);
+    std::visit(ASSIGN{key, attr.value(), consts}, key.member);
 }
 
-float FxValue(const pugi::xml_node& root, const char* element, const char* attribute) {
-    return SaneDataFloat(root.child(element).attribute(attribute).value());
+float FxValue(const pugi::xml_node& root, const char* element, const char* attribute,
+              const DATA_RANGE& range) {
+    return ReadDataAttribute(kFxFile, root.child(element), attribute, range);
 }
 
 }  // namespace
-
-f32 SaneDataFloat(const char* text) {
-    const double value = std::strtod(text != nullptr ? text : "", nullptr);
-    if (!(value == value)) return 0.0f;  // NaN
-    return static_cast<f32>(std::clamp(value, -static_cast<double>(DATA_NUMBER_LIMIT), static_cast<double>(DATA_NUMBER_LIMIT)));
-}
 
 i32 SaneDataInt(const char* text, i32 low, i32 high) {
     const long value = std::strtol(text != nullptr ? text : "", nullptr, 10);
@@ -271,10 +264,10 @@ void LoadMahjongConsts(MAHJONG_CONSTS& consts, const pugi::xml_document* consts_
     ReadConstsValues(consts, consts_xml->child("mahjong_consts"));
     if (!fx_params_xml) return;
     const pugi::xml_node fx = fx_params_xml->child("effects");
-    consts.remove_chip_bezier_durration = FxValue(fx, "remove_chip_bezier_durration", "val");
-    consts.chip_trail_frequency = FxValue(fx, "tilestrail", "chip_trail_frequency");
-    consts.chip_trail_length = FxValue(fx, "tilestrail", "chip_trail_length");
-    consts.remove_chip_level_complete = FxValue(fx, "remove_chip_level_complete", "val");
+    consts.remove_chip_bezier_durration = FxValue(fx, "remove_chip_bezier_durration", "val", DATA_SECONDS);
+    consts.chip_trail_frequency = FxValue(fx, "tilestrail", "chip_trail_frequency", DATA_SECONDS);
+    consts.chip_trail_length = FxValue(fx, "tilestrail", "chip_trail_length", DATA_AMOUNT);
+    consts.remove_chip_level_complete = FxValue(fx, "remove_chip_level_complete", "val", DATA_SECONDS);
 }
 
 MAHJONG_CONSTS& GetMahjongConsts() {

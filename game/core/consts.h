@@ -218,7 +218,15 @@ void ReadConstsValues(MAHJONG_CONSTS& consts, const pugi::xml_node& root);
 void ReadConstsColors(MAHJONG_CONSTS& consts, const pugi::xml_node& colors);
 
 /// How one attribute text becomes a field.
-enum CONST_KIND : u8 { CONST_TEXT, CONST_FLAG, CONST_FLOAT, CONST_INTEGER, CONST_POINT, CONST_COLOR };
+enum CONST_KIND : u8 {
+    CONST_TEXT,
+    CONST_FLAG,
+    CONST_SECONDS,
+    CONST_PIXELS,
+    CONST_INTEGER,
+    CONST_POINT,
+    CONST_COLOR
+};
 
 /// One keyed field: element name, attribute, conversion and the member it fills.
 struct CONST_KEY {
@@ -237,11 +245,5 @@ std::span<const CONST_KEY> ConstsColorKeys();
 /// The consts.xml flag rule: true when the text begins with 1, t, T, y or Y.
 bool ConstsFlag(const char* text);
 
-/// Largest magnitude of a number read from the game's data files: far beyond any screen position,
-/// duration or score, yet small enough that the sums and casts made of it stay in range.
-inline constexpr KOV::f32 DATA_NUMBER_LIMIT = 100000.0f;
-/// A decimal number of the game's data, kept within +-DATA_NUMBER_LIMIT; NaN and text that is no
-/// number give 0.
-KOV::f32 SaneDataFloat(const char* text);
 /// A decimal integer of the game's data (leading part, 0 when none), kept within [low, high].
 KOV::i32 SaneDataInt(const char* text, KOV::i32 low, KOV::i32 high);

@@ -4,6 +4,7 @@
 
 #include "core/board.h"
 #include "core/consts.h"
+#include "core/data_number.h"
 #include "core/xml_ref.h"
 #include "shell/menu_helpers.h"
 
@@ -106,8 +107,10 @@ void MAHJONG_GAME_MANAGER::ReadLegalInfo() {
     // The first element, whatever declaration or comment stands before it.
     const pugi::xml_node element =
         legal->find_child([](const pugi::xml_node& node) { return node.type() == pugi::node_element; });
-    m_credits_legal_x = static_cast<i32>(std::strtol(element.attribute("pos_incredits_x").value(), nullptr, 10));
-    m_credits_legal_y = static_cast<i32>(std::strtol(element.attribute("pos_incredits_y").value(), nullptr, 10));
+    m_credits_legal_x =
+        static_cast<i32>(ReadDataAttribute("legalinfo.xml", element, "pos_incredits_x", DATA_PIXELS));
+    m_credits_legal_y =
+        static_cast<i32>(ReadDataAttribute("legalinfo.xml", element, "pos_incredits_y", DATA_PIXELS));
     const char* value = element.attribute("value").value();
     if (m_credits_legal_source != value) {
         m_credits_legal_source = value;

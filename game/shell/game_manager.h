@@ -619,6 +619,8 @@ public:
     void UpdateTutorial(bool pair_removed);
     /// Slides the band away when it runs, is not sliding and is on screen.
     void HideTutorialPanel();
+    /// The level is won: the tutorial stops, for good once its last tip has shown.
+    void EndTutorialWithLevel();
     void DrawTutorial();
     KOV::u8 m_is_tutorial_on = 0;
     KOV::i32 m_tutorial_step = 0;    ///< 1..10; 0 before the first; 11 ends it

@@ -69,9 +69,7 @@ void MAHJONG_GAME_MANAGER::QueueNextLevel() {
 }
 
 void MAHJONG_GAME_MANAGER::StartLevelComplete() {
-    // A level won before the tutorial's last tip has no pair left to take for it: the tip leaves
-    // with the board, and the profile keeps the tutorial, as when the level is left.
-    m_is_tutorial_on = 0;
+    EndTutorialWithLevel();  // saved with the level's best score below
     if (m_money_icon != nullptr) m_money_icon->SetColor(0xFFFFFFFFu);
     QueueNextLevel();
     m_stars_shown = 1;

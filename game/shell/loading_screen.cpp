@@ -3,6 +3,7 @@
 #include "shell/loading_screen.h"
 
 #include "core/consts.h"
+#include "core/data_number.h"
 #include "core/xml_ref.h"
 #include "shell/game_manager.h"
 #include "shell/message_box.h"
@@ -81,9 +82,9 @@ void LOADING_SCREEN::Load(KC_LOCALIZATION_TABLE* strings) {
     AddSplash(root.child("splashes"));
     SetBackground(root.child("background"));
     LoadFont(root.attribute("font").value(), strings);
-    m_time_per_splash = static_cast<f32>(std::strtod(root.attribute("time_per_splash").value(), nullptr));
+    m_time_per_splash = ReadDataAttribute(kLayoutFile, root, "time_per_splash", DATA_SECONDS);
     KC_POINT percent;
-    StringToPoint(root.attribute("percent_pos").value(), percent);
+    ReadDataPoint(kLayoutFile, "percent_pos", root.attribute("percent_pos").value(), DATA_PIXELS, percent);
     m_percent_x = percent.x;
     m_percent_y = percent.y;
     ReleaseXmlReference(layout);

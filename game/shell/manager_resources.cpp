@@ -3,6 +3,7 @@
 #include "shell/game_manager.h"
 
 #include "core/board.h"
+#include "core/data_number.h"
 #include "core/player_profile.h"
 #include "core/players_file.h"
 #include "core/xml_ref.h"
@@ -28,9 +29,11 @@ f32 g_fade_in_out_time = 0;
 
 namespace {
 
-// The attribute's leading decimal number; 0 for a missing file, element, attribute or number.
-f32 EffectValue(const pugi::xml_node& effects, const char* element, const char* attribute) {
-    return static_cast<f32>(std::strtod(effects.child(element).attribute(attribute).value(), nullptr));
+// The attribute's leading decimal number; 0 for a missing file, element, attribute or number, and
+// for one that is not sane.
+f32 EffectValue(const pugi::xml_node& effects, const char* element, const char* attribute,
+                const DATA_RANGE& range) {
+    return ReadDataAttribute("fx_params.xml", effects.child(element), attribute, range);
 }
 
 // An optional sign and the leading digits; 0 when there are none.
@@ -163,9 +166,9 @@ void MAHJONG_GAME_MANAGER::EnsurePlayersFile() {
 void MAHJONG_GAME_MANAGER::LoadFadeParams() {
     pugi::xml_document* fx = GetXmlByName("fx_params.xml");
     const pugi::xml_node effects = fx != nullptr ? fx->child("effects") : pugi::xml_node();
-    g_fade_in_out_time = EffectValue(effects, "fade_in_out_time", "val");
-    g_show_level_time = EffectValue(effects, "show_level_time", "val");
-    g_hide_level_time = EffectValue(effects, "hide_level_time", "val");
+    g_fade_in_out_time = EffectValue(effects, "fade_in_out_time", "val", DATA_SECONDS);
+    g_show_level_time = EffectValue(effects, "show_level_time", "val", DATA_SECONDS);
+    g_hide_level_time = EffectValue(effects, "hide_level_time", "val", DATA_SECONDS);
     ReleaseXmlReference(fx);
     m_dark_layer = NewScreenLayer("Dark_back.png");
     m_board_dark_layer = NewScreenLayer("Dark_back.png");
@@ -191,30 +194,32 @@ void MAHJONG_GAME_MANAGER::LoadEffectParams() {
     const struct {
         const char* element;
         const char* attribute;
+        const DATA_RANGE& range;
         f32* value;
     } rows[] = {
-        {"increment_money_and_xp", "effect_delay", &m_count_up_effect_delay},
-        {"increment_money_and_xp", "incr_delay", &m_count_up_incr_delay},
-        {"lvlbtn_unblock", "incr_to_scale", &m_lvlbtn_unblock.m_incr_to_scale},
-        {"lvlbtn_unblock", "incr_time", &m_lvlbtn_unblock.m_incr_time},
-        {"lvlbtn_unblock", "fade_time", &m_lvlbtn_unblock.m_fade_time},
-        {"flash_pack_lock", "incr_to_scale", &m_flash_pack_lock.m_incr_to_scale},
-        {"flash_pack_lock", "incr_time", &m_flash_pack_lock.m_incr_time},
-        {"flash_pack_lock", "fade_time", &m_flash_pack_lock.m_fade_time},
-        {"flash_pack_btn", "incr_to_scale", &m_flash_pack_btn.m_incr_to_scale},
-        {"flash_pack_btn", "incr_time", &m_flash_pack_btn.m_incr_time},
-        {"flash_pack_btn", "fade_time", &m_flash_pack_btn.m_fade_time},
-        {"browse_screens_speed", "trophy", &m_browse_trophy_speed},
-        {"browse_screens_speed", "levels", &m_browse_levels_speed},
-        {"flashrank", "duration", &m_flashrank_duration},
-        {"flashrank", "scale", &m_flashrank_scale},
-        {"stars_blob", "duration", &m_stars_blob.m_duration},
-        {"stars_blob", "amplitude", &m_stars_blob.m_amplitude},
-        {"stars_blob", "frequency", &m_stars_blob.m_frequency},
-        {"stars_blob", "decay", &m_stars_blob.m_decay},
-        {"stars_blob", "delayTime", &m_stars_blob.m_delay_time},
+        {"increment_money_and_xp", "effect_delay", DATA_SECONDS, &m_count_up_effect_delay},
+        {"increment_money_and_xp", "incr_delay", DATA_SECONDS, &m_count_up_incr_delay},
+        {"lvlbtn_unblock", "incr_to_scale", DATA_SCALE, &m_lvlbtn_unblock.m_incr_to_scale},
+        {"lvlbtn_unblock", "incr_time", DATA_SECONDS, &m_lvlbtn_unblock.m_incr_time},
+        {"lvlbtn_unblock", "fade_time", DATA_SECONDS, &m_lvlbtn_unblock.m_fade_time},
+        {"flash_pack_lock", "incr_to_scale", DATA_SCALE, &m_flash_pack_lock.m_incr_to_scale},
+        {"flash_pack_lock", "incr_time", DATA_SECONDS, &m_flash_pack_lock.m_incr_time},
+        {"flash_pack_lock", "fade_time", DATA_SECONDS, &m_flash_pack_lock.m_fade_time},
+        {"flash_pack_btn", "incr_to_scale", DATA_SCALE, &m_flash_pack_btn.m_incr_to_scale},
+        {"flash_pack_btn", "incr_time", DATA_SECONDS, &m_flash_pack_btn.m_incr_time},
+        {"flash_pack_btn", "fade_time", DATA_SECONDS, &m_flash_pack_btn.m_fade_time},
+        {"browse_screens_speed", "trophy", DATA_SECONDS, &m_browse_trophy_speed},
+        {"browse_screens_speed", "levels", DATA_SECONDS, &m_browse_levels_speed},
+        {"flashrank", "duration", DATA_SECONDS, &m_flashrank_duration},
+        {"flashrank", "scale", DATA_SCALE, &m_flashrank_scale},
+        {"stars_blob", "duration", DATA_SECONDS, &m_stars_blob.m_duration},
+        {"stars_blob", "amplitude", DATA_SCALE, &m_stars_blob.m_amplitude},
+        {"stars_blob", "frequency", DATA_AMOUNT, &m_stars_blob.m_frequency},
+        {"stars_blob", "decay", DATA_AMOUNT, &m_stars_blob.m_decay},
+        {"stars_blob", "delayTime", DATA_SECONDS, &m_stars_blob.m_delay_time},
     };
-    for (const auto& row : rows) *row.value = EffectValue(effects, row.element, row.attribute);
-    m_count_up_increment = static_cast<i32>(EffectValue(effects, "increment_money_and_xp", "increment"));
+    for (const auto& row : rows) *row.value = EffectValue(effects, row.element, row.attribute, row.range);
+    m_count_up_increment =
+        static_cast<i32>(EffectValue(effects, "increment_money_and_xp", "increment", DATA_AMOUNT));
     ReleaseXmlReference(fx);
 }

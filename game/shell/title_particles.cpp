@@ -2,6 +2,7 @@
 // screens) and the final comic's group. Both are loaded, stepped and drawn the same way.
 #include "shell/game_manager.h"
 
+#include "core/data_number.h"
 #include "core/xml_ref.h"
 
 #include <kov/particles.h>
@@ -29,7 +30,8 @@ KC_PARTICLE_SYSTEM_EX* LoadEmitter(const pugi::xml_node& entry) {
     auto* system = new KC_PARTICLE_SYSTEM_EX();
     system->Load(description->child("particles"));
     ReleaseXmlReference(description);
-    system->MoveAreaTo(entry.attribute("x").as_float(0.0f), entry.attribute("y").as_float(0.0f));
+    system->MoveAreaTo(ReadDataAttribute("particles.xml", entry, "x", DATA_PIXELS),
+                       ReadDataAttribute("particles.xml", entry, "y", DATA_PIXELS));
     // The first particle shows at once, as far as the description's limits allow.
     system->m_active = 1;
     system->m_timer = system->m_period;

@@ -3,6 +3,7 @@
 #include "shell/game_manager.h"
 
 #include "core/consts.h"
+#include "core/data_number.h"
 #include "core/player_profile.h"
 #include "core/sound_bank.h"
 #include "core/xml_ref.h"
@@ -26,10 +27,12 @@ namespace {
 constexpr f32 kPlaySlide = 600.0f;
 constexpr f32 kBoxAboveCentre = 16.0f;
 constexpr f32 kGreetingAbove = 5.0f;
+constexpr const char* kLayoutFile = "title_screen_logo.xml";
 
 KC_POINT ReadPosition(const pugi::xml_node& layout, const char* element) {
     const pugi::xml_node node = layout.child(element);
-    return KC_POINT(node.attribute("pos_x").as_float(), node.attribute("pos_y").as_float());
+    return KC_POINT(ReadDataAttribute(kLayoutFile, node, "pos_x", DATA_PIXELS),
+                    ReadDataAttribute(kLayoutFile, node, "pos_y", DATA_PIXELS));
 }
 
 KC_SPRITE* NewSpriteAt(const char* picture, KC_POINT at) {
@@ -78,8 +81,8 @@ void MAHJONG_GAME_MANAGER::CreateTitleScreen() {
     pugi::xml_document* legal = GetXmlByName("legalinfo.xml");
     if (legal != nullptr) {
         const pugi::xml_node root = legal->first_child();
-        m_title_legal_x = root.attribute("pos_x").as_int();
-        m_title_legal_y = root.attribute("pos_y").as_int();
+        m_title_legal_x = static_cast<i32>(ReadDataAttribute("legalinfo.xml", root, "pos_x", DATA_PIXELS));
+        m_title_legal_y = static_cast<i32>(ReadDataAttribute("legalinfo.xml", root, "pos_y", DATA_PIXELS));
         m_title_legal_text = pugi::as_wide(root.attribute("value").value());
     }
     ReleaseXmlReference(legal);
@@ -88,7 +91,7 @@ void MAHJONG_GAME_MANAGER::CreateTitleScreen() {
 }
 
 void MAHJONG_GAME_MANAGER::ReadTitleLayout() {
-    pugi::xml_document* document = GetXmlByName("title_screen_logo.xml");
+    pugi::xml_document* document = GetXmlByName(kLayoutFile);
     if (document == nullptr) {
         std::fprintf(stderr,
                      "title_screen_logo.xml is missing: the title screen's pictures and buttons stand "

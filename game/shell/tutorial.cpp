@@ -209,6 +209,16 @@ void MAHJONG_GAME_MANAGER::HideTutorialPanel() {
     StartSlide(m_tutorial_slide, m_tutorial_panel.y, h + kBandHiddenBelow);
 }
 
+void MAHJONG_GAME_MANAGER::EndTutorialWithLevel() {
+    if (m_is_tutorial_on == 0) return;
+    // The pair the ninth tip names may be the level's last golden pair: the last tip then shows
+    // over a won level, with no pair left to take for it. Every tip has been seen, so the tutorial
+    // ends for good as passing that tip does; before it, the profile keeps the tutorial, as when
+    // the level is left.
+    if (m_tutorial_step >= kStepCount && m_profile != nullptr) m_profile->m_tutorial_show = 0;
+    m_is_tutorial_on = 0;
+}
+
 void MAHJONG_GAME_MANAGER::BlockEveryTile() {
     for (CHIP* chip : m_board->m_chips) chip->m_is_free = 0;
 }

@@ -1,10 +1,20 @@
 // The real program, as a player starts it, over data it cannot read: it must say what is wrong,
 // in a box and on stderr, and end non-zero instead of showing a black window for ever.
+#include "at_rest.h"
 #include "game_run.h"
+#include "gestures.h"
 #include "zip_damage.h"
 
+#include "shell/game_manager.h"
+
+#include <kov/button.h>
+#include <kov/callback.h>
+#include <kov/render.h>
+
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -175,3 +185,99 @@ TEST_F(BadDataTest, APictureOrDocumentTheBoardNeedsMissingOrDamagedEndsTheGameAn
         EXPECT_NE(run.errors.find(c.box_line), std::string::npos) << run.errors;
     }
 }
+
+// ---- a timing of the shipped data that is not sane ----
+
+namespace {
+
+struct TITLE_WATCH {
+    KOV::KC_CALLBACK* game_draw = nullptr;
+    std::chrono::steady_clock::time_point since;  // the first title frame
+    bool seen = false;
+    bool at_rest = false;
+    bool closed = false;
+    std::vector<KOV::KC_POINT> buttons;  // Play, Players and the quit mark once the title is done
+};
+TITLE_WATCH s_watch;
+
+// The game's draw (the font's too, where the sanitizer build stopped), then a look at the title:
+// once it is at rest, or past a limit only a hang reaches, the buttons are noted and the window
+// closed.
+KOV::i32 DrawAndWatch(uintptr_t) {
+    KOV::i32 result = 0;
+    KOV::FireSlot(s_watch.game_draw, &result);
+    ::g_render->Flush();
+    const MAHJONG_GAME_MANAGER& g = GetGameManager();
+    if (s_watch.closed || g_is_game_loaded == 0 || g.m_screen != SCREEN_TITLE) return result;
+    if (!s_watch.seen) s_watch.since = std::chrono::steady_clock::now();
+    s_watch.seen = true;
+    s_watch.at_rest = e2e::Settled();
+    if (!s_watch.at_rest && std::chrono::steady_clock::now() - s_watch.since < std::chrono::seconds(90))
+        return result;
+    for (const KOV::KC_BUTTON* button : {g.m_play_button, g.m_players_button, g.m_quit_button})
+        if (button != nullptr) s_watch.buttons.push_back(button->GetPosition());
+    SDL_Event close = e2e::QuitEvent();  // the window's close button
+    SDL_PushEvent(&close);
+    s_watch.closed = true;
+    return result;
+}
+
+KOV::i32 WatchTheTitle(uintptr_t) {
+    s_watch.game_draw = KOV::g_on_draw;
+    KOV::g_on_draw = KOV::NewCallback(&DrawAndWatch);
+    return 0;
+}
+
+class BadTimingTest : public BadDataTest, public ::testing::WithParamInterface<const char*> {};
+
+std::string TimingName(const ::testing::TestParamInfo<const char*>& info);
+
+}  // namespace
+
+// The screens' one fade and slide time of fx_params.xml, not a number, endless, huge or negative:
+// the title comes to rest with its menu on the screen, the time falls back to 0 (what a missing one
+// gives: the slides end at once) and stderr names the file, the key and the text. Before, NaN left
+// the title without its menu (and stopped the sanitizer build in the font) and 1e30 or INT_MAX left
+// the menu below the screen.
+TEST_P(BadTimingTest, AFadeTimeThatIsNotSaneFallsBackAndTheTitleShowsItsMenu) {
+    const std::string value = GetParam();
+    e2e::MakeResourcesWithConfig(m_start, [&](const std::string& name, std::string& text) {
+        if (name != "fx_params.xml") return;
+        const std::string shipped = "<fade_in_out_time val=\"0.35\"/>";
+        const std::size_t at = text.find(shipped);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, shipped.size(), "<fade_in_out_time val=\"" + value + "\"/>");
+    });
+    e2e::GAME_RUN run;
+    run.app_data = m_start / "appdata";
+    run.start = m_start;
+    std::string errors;
+    run.errors = &errors;
+    run.on_loop_start = &WatchTheTitle;
+    e2e::RunGame(run);
+
+    EXPECT_TRUE(s_watch.at_rest) << "the title did not come to rest: "
+                                 << (e2e::Moving() ? e2e::Moving() : "");
+    ASSERT_EQ(s_watch.buttons.size(), 3u);
+    for (const KOV::KC_POINT& at : s_watch.buttons) {
+        EXPECT_TRUE(at.x >= 0 && at.x <= 1024 && at.y >= 0 && at.y <= 768)
+            << "a button of the menu at (" << at.x << ", " << at.y << ")";
+    }
+    EXPECT_EQ(g_fade_in_out_time, 0.0f);
+    EXPECT_NE(errors.find("fx_params.xml: fade_in_out_time val=\"" + value +
+                          "\" is not seconds from 0 to 60; 0 is used instead.\n"),
+              std::string::npos)
+        << errors;
+}
+
+namespace {
+
+std::string TimingName(const ::testing::TestParamInfo<const char*>& info) {
+    const char* names[] = {"NaN", "Inf", "MinusInf", "Huge", "IntMax", "Negative"};
+    return names[info.index];
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Values, BadTimingTest,
+                         ::testing::Values("NaN", "inf", "-inf", "1e30", "2147483647", "-0.35"), TimingName);

@@ -5,9 +5,12 @@
 #include "entry.h"
 #include "temp_folder.h"
 
+#include "core/archive_password.h"
+
 #include <kov/callback.h>
 #include <kov/file_system.h>
 #include <kov/random.h>
+#include <kov/repository.h>
 #include <kov/types.h>
 #include <kov_platform/gl_device.h>
 
@@ -64,6 +67,28 @@ inline void MakeResources(const std::filesystem::path& start) {
         if (entry.path().filename() != "levels")
             fs::create_symlink(entry.path(), own / "XML" / entry.path().filename());
     fs::copy(data / "XML" / "levels", own / "XML" / "levels", fs::copy_options::recursive);
+}
+
+// MakeResources, with the config archive unpacked into a plain folder of the same name (the game
+// reads either) whose entries `edit` may change: it gets each entry's name and text.
+inline void MakeResourcesWithConfig(const std::filesystem::path& start,
+                                    const std::function<void(const std::string&, std::string&)>& edit) {
+    namespace fs = std::filesystem;
+    MakeResources(start);
+    const fs::path config = start / "Resources" / "XML" / "config";
+    fs::remove(config);
+    fs::create_directories(config);
+    KOV::KC_FILE_SYSTEM files;
+    files.m_resources_path = (BuildApp() / "Resources").string() + "/";
+    std::vector<std::string> names;
+    KOV::KC_FILE_SYSTEM::ListZip(files.m_resources_path + "XML/config", names);
+    for (const std::string& name : names) {
+        KOV::KC_RESOURCE entry(&files, name, "XML/config", GetArchivePassword());
+        ASSERT_EQ(files.ReadFile(entry), KOV::KC_RESULT_OK) << name;
+        std::string text(reinterpret_cast<const char*>(entry.Bytes()), entry.Length());
+        edit(name, text);
+        std::ofstream(config / name, std::ios::binary) << text;
+    }
 }
 
 // The particles' own sequence in a test run: the deal and the shuffle then draw the same numbers

@@ -2,6 +2,7 @@
 // menu and each of its buttons, the no-moves box, leaving and restarting a level, the
 // level-complete panel and a won trophy's box, each state checked and kept as a picture in
 // build/tour/.
+#include "game_run.h"
 #include "tour_steps.h"
 
 #include "core/board.h"
@@ -155,13 +156,8 @@ void TakeNamedPair(int step) {
         << "tip " << step << ": the second click does not take the named pair";
 }
 
-// Between tips a player waits for the next one: the golden and bonus tiles, which later tips name,
-// stay while any other free pair is there.
-bool TakePlainPair() {
-    std::vector<CHIP*> free;
-    for (CHIP* chip : Board().m_chips)
-        if (chip->IsFreeAndPresent() && chip->m_is_special == 0 && chip->m_is_bonus == 0)
-            free.push_back(chip);
+// Clicks the first matching pair among `free`; false when there is none.
+bool TakePairAmong(const std::vector<CHIP*>& free) {
     for (std::size_t i = 0; i < free.size(); ++i)
         for (std::size_t j = i + 1; j < free.size(); ++j)
             if (free[i]->Matches(*free[j])) {
@@ -171,7 +167,30 @@ bool TakePlainPair() {
                 Driver().Step(4);
                 return true;
             }
-    return ClickFreePair();
+    return false;
+}
+
+// Between tips a player waits for the next one: the golden and bonus tiles, which later tips name,
+// stay while any other free pair is there.
+bool TakePlainPair() {
+    std::vector<CHIP*> free;
+    for (CHIP* chip : Board().m_chips)
+        if (chip->IsFreeAndPresent() && chip->m_is_special == 0 && chip->m_is_bonus == 0)
+            free.push_back(chip);
+    return TakePairAmong(free) || ClickFreePair();
+}
+
+// A player who takes golden pairs between tips while two of them are left: the ninth tip's pair is
+// then the level's last golden pair, and the level is won with the tenth tip showing.
+bool TakeOneGoldenPair() {
+    std::vector<CHIP*> golden;
+    int left = 0;
+    for (CHIP* chip : Board().m_chips) {
+        if (chip->m_is_special == 0 || chip->m_is_removing != 0) continue;
+        ++left;
+        if (chip->IsFreeAndPresent()) golden.push_back(chip);
+    }
+    return (left >= 4 && TakePairAmong(golden)) || TakePlainPair();
 }
 
 void ClickHudSlot(const HUD_SLOT& slot, const char* what) {
@@ -189,13 +208,21 @@ void CloseTrophyBoxes(const std::string& name) {
     }
 }
 
-// Level 1 with its ten tips, each tip visited once it stands, its arrows checked, and what it asks
-// for done with the mouse; between tips free pairs are taken until the next one comes.
-void PlayTheTutorial() {
+// How a player goes through the tips: what is taken while no tip shows, and whether each tip is
+// kept as a picture.
+struct TUTORIAL_PLAYER {
+    bool (*between_tips)();
+    bool visit;
+};
+
+// Level 1 with its ten tips, each tip checked for its arrows (and visited) once it stands, and what
+// it asks for done with the mouse; between tips the player's pairs are taken until the next one
+// comes. The tenth tip's pair is taken only while the level still runs.
+void PlayTheTutorial(const TUTORIAL_PLAYER& player = {&TakePlainPair, true}) {
     DRIVER& d = Driver();
     MAHJONG_GAME_MANAGER& g = Game();
     Reach([] { return TipStill(1); }, "the tutorial's first tip");
-    VisitTip(1);
+    if (player.visit) VisitTip(1);
     ClickAt(g.m_panel_ok, "the goal panel's Play");
     Reach([] { return OnScreen(SCREEN_PLAY); }, "play after the goal panel's Play");
     std::set<int> seen = {1};
@@ -214,10 +241,16 @@ void PlayTheTutorial() {
         }
         const bool tip_away = g.m_tutorial_panel.y > static_cast<float>(kScreenHeight);
         if (!TipStill(step)) {
-            if (!tip_away || !TakePlainPair()) d.Step(5);
+            if (!tip_away || !player.between_tips()) d.Step(5);
             continue;
         }
-        if (seen.insert(step).second) VisitTip(step);
+        if (seen.insert(step).second) {
+            if (player.visit) {
+                VisitTip(step);
+            } else {
+                CheckArrows(step);
+            }
+        }
         if (step == 3) {
             ClickHudSlot(Hud().m_skill_slot, "the skill button");
             Reach([] { return Game().m_tutorial_step != 3 || !TipStill(3); }, "the skill tip to leave");
@@ -225,7 +258,7 @@ void PlayTheTutorial() {
             ClickHudSlot(Hud().m_bonus_slot, "the shuffle button");
             Reach([] { return !TipStill(7); }, "the shuffle tip to leave");
         } else if (step == 10) {
-            ClickFreePair();
+            if (Board().m_is_running != 0) ClickFreePair();
         } else {
             TakeNamedPair(step);
         }
@@ -270,6 +303,36 @@ void Tutorial() {
     LevelComplete("level_complete", SDL_SCANCODE_UNKNOWN);
     Driver().Visit(Plain("levels_after_level_1"));
     EXPECT_EQ(Game().m_is_tutorial_on, 0) << "the tutorial came back after its last tip";
+}
+
+// The generator's state of a first-level deal on which the ninth tip's pair is the last golden pair
+// once a player has taken one golden pair between tips.
+constexpr KOV::u32 kLastTipDeal = 5;
+
+// The first level won by the ninth tip's pair, under the tenth tip: every tip has been seen, the
+// players file says so, and the first level starts again without the tutorial.
+void TutorialWonUnderTheLastTip() {
+    MAHJONG_GAME_MANAGER& g = Game();
+    NameTheFirstPlayer(false);
+    IntroComic(false);
+    KOV::g_random->state = kLastTipDeal;
+    OpenLevel(1);
+    PlayTheTutorial({&TakeOneGoldenPair, false});
+    ASSERT_EQ(g.m_tutorial_step, 10) << "the level was not won under the last tip";
+    Reach([] { return OnScreen(SCREEN_LEVEL_COMPLETE) && Game().m_slide.m_active == 0; },
+          "the level-complete panel", 3000);
+    for (int n = 0; n < 5 && Shown(g.m_trophy_box); ++n) {
+        ClickAt(g.m_trophy_box->m_ok_button, "the trophy box's OK");
+        Reach([] { return !Shown(Game().m_trophy_box); }, "the trophy box closed");
+    }
+    ClickAt(g.m_panel_ok, "the level-complete panel's OK");
+    Reach([] { return OnScreen(SCREEN_LEVELS); }, "the levels after the level-complete panel", 3000);
+    EXPECT_EQ(g.m_profile->m_tutorial_show, 0) << "the tutorial is kept after every tip was seen";
+    EXPECT_NE(e2e::ReadText(g.m_players_file).find("tutorial_show=\"false\""), std::string::npos);
+    OpenLevel(1);
+    Reach([] { return Game().m_slide.m_active == 0; }, "the goal panel at rest");
+    EXPECT_EQ(g.m_is_tutorial_on, 0) << "the tutorial came back with the first level";
+    Driver().Visit(OnPanel("level_1_after_the_tutorial", g.m_finish_panel));
 }
 
 // ---- play: the HUD, the pause menu, the boxes of a running level ----
@@ -588,6 +651,11 @@ void RestartLeaveAndWin() {
 TEST(TourTest, FirstLevelWithTheTutorialTipByTipToTheLevelCompletePanel) {
     KOV_SKIP_WITHOUT_DISPLAY();
     RunTour("c1", Tutorial);
+}
+
+TEST(TourTest, FirstLevelWonUnderTheTutorialsLastTipEndsTheTutorialForGood) {
+    KOV_SKIP_WITHOUT_DISPLAY();
+    RunTour("c4", TutorialWonUnderTheLastTip);
 }
 
 TEST(TourTest, PlayHudPauseMenuShuffleAndNoMoves) {

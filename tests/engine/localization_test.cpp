@@ -30,12 +30,6 @@ std::string Row(const std::string& key, const std::string& text) {
     return "<Row><Cell><Data>" + key + "</Data></Cell><Cell><Data>" + text + "</Data></Cell></Row>";
 }
 
-std::size_t Characters(const std::string& utf8) {
-    std::size_t count = 0;
-    for (const char byte : utf8) count += (static_cast<unsigned char>(byte) & 0xC0u) != 0x80u ? 1 : 0;
-    return count;
-}
-
 std::string Repeated(const std::string& piece, std::size_t times) {
     std::string text;
     text.reserve(piece.size() * times);
@@ -94,17 +88,15 @@ TEST(LocalizationTable, DocumentsWithoutRowsGiveAnEmptyTable) {
     }
 }
 
-// A text no screen can show is cut once, as the table is read from its archive, between two
-// characters; a text a font can print whole is kept as it is.
-TEST(LocalizationTable, TextsLongerThanAFontPrintsAreCutBetweenCharactersAndSaid) {
+// The table keeps every text whole, however long: only the fonts' formatted print has a buffer of
+// 600 characters, and the help pages, message boxes and tutorial draw their texts as they stand.
+TEST(LocalizationTable, TextsOfAnyLengthAreKeptWholeAndUnreported) {
     const std::string play =
         Repeated("Play \xe2\x82\xac ", 5 * 1024 * 1024 / 9);  // 5 MB, the euro sign in 3 bytes
-    const std::string exact = Repeated("\xc3\xbc", KOV::KC_MAX_TEXT_LENGTH);
-    const std::string one_more = Repeated("a", KOV::KC_MAX_TEXT_LENGTH) + "\xf0\x9f\x80\x84";
+    const std::string help = Repeated("\xc3\xbc", 600) + "\xf0\x9f\x80\x84 the end";
     kov_test::TempFolder temp;
-    temp.Write("src/strings.xml", "<Workbook><Worksheet><Table>" + Row("Play", play) + Row("exact", exact) +
-                                      Row("one_more", one_more) + Row("short", "Quit") +
-                                      "</Table></Worksheet></Workbook>");
+    temp.Write("src/strings.xml", "<Workbook><Worksheet><Table>" + Row("Play", play) + Row("help", help) +
+                                      Row("short", "Quit") + "</Table></Worksheet></Workbook>");
     temp.Zip("en", "src", {"strings.xml"});
     KOV::KC_FILE_SYSTEM files = temp.Files();
     KOV::KC_REPOSITORY repository(&files);
@@ -115,22 +107,8 @@ TEST(LocalizationTable, TextsLongerThanAFontPrintsAreCutBetweenCharactersAndSaid
     testing::internal::CaptureStderr();
     KC_LOCALIZATION_TABLE table;
     table.Load(*document);
-    const std::string errors = testing::internal::GetCapturedStderr();
-
-    const struct {
-        const char* key;
-        const std::string& whole;
-        bool cut;
-    } cases[] = {{"Play", play, true}, {"exact", exact, false}, {"one_more", one_more, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
-        const std::string& text = table.Get(c.key);
-        EXPECT_EQ(Characters(text), c.cut ? KOV::KC_MAX_TEXT_LENGTH : Characters(c.whole));
-        EXPECT_EQ(c.whole.compare(0, text.size(), text), 0) << "not the text's beginning";
-        EXPECT_TRUE(c.whole.size() == text.size() ||
-                    (static_cast<unsigned char>(c.whole[text.size()]) & 0xC0u) != 0x80u)
-            << "cut inside a character";
-        EXPECT_EQ(errors.find(std::string("text ") + c.key + " (row") != std::string::npos, c.cut) << errors;
-    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(table.Get("Play"), play);
+    EXPECT_EQ(table.Get("help"), help);
     EXPECT_EQ(table.Get("short"), "Quit");
 }

@@ -45,22 +45,26 @@ public:
         if (format == nullptr) return;
         wchar_t wide_format[kBufferLength];
         WidenFormat(format, wide_format);
-        FormatWide(m_text_w, kBufferLength, wide_format, args...);
+        NoteCut(FormatWide(m_text_w, kBufferLength, wide_format, args...));
         NarrowPrintBuffer();
         DrawText(x, y, m_text);
     }
-    /// Formats wide text with FormatWide into the 600-character buffer and draws it.
+    /// Formats wide text with FormatWide into the 600-character buffer (a longer result is cut at
+    /// 599 characters, said once a run on stderr) and draws it.
     template <class... ARGS>
     void PrintW(i32 x, i32 y, const wchar_t* format, const ARGS&... args) {
         if (format == nullptr) return;  // the formatter would leave the last text in the buffer
-        FormatWide(m_text_w, kBufferLength, format, args...);
+        NoteCut(FormatWide(m_text_w, kBufferLength, format, args...));
         DrawTextW(x, y, m_text_w);
     }
-    /// PrintW at a position, each coordinate truncated.
+    /// PrintW at a position, each coordinate truncated (held to the pixels a pen can reach).
     template <class... ARGS>
     void PrintAtW(KC_POINT position, const wchar_t* format, const ARGS&... args) {
-        PrintW(static_cast<i32>(position.x), static_cast<i32>(position.y), format, args...);
+        PrintW(ToPixels(position.x), ToPixels(position.y), format, args...);
     }
+    /// A coordinate in whole pixels, truncated; NaN gives 0 and a huge one stops at +-2^24, so the
+    /// sums the pen makes of it stay in range.
+    static i32 ToPixels(f32 value);
 
     /// Draws narrow text (bytes as signed codes) at the font's alignment.
     void DrawText(i32 x, i32 y, const char* text);
@@ -102,7 +106,10 @@ public:
 private:
     static void WidenFormat(const char* format, wchar_t (&out)[kBufferLength]);
     void NarrowPrintBuffer();
-    i32 LinesHeight(i32 lines) const { return lines * m_line_height; }
+    // Says once a run that a formatted text filled the print buffer, so its end may be cut.
+    static void NoteCut(i32 written);
+    // Held to +-2^24 pixels: a long text of many lines may not overflow the pen.
+    i32 LinesHeight(i32 lines) const;
 };
 
 }  // namespace KOV

@@ -13,10 +13,6 @@
 
 namespace KOV {
 
-/// The most characters a text of the table keeps, what a font prints in one call; a longer text is
-/// cut when it is read, and the cut is reported on stderr.
-inline constexpr std::size_t KC_MAX_TEXT_LENGTH = 599;
-
 /// One row of the table.
 struct KC_LOCALIZATION_ENTRY {
     i32 m_row = 0;                          ///< 1-based row number among the rows read
@@ -28,7 +24,7 @@ struct KC_LOCALIZATION_ENTRY {
 class KC_LOCALIZATION_TABLE {
 public:
     /// Appends the rows of Workbook/Worksheet/Table, from its first Row on; reads nothing else.
-    /// Texts longer than KC_MAX_TEXT_LENGTH characters are cut there.
+    /// Texts are kept whole, however long.
     void Load(const pugi::xml_node& document);
     /// The text of the first row whose key is `key` byte for byte, or "etwas" when there is none.
     const std::string& Get(const std::string& key) const;

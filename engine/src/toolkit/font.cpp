@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace KOV {
 
@@ -29,12 +30,12 @@ i32 ReadInt(const pugi::xml_node& node, const char* name) {
     return static_cast<i32>(negative ? -value : value);
 }
 
-// A pen position in whole pixels. A scale from damaged data may make it huge or NaN; the cast
-// of such a float is undefined, so it is held to a range no screen reaches.
-i32 ToPixels(f32 value) {
-    constexpr f32 kLimit = 1 << 24;
-    if (!(value == value)) return 0;
-    return static_cast<i32>(std::clamp(value, -kLimit, kLimit));
+// Far beyond any screen, yet a sum of a few of them stays within i32.
+constexpr i32 kPixelLimit = 1 << 24;
+
+// A sum of pen positions and widths in whole pixels, held to the same range.
+i32 ClampPixels(i64 value) {
+    return static_cast<i32>(std::clamp<i64>(value, -kPixelLimit, kPixelLimit));
 }
 
 f32 Ratio(i32 a, i32 b) {
@@ -72,6 +73,29 @@ private:
 };
 
 }  // namespace
+
+// A pen position from damaged data (a scale, a slide) may be huge or NaN; the cast of such a float
+// is undefined.
+i32 KC_FONT::ToPixels(f32 value) {
+    constexpr f32 kLimit = static_cast<f32>(kPixelLimit);
+    if (!(value == value)) return 0;
+    return static_cast<i32>(std::clamp(value, -kLimit, kLimit));
+}
+
+i32 KC_FONT::LinesHeight(i32 lines) const {
+    const i64 height = static_cast<i64>(lines) * m_line_height;
+    return static_cast<i32>(std::clamp<i64>(height, -kPixelLimit, kPixelLimit));
+}
+
+void KC_FONT::NoteCut(i32 written) {
+    static bool said = false;
+    if (written < kBufferLength - 1 || said) return;
+    said = true;
+    std::fprintf(
+        stderr,
+        "A formatted text fills the font's buffer of %d characters; anything past them is not drawn.\n",
+        kBufferLength - 1);
+}
 
 KC_FONT::KC_FONT(const pugi::xml_node& element, KC_TEXTURE* page) {
     Load(element, page);
@@ -144,7 +168,8 @@ i32 KC_FONT::DrawGlyph(i32 code, i32 x, i32 y) {
 
 i32 KC_FONT::GetTextWidth(const char* text) const {
     i32 width = 0;
-    for (const char* p = text; *p != 0 && *p != '\n'; ++p) width += GetGlyphWidth(*p) + m_spacing;
+    for (const char* p = text; *p != 0 && *p != '\n'; ++p)
+        width = ClampPixels(static_cast<i64>(width) + GetGlyphWidth(*p) + m_spacing);
     return width;
 }
 
@@ -154,7 +179,8 @@ i32 KC_FONT::GetTextWidthW(const wchar_t* text) const {
     for (const wchar_t* p = text; *p != 0 && *p != L'\n'; ++p) {
         const i32 w = GetGlyphWidth(static_cast<i32>(*p));
         if (w <= 0) continue;
-        width = ToPixels(static_cast<f32>(width) + static_cast<f32>(w + m_spacing) * scale);
+        width =
+            ToPixels(static_cast<f32>(width) + (static_cast<f32>(w) + static_cast<f32>(m_spacing)) * scale);
     }
     return width;
 }
@@ -199,6 +225,8 @@ i32 KC_FONT::GetOffsetYW(const wchar_t* text) const {
 
 void KC_FONT::DrawText(i32 x, i32 y, const char* text) {
     if (text == nullptr) return;
+    x = ClampPixels(x);
+    y = ClampPixels(y);
     RECORDED_TEXT recorded(text, m_page);
     i32 ox = GetOffsetX(text);
     const i32 oy = GetOffsetY(text);
@@ -211,14 +239,16 @@ void KC_FONT::DrawText(i32 x, i32 y, const char* text) {
             ox = GetOffsetX(p + 1);
             continue;
         }
-        const i32 w = DrawGlyph(static_cast<i32>(static_cast<signed char>(*p)), x + ox + pen,
-                                y + oy + line * m_line_height);
-        pen += w + m_spacing;
+        const i32 w = DrawGlyph(static_cast<i32>(static_cast<signed char>(*p)),
+                                ClampPixels(static_cast<i64>(x) + ox + pen), y + oy + LinesHeight(line));
+        pen = ClampPixels(static_cast<i64>(pen) + w + m_spacing);
     }
 }
 
 void KC_FONT::DrawTextW(i32 x, i32 y, const wchar_t* text) {
     if (text == nullptr || m_page == nullptr) return;
+    x = ClampPixels(x);
+    y = ClampPixels(y);
     RECORDED_TEXT recorded(text, m_page);
     i32 ox = GetOffsetXW(text);
     const i32 oy = GetOffsetYW(text);
@@ -231,10 +261,11 @@ void KC_FONT::DrawTextW(i32 x, i32 y, const wchar_t* text) {
             ox = GetOffsetXW(p + 1);
             continue;
         }
-        const i32 w = DrawGlyph(static_cast<i32>(*p),
-                                ToPixels(static_cast<f32>(x) + pen + static_cast<f32>(ox)),
-                                y + oy + line * m_line_height);
-        if (w != 0) pen += static_cast<f32>(w + m_spacing) * m_page->m_placement->m_scale_x;
+        const i32 w =
+            DrawGlyph(static_cast<i32>(*p), ToPixels(static_cast<f32>(x) + pen + static_cast<f32>(ox)),
+                      y + oy + LinesHeight(line));
+        if (w != 0)
+            pen += (static_cast<f32>(w) + static_cast<f32>(m_spacing)) * m_page->m_placement->m_scale_x;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/toolkit/toolkit_fixture.h"
@@ -171,17 +173,69 @@ TEST_F(FontTest, PrintFormatsWithTypedArgumentsIntoBoundedBuffers) {
     m_font->Print(0, 0, "%d:%s", -7, L"B");
     EXPECT_EQ(std::string(m_font->m_text), "-7:B");
 
+    // Only the formatted print is cut, and says so once a run; drawn as it stands, a text of any
+    // length is drawn whole.
     const std::wstring long_text(700, L'A');
+    Quads();
+    testing::internal::CaptureStderr();
     m_font->PrintW(0, 0, L"%s", long_text);
     EXPECT_EQ(std::wstring(m_font->m_text_w).size(), 599u);
     m_font->Print(0, 0, "%s", long_text);
+    const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::string(m_font->m_text).size(), 596u);
     EXPECT_EQ(m_font->m_text[599], 0);
+    EXPECT_NE(errors.find("A formatted text fills the font's buffer of 599 characters"), std::string::npos);
+    EXPECT_EQ(errors.find("characters", errors.find("characters") + 10), std::string::npos)
+        << "said once: " << errors;
+    Quads();
+    m_font->DrawTextW(0, 0, long_text.c_str());
+    EXPECT_EQ(Quads().size(), 700u);
 }
 
 TEST_F(FontTest, PrintAtTruncatesThePosition) {
     m_font->PrintAtW(KC_POINT(10.75f, 20.5f), L"A");
     EXPECT_EQ(Pens(), (std::vector<Pen>{{10, 20}}));
+}
+
+// A position or pen from damaged data (a NaN slide, a huge scale, a coordinate of INT_MAX) is held
+// to +-2^24 pixels before it is cast or summed: the sanitizer build stopped on both before.
+TEST_F(FontTest, PositionsThatAreNotSaneAreHeldBeforeTheyAreCastOrSummed) {
+    constexpr f32 kEdge = 16777216.0f;  // 2^24
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    const f32 inf = std::numeric_limits<f32>::infinity();
+    const struct {
+        f32 x, y;
+        Pen pen;
+    } cases[] = {
+        {nan, nan, {0, 0}},
+        {inf, -inf, {kEdge, -kEdge}},
+        {1e30f, -1e30f, {kEdge, -kEdge}},
+        {2147483647.0f, -2147483648.0f, {kEdge, -kEdge}},
+        {-5.5f, 7.9f, {-5, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y));
+        m_font->PrintAtW(KC_POINT(c.x, c.y), L"A");
+        EXPECT_EQ(Pens(), (std::vector<Pen>{c.pen}));
+    }
+    const i32 huge = std::numeric_limits<i32>::max();
+    for (const KC_ALIGNMENT alignment : {ALIGN_TOP_LEFT, ALIGN_CENTER, ALIGN_BOTTOM_RIGHT}) {
+        SCOPED_TRACE(alignment);
+        m_font->m_alignment = alignment;
+        m_font->m_spacing = huge;
+        m_font->DrawText(huge, -huge - 1, "AB\nBA");
+        m_font->DrawTextW(-huge - 1, huge, L"AB\nBA");
+        for (const DRAWN_QUAD& q : Quads()) {
+            EXPECT_LE(std::fabs(q.Left()), 4 * kEdge);
+            EXPECT_LE(std::fabs(q.Top()), 4 * kEdge);
+        }
+        // An endless scale draws endless glyphs, but the pen and the widths stay whole numbers.
+        m_font->m_page->m_placement->m_scale_x = inf;
+        EXPECT_EQ(m_font->GetTextWidthW(L"ABBA"), static_cast<i32>(kEdge));
+        m_font->DrawTextW(huge, huge, L"ABBA");
+        m_font->m_page->m_placement->m_scale_x = 1.0f;
+        Quads();
+    }
 }
 
 }  // namespace

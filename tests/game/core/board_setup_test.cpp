@@ -52,8 +52,9 @@ TEST_F(BoardTest, AProfilesUnknownTileSetFallsBackToTheFirstSet) {
     KOV::ReleaseTexture(first);
 }
 
-// Absurd numbers in tiles.xml, balance.xml and fx_params.xml are held where they are read, so
-// the sums and casts made of them stay in range (the sanitizer build stopped on them).
+// Absurd numbers in tiles.xml and balance.xml are held in range, and those of fx_params.xml fall
+// back to 0, where they are read, so the sums and casts made of them stay in range (the sanitizer
+// build stopped on them).
 TEST_F(BoardTest, AbsurdNumbersInTheBoardsDataAreHeldInRange) {
     const int huge = std::numeric_limits<int>::max();
     m_settings.multi_bonus = huge;
@@ -72,9 +73,10 @@ TEST_F(BoardTest, AbsurdNumbersInTheBoardsDataAreHeldInRange) {
     EXPECT_EQ(m_board->m_multi_time_decr, -10000);
     EXPECT_EQ(m_board->m_score_pair, 10000);
     EXPECT_EQ(m_board->m_score_end_level, 10000);
-    EXPECT_EQ(m_board->m_pts_height, 100000);
+    // The effect settings that are not sane give what missing ones give.
+    EXPECT_EQ(m_board->m_pts_height, 0);
     EXPECT_EQ(m_board->m_flight.m_duration, 0.0f);
-    EXPECT_EQ(m_board->m_show_layers_delay, DATA_NUMBER_LIMIT);
+    EXPECT_EQ(m_board->m_show_layers_delay, 0.0f);
 
     m_temp.Write("tiles.xml",
                  "<tiles sizeX=\"2147483647\" sizeY=\"-2147483648\" layer_offsetX=\"99999999999\" "

@@ -1,4 +1,5 @@
 #include "core/consts.h"
+#include "core/data_number.h"
 #include "temp_folder.h"
 
 #include <kov/file_system.h>
@@ -77,16 +78,18 @@ TEST(Consts, NumbersPointsAndColoursTakeTheirLeadingText) {
     EXPECT_EQ(k.hidden_panel_y, -300);
 }
 
-// Absurd numbers in the game's own data are held where they are read: every float finite and within
-// the data limit, every anchor on the nine-point grid, so no sum or cast made of them overflows.
-TEST(Consts, AbsurdNumbersAreHeldInRangeWhereTheyAreRead) {
-    const char* absurd[] = {"1e30", "-1e30", "nan", "-nan", "inf", "-inf", "2147483647", "-2147483648",
-                            "99999999999999999999", "1e400"};
+// A number of the game's own data that is not finite, or beyond what it times or places, gives the
+// value a missing one gives (0, the point (0, 0)) and a line on stderr naming the file, key and text;
+// every anchor stays on the nine-point grid. Before, NaN reached the screen's slides and a huge
+// value left them off the screen.
+TEST(Consts, NumbersThatAreNotSaneFallBackAndAreNamedOnStderr) {
+    const char* absurd[] = {"1e30", "-1e30", "NaN",        "-nan",        "inf",
+                            "-inf", "1e400", "2147483647", "-2147483648", "99999999999999999999"};
     for (const char* text : absurd) {
         SCOPED_TRACE(text);
         std::map<std::string, std::string> elements;
         for (const CONST_KEY& key : ConstsKeys()) {
-            const std::string value = key.kind == CONST_POINT ? std::string(text) + " " + text : text;
+            const std::string value = key.kind == CONST_POINT ? std::string("10 ") + text : text;
             elements[key.element] += std::string(" ") + key.attribute + "=\"" + value + "\"";
         }
         std::string body;
@@ -94,32 +97,68 @@ TEST(Consts, AbsurdNumbersAreHeldInRangeWhereTheyAreRead) {
         const std::string fx = std::string("<effects><remove_chip_bezier_durration val=\"") + text +
                                "\"/><tilestrail chip_trail_frequency=\"" + text + "\" chip_trail_length=\"" + text +
                                "\"/><remove_chip_level_complete val=\"" + text + "\"/></effects>";
+        testing::internal::CaptureStderr();
         const MAHJONG_CONSTS k = Load(Root(body).c_str(), fx.c_str());
-        auto sane = [](f32 v) { return std::isfinite(v) && std::fabs(v) <= DATA_NUMBER_LIMIT; };
+        const std::string errors = testing::internal::GetCapturedStderr();
         for (const CONST_KEY& key : ConstsKeys()) {
             SCOPED_TRACE(key.element);
             std::visit(
                 [&](auto member) {
                     using T = std::remove_cvref_t<decltype(k.*member)>;
                     if constexpr (std::is_same_v<T, f32>) {
-                        EXPECT_TRUE(sane(k.*member)) << k.*member;
+                        EXPECT_EQ(k.*member, 0.0f);
                     } else if constexpr (std::is_same_v<T, i32>) {
                         EXPECT_GE(k.*member, 0);
                         EXPECT_LE(k.*member, 8);
                     } else if constexpr (std::is_same_v<T, KOV::KC_POINT>) {
-                        EXPECT_TRUE(sane((k.*member).x) && sane((k.*member).y)) << (k.*member).x << " " << (k.*member).y;
+                        EXPECT_EQ((k.*member).x, 0.0f) << "a point is taken whole or not at all";
+                        EXPECT_EQ((k.*member).y, 0.0f);
                     }
                 },
                 key.member);
         }
         for (f32 v : {k.remove_chip_bezier_durration, k.chip_trail_frequency, k.chip_trail_length,
                       k.remove_chip_level_complete})
-            EXPECT_TRUE(sane(v)) << v;
+            EXPECT_EQ(v, 0.0f);
+        for (const std::string& line :
+             {std::string("consts.xml: tutorial_flickering=\"") + text +
+                  "\" is not seconds from 0 to 60; 0 is used",
+              std::string("consts.xml: pos_rank value=\"10 ") + text +
+                  "\" is not pixels from -10000 to 10000",
+              std::string("fx_params.xml: remove_chip_bezier_durration val=\"") + text + "\" is not seconds",
+              std::string("fx_params.xml: tilestrail chip_trail_length=\"") + text + "\" is not an amount"})
+            EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
     }
-    EXPECT_EQ(SaneDataFloat("1e30"), DATA_NUMBER_LIMIT);
-    EXPECT_EQ(SaneDataFloat("-1e30"), -DATA_NUMBER_LIMIT);
-    EXPECT_EQ(SaneDataFloat("nan"), 0.0f);
-    EXPECT_EQ(SaneDataFloat("12.5"), 12.5f);
+}
+
+// What each kind of number allows: a time is not negative nor over a minute, a position may lie off
+// the screen but not far; sane values pass unchanged and unreported.
+TEST(Consts, EachKindOfNumberKeepsItsOwnRange) {
+    const struct {
+        const char* text;
+        const DATA_RANGE& range;
+        f32 value;
+        bool reported;
+    } cases[] = {
+        {"0.35", DATA_SECONDS, 0.35f, false},     {"60", DATA_SECONDS, 60.0f, false},
+        {"-0.5", DATA_SECONDS, 0.0f, true},       {"61", DATA_SECONDS, 0.0f, true},
+        {"-300", DATA_PIXELS, -300.0f, false},    {"1200x", DATA_PIXELS, 1200.0f, false},
+        {"-20000", DATA_PIXELS, 0.0f, true},      {"1.4", DATA_SCALE, 1.4f, false},
+        {"-1", DATA_SCALE, 0.0f, true},           {"25", DATA_AMOUNT, 25.0f, false},
+        {"no number", DATA_SECONDS, 0.0f, false}, {"", DATA_PIXELS, 0.0f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ReadDataNumber("test.xml", "number", c.text, c.range), c.value);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors.find(std::string("test.xml: number=\"") + c.text + "\"") != std::string::npos,
+                  c.reported)
+            << errors;
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadDataNumber("test.xml", "number", "-0.5", DATA_SECONDS, 2.0f), 2.0f);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "each file, key and text is named once a run";
     EXPECT_EQ(SaneDataInt("2147483647", -10, 10), 10);
     EXPECT_EQ(SaneDataInt("-99999999999999999999", -10, 10), -10);
     EXPECT_EQ(SaneDataInt("7x", -10, 10), 7);
@@ -136,7 +175,8 @@ TEST(Consts, EveryKeyFillsItsOwnMember) {
                 return "text" + std::to_string(i);
             case CONST_FLAG:
                 return "y";
-            case CONST_FLOAT:
+            case CONST_SECONDS:  // the 11th to 17th keys: within a minute
+            case CONST_PIXELS:
                 return std::to_string(i);
             case CONST_INTEGER:  // anchors 0..8
                 return std::to_string(i % 9);

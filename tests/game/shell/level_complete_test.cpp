@@ -229,14 +229,24 @@ TEST_F(LevelCompleteTest, ConfirmingLeadsToTheLevelsAtOnceOrToThePacksThroughThe
     }
 }
 
-// The first level can be won before the tutorial's last tip: the tip leaves with the board; and a
-// trophy won with the level announces itself over the panel, whose Escape and OK wait for it.
+// The first level can be won under one of the tutorial's tips: the tip leaves with the board. Won
+// under the last tip (the ninth tip's pair may be the last golden pair), every tip has been seen and
+// the tutorial is off for good in the players file; won earlier, the profile keeps it. And a trophy
+// won with the level announces itself over the panel, whose Escape and OK wait for it.
 TEST_F(LevelCompleteTest, TheTutorialsTipLeavesAndATrophyBoxOverThePanelKeepsItInPlace) {
-    Won(1, 1);
-    m->m_is_tutorial_on = 1;
-    m->m_tutorial_step = 10;
-    m->StartLevelComplete();
-    EXPECT_EQ(m->m_is_tutorial_on, 0);
+    for (const int step : {9, 10}) {
+        SCOPED_TRACE(step);
+        Won(1, 1);
+        m->m_profile->m_tutorial_show = 1;
+        m->m_is_tutorial_on = 1;
+        m->m_tutorial_step = step;
+        m->StartLevelComplete();
+        EXPECT_EQ(m->m_is_tutorial_on, 0);
+        const bool seen = step == 10;
+        EXPECT_EQ(m->m_profile->m_tutorial_show, seen ? 0 : 1);
+        EXPECT_NE(PlayersFileText().find(seen ? "tutorial_show=\"false\"" : "tutorial_show=\"true\""),
+                  std::string::npos);
+    }
     UntilPanelIn();
     if (m->m_trophy_box == nullptr) m->CreateTrophyShelf();
     ASSERT_NE(m->m_trophy_box, nullptr);

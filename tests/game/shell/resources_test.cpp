@@ -205,7 +205,7 @@ TEST_F(ShellEngineTest, EffectParamsReadTheLeadingNumberAndTruncateTheStep) {
         {{"fx_params.xml",
           "<effects><increment_money_and_xp effect_delay=\"0.5\" incr_delay=\"0.25abc\" increment=\"2.9\"/>"
           "<lvlbtn_unblock incr_to_scale=\"1.3\" fade_time=\"x\"/><stars_blob delayTime=\"0.7\"/>"
-          "<browse_screens_speed trophy=\"900\" levels=\"1200\"/></effects>"}});
+          "<browse_screens_speed trophy=\"0.9\" levels=\"1.2\"/></effects>"}});
     MAHJONG_GAME_MANAGER manager;
     manager.LoadEffectParams();
     EXPECT_FLOAT_EQ(manager.m_count_up_effect_delay, 0.5f);
@@ -215,8 +215,8 @@ TEST_F(ShellEngineTest, EffectParamsReadTheLeadingNumberAndTruncateTheStep) {
     EXPECT_FLOAT_EQ(manager.m_lvlbtn_unblock.m_incr_time, 0.0f);
     EXPECT_FLOAT_EQ(manager.m_lvlbtn_unblock.m_fade_time, 0.0f);
     EXPECT_FLOAT_EQ(manager.m_stars_blob.m_delay_time, 0.7f);
-    EXPECT_FLOAT_EQ(manager.m_browse_trophy_speed, 900);
-    EXPECT_FLOAT_EQ(manager.m_browse_levels_speed, 1200);
+    EXPECT_FLOAT_EQ(manager.m_browse_trophy_speed, 0.9f);  // seconds of a page's slide
+    EXPECT_FLOAT_EQ(manager.m_browse_levels_speed, 1.2f);
     EXPECT_FLOAT_EQ(manager.m_flashrank_duration, 0.0f);  // no element
 }
 
