@@ -193,6 +193,7 @@ TEST_F(BoardOnGl, TheTransparentDimOverlayLeftOutGivesTheFrameThatFillingItGives
         m_board->Draw(nullptr, nullptr);
         m_render->Flush();
         if (straight) {
+            m_device->FillPending();  // the frame so far lies in the picture before the straight fill
             const u32 rest = overlay.m_vertices[0].color;
             overlay.SetColor((rest & 0x00FFFFFFu) | (straight_alpha << 24));
             FillStraight(*m_device, overlay);
