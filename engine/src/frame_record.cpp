@@ -22,8 +22,8 @@ bool AllAlphaAre(const KC_VERTEX* vertices, u32 count, u32 alpha) {
 }
 
 bool IsOpaque(const KC_TEXTURE* texture, const KC_RENDER_STATE& key) {
-    return (key.m_flags & KC_RS_TEXTURED) != 0 && texture != nullptr && texture->m_device_texture != nullptr &&
-           texture->m_device_texture->m_opaque;
+    return (key.m_flags & KC_RS_TEXTURED) != 0 && texture != nullptr &&
+           texture->m_device_texture != nullptr && texture->m_device_texture->m_opaque;
 }
 
 constexpr f32 kInfinity = std::numeric_limits<f32>::infinity();
@@ -60,7 +60,8 @@ bool IsStraight(const KC_VERTEX* q) {
 // Which part of a placed quad its blend can change: a clear texel blends to the pixel it covers, so
 // where only clear texels are sampled nothing changes. Only upright quads of clamped pictures are
 // looked into.
-COVER SeenPart(const KC_VERTEX* q, const KC_TEXTURE* texture, const KC_RENDER_STATE& key, KC_CLIP_RECT& part) {
+COVER SeenPart(const KC_VERTEX* q, const KC_TEXTURE* texture, const KC_RENDER_STATE& key,
+               KC_CLIP_RECT& part) {
     if (!key.Blends() || (key.m_flags & KC_RS_TEXTURED) == 0 || key.m_address_mode != TEXTURE_ADDRESS_CLAMP ||
         texture == nullptr || texture->m_device_texture == nullptr)
         return COVER::WHOLE;
@@ -78,7 +79,8 @@ COVER SeenPart(const KC_VERTEX* q, const KC_TEXTURE* texture, const KC_RENDER_ST
 
 }  // namespace
 
-KC_DRAW_PLAN PlanDraw(const KC_VERTEX* vertices, u32 count, const KC_TEXTURE* texture, const KC_RENDER_STATE& key) {
+KC_DRAW_PLAN PlanDraw(const KC_VERTEX* vertices, u32 count, const KC_TEXTURE* texture,
+                      const KC_RENDER_STATE& key) {
     KC_DRAW_PLAN plan;
     plan.m_flags = key.m_flags;
     // Blended with alpha 0 everywhere, the triangles would leave every pixel as it was: not worth
@@ -108,7 +110,8 @@ namespace {
 // Window pixels of a point through `all`; false behind the eye.
 bool ToPixel(const KC_MATRIX& all, f32 x, f32 y, f32 z, i32 vw, i32 vh, f32& px, f32& py) {
     f32 clip[4];
-    for (int c = 0; c < 4; ++c) clip[c] = x * all.At(0, c) + y * all.At(1, c) + z * all.At(2, c) + all.At(3, c);
+    for (int c = 0; c < 4; ++c)
+        clip[c] = x * all.At(0, c) + y * all.At(1, c) + z * all.At(2, c) + all.At(3, c);
     if (!(clip[3] > 0.0f)) return false;
     px = (clip[0] / clip[3] + 1.0f) * 0.5f * static_cast<f32>(vw);
     py = (1.0f - clip[1] / clip[3]) * 0.5f * static_cast<f32>(vh);
@@ -136,15 +139,19 @@ KC_MATRIX AllOf(const KC_FRAME_RECORD::SNAPSHOT& s) {
     return MatrixProduct(MatrixProduct(s.m_world, s.m_view), s.m_projection);
 }
 
-constexpr u32 Bit(KC_DEVICE_STATE state) { return 1u << static_cast<u32>(state); }
+constexpr u32 Bit(KC_DEVICE_STATE state) {
+    return 1u << static_cast<u32>(state);
+}
 
 constexpr KC_DEVICE_STATE kStates[] = {
-    KC_DEVICE_STATE::ALPHA_BLEND, KC_DEVICE_STATE::ADDITIVE,          KC_DEVICE_STATE::DEPTH_TEST,
-    KC_DEVICE_STATE::LIGHTING,    KC_DEVICE_STATE::NORMALIZE_NORMALS, KC_DEVICE_STATE::SPECULAR,
+    KC_DEVICE_STATE::ALPHA_BLEND,  KC_DEVICE_STATE::ADDITIVE,          KC_DEVICE_STATE::DEPTH_TEST,
+    KC_DEVICE_STATE::LIGHTING,     KC_DEVICE_STATE::NORMALIZE_NORMALS, KC_DEVICE_STATE::SPECULAR,
     KC_DEVICE_STATE::POINT_SPRITE, KC_DEVICE_STATE::CULLING,
 };
 
-bool SameMatrix(const KC_MATRIX& a, const KC_MATRIX& b) { return std::memcmp(a.m_m, b.m_m, sizeof(a.m_m)) == 0; }
+bool SameMatrix(const KC_MATRIX& a, const KC_MATRIX& b) {
+    return std::memcmp(a.m_m, b.m_m, sizeof(a.m_m)) == 0;
+}
 
 bool Touch(const KC_PIXEL_BOX& a, const KC_PIXEL_BOX& b) {
     return a.m_left <= b.m_right && b.m_left <= a.m_right && a.m_top <= b.m_bottom && b.m_top <= a.m_bottom;
@@ -179,7 +186,8 @@ void MergeBoxes(std::vector<KC_PIXEL_BOX>& boxes, std::size_t most) {
 
 }  // namespace
 
-bool ProjectToPixels(const KC_MATRIX& all, f32 x0, f32 y0, f32 x1, f32 y1, f32 z, i32 vw, i32 vh, KC_PIXEL_BOX& out) {
+bool ProjectToPixels(const KC_MATRIX& all, f32 x0, f32 y0, f32 x1, f32 y1, f32 z, i32 vw, i32 vh,
+                     KC_PIXEL_BOX& out) {
     EXTENT e;
     for (const f32 x : {x0, x1})
         for (const f32 y : {y0, y1}) {
@@ -198,7 +206,8 @@ bool KC_FRAME_RECORD::SNAPSHOT::operator==(const SNAPSHOT& o) const {
         m_w != o.m_w || m_texture != o.m_texture || m_has_clip != o.m_has_clip)
         return false;
     if (m_has_clip && !(m_clip == o.m_clip)) return false;
-    return SameMatrix(m_world, o.m_world) && SameMatrix(m_view, o.m_view) && SameMatrix(m_projection, o.m_projection);
+    return SameMatrix(m_world, o.m_world) && SameMatrix(m_view, o.m_view) &&
+           SameMatrix(m_projection, o.m_projection);
 }
 
 void KC_FRAME_RECORD::FRAME::Forget() {
@@ -223,7 +232,9 @@ KC_FRAME_RECORD::KC_FRAME_RECORD(KC_RENDER_DEVICE& device) : m_device(device) {
     m_boxes.reserve(64);
 }
 
-KC_FRAME_RECORD::~KC_FRAME_RECORD() { m_device.SetPendingFill(nullptr); }
+KC_FRAME_RECORD::~KC_FRAME_RECORD() {
+    m_device.SetPendingFill(nullptr);
+}
 
 // A device made or reset has lost its picture and starts from its own defaults.
 bool KC_FRAME_RECORD::Create(const KC_PRESENT_PARAMS& params) {
@@ -332,8 +343,8 @@ u32 KC_FRAME_RECORD::CurrentSnapshot() {
     return static_cast<u32>(m_frame.m_snapshots.size() - 1);
 }
 
-void KC_FRAME_RECORD::DrawIndexed(KC_PRIMITIVE kind, std::span<const KC_VERTEX> vertices, std::span<const u16> indices,
-                                  u32 primitives) {
+void KC_FRAME_RECORD::DrawIndexed(KC_PRIMITIVE kind, std::span<const KC_VERTEX> vertices,
+                                  std::span<const u16> indices, u32 primitives) {
     if (!m_in_frame || m_live) m_device.DrawIndexed(kind, vertices, indices, primitives);
     if (!m_in_frame) return;
     FRAME& f = m_frame;
@@ -420,9 +431,12 @@ bool KC_FRAME_RECORD::ItemsEqual(const FRAME& a, const ITEM& ia, const FRAME& b,
                 return false;
         return true;
     }
-    return da.m_primitives == db.m_primitives && da.m_count == db.m_count && da.m_index_count == db.m_index_count &&
-           std::memcmp(&a.m_vertices[da.m_first], &b.m_vertices[db.m_first], da.m_count * sizeof(KC_VERTEX)) == 0 &&
-           std::equal(a.m_indices.begin() + da.m_first_index, a.m_indices.begin() + da.m_first_index + da.m_index_count,
+    return da.m_primitives == db.m_primitives && da.m_count == db.m_count &&
+           da.m_index_count == db.m_index_count &&
+           std::memcmp(&a.m_vertices[da.m_first], &b.m_vertices[db.m_first],
+                       da.m_count * sizeof(KC_VERTEX)) == 0 &&
+           std::equal(a.m_indices.begin() + da.m_first_index,
+                      a.m_indices.begin() + da.m_first_index + da.m_index_count,
                       b.m_indices.begin() + db.m_first_index);
 }
 
@@ -450,7 +464,8 @@ bool KC_FRAME_RECORD::ItemBox(const FRAME& f, const ITEM& item, KC_PIXEL_BOX& bo
     return true;
 }
 
-void KC_FRAME_RECORD::AddBox(const FRAME& f, const ITEM& item, std::vector<KC_PIXEL_BOX>& boxes, bool& whole) const {
+void KC_FRAME_RECORD::AddBox(const FRAME& f, const ITEM& item, std::vector<KC_PIXEL_BOX>& boxes,
+                             bool& whole) const {
     KC_PIXEL_BOX box;
     if (whole) return;
     if (!ItemBox(f, item, box)) {
@@ -467,6 +482,8 @@ void KC_FRAME_RECORD::AddBox(const FRAME& f, const ITEM& item, std::vector<KC_PI
 bool KC_FRAME_RECORD::Damage(std::vector<KC_PIXEL_BOX>& boxes) {
     const FRAME& a = m_last;
     const FRAME& b = m_frame;
+    // Another clear colour changes every pixel; a drawable of another size has the picture
+    // letterboxed anew into it, and nothing kept fits.
     if (a.m_clear != b.m_clear || a.m_width != b.m_width || a.m_height != b.m_height) return false;
     const std::size_t na = a.m_items.size(), nb = b.m_items.size();
     bool whole = false;
@@ -482,7 +499,8 @@ bool KC_FRAME_RECORD::Damage(std::vector<KC_PIXEL_BOX>& boxes) {
         const std::size_t shorter = std::min(na, nb);
         std::size_t head = 0, tail = 0;
         while (head < shorter && ItemsEqual(a, a.m_items[head], b, b.m_items[head])) ++head;
-        while (tail < shorter - head && ItemsEqual(a, a.m_items[na - 1 - tail], b, b.m_items[nb - 1 - tail])) ++tail;
+        while (tail < shorter - head && ItemsEqual(a, a.m_items[na - 1 - tail], b, b.m_items[nb - 1 - tail]))
+            ++tail;
         for (std::size_t i = head; i < na - tail && !whole; ++i) AddBox(a, a.m_items[i], boxes, whole);
         for (std::size_t i = head; i < nb - tail && !whole; ++i) AddBox(b, b.m_items[i], boxes, whole);
     }
@@ -499,9 +517,11 @@ void KC_FRAME_RECORD::Send(const SNAPSHOT& s) {
         if (all || ((s.m_states ^ m_sent.m_states) & Bit(state)) != 0)
             m_device.SetState(state, (s.m_states & Bit(state)) != 0);
     if (all || s.m_mag != m_sent.m_mag || s.m_min != m_sent.m_min) m_device.SetFilter(s.m_mag, s.m_min);
-    if (all || s.m_u != m_sent.m_u || s.m_v != m_sent.m_v || s.m_w != m_sent.m_w) m_device.SetAddress(s.m_u, s.m_v, s.m_w);
+    if (all || s.m_u != m_sent.m_u || s.m_v != m_sent.m_v || s.m_w != m_sent.m_w)
+        m_device.SetAddress(s.m_u, s.m_v, s.m_w);
     if (all || s.m_texture != m_sent.m_texture) m_device.SetTexture(s.m_texture);
-    if (all || !SameMatrix(s.m_world, m_sent.m_world)) m_device.SetTransform(KC_TRANSFORM_KIND::WORLD, s.m_world);
+    if (all || !SameMatrix(s.m_world, m_sent.m_world))
+        m_device.SetTransform(KC_TRANSFORM_KIND::WORLD, s.m_world);
     if (all || !SameMatrix(s.m_view, m_sent.m_view)) m_device.SetTransform(KC_TRANSFORM_KIND::VIEW, s.m_view);
     if (all || !SameMatrix(s.m_projection, m_sent.m_projection))
         m_device.SetTransform(KC_TRANSFORM_KIND::PROJECTION, s.m_projection);
@@ -518,14 +538,45 @@ void KC_FRAME_RECORD::SendDraw(const FRAME& f, const DRAW& d) {
         return;
     }
     m_device.DrawIndexed(d.m_kind, std::span<const KC_VERTEX>(f.m_vertices.data() + d.m_first, d.m_count),
-                         std::span<const u16>(f.m_indices.data() + d.m_first_index, d.m_index_count), d.m_primitives);
+                         std::span<const u16>(f.m_indices.data() + d.m_first_index, d.m_index_count),
+                         d.m_primitives);
+}
+
+// The box of every draw of the open frame: a fill in one box sends only the draws that reach it,
+// since the device's vertex work for a draw costs as much whatever its scissor leaves.
+void KC_FRAME_RECORD::PlaceDraws() {
+    const FRAME& f = m_frame;
+    m_draw_boxes.assign(f.m_draws.size(), KC_PIXEL_BOX{});
+    const KC_PIXEL_BOX everywhere{0, 0, f.m_width, f.m_height};
+    u32 snapshot = ~0u;
+    KC_MATRIX all;
+    for (std::size_t i = 0; i < f.m_draws.size(); ++i) {
+        const DRAW& d = f.m_draws[i];
+        if (d.m_snapshot != snapshot) all = AllOf(f.m_snapshots[snapshot = d.m_snapshot]);
+        EXTENT e;
+        bool placed = true;
+        f32 px = 0, py = 0;
+        for (u32 k = d.m_first; placed && k < d.m_first + d.m_count; ++k) {
+            if (d.m_points) {
+                const KC_POINT_VERTEX& p = f.m_points[k];
+                placed = ToPixel(all, p.x, p.y, p.z, f.m_width, f.m_height, px, py);
+                e.Add(px, py, std::max(p.size, 1.0f) * 0.5f);
+            } else {
+                const KC_VERTEX& v = f.m_vertices[k];
+                placed = ToPixel(all, v.x, v.y, v.z, f.m_width, f.m_height, px, py);
+                e.Add(px, py, 1.0f);
+            }
+        }
+        m_draw_boxes[i] = placed ? e.Pixels(f.m_width, f.m_height) : everywhere;
+    }
 }
 
 // The open frame, clear and draws in order, inside `box` (null: everywhere).
 void KC_FRAME_RECORD::Fill(const KC_PIXEL_BOX* box) {
     m_device.SetFillBox(box);
     m_device.Clear(m_frame.m_clear, 1.0f);
-    for (const DRAW& d : m_frame.m_draws) SendDraw(m_frame, d);
+    for (std::size_t i = 0; i < m_frame.m_draws.size(); ++i)
+        if (box == nullptr || Touch(m_draw_boxes[i], *box)) SendDraw(m_frame, m_frame.m_draws[i]);
 }
 
 void KC_FRAME_RECORD::FillNow() {
@@ -580,6 +631,7 @@ void KC_FRAME_RECORD::Present() {
         Fill(nullptr);
         m_last_fill_area = whole_area;
     } else {
+        PlaceDraws();
         for (const KC_PIXEL_BOX& box : m_boxes) {
             Fill(&box);
             m_last_fill_area += box.Area();

@@ -129,8 +129,6 @@ void KC_RENDER::ResizeBackBuffer() {
     const i32 old_h = m_back_height;
     ReadBackBufferSize();
     if (m_back_width == old_w && m_back_height == old_h) return;
-    // The picture is letterboxed anew into a drawable of another size: nothing kept fits it.
-    m_record->ForceFill();
     Flush();
     SetUpLetterboxAndProjection();
     SendProjection();

@@ -24,18 +24,20 @@ struct KC_TEXTURE;
 
 /// What a draw of the renderer becomes before it reaches the batch.
 struct KC_DRAW_PLAN {
-    bool m_skip = false;                 ///< changes no pixel: nothing is sent
-    u32 m_flags = 0;                     ///< the key's flags as applied (opaque added where it blends to itself)
+    bool m_skip = false;  ///< changes no pixel: nothing is sent
+    u32 m_flags = 0;      ///< the key's flags as applied (opaque added where it blends to itself)
     std::optional<KC_CLIP_RECT> m_clip;  ///< where a partly clear quad can change pixels
 };
 
 /// Decides what `count` vertices (already moved to the batch's space) of `texture` under `key` send.
-KC_DRAW_PLAN PlanDraw(const KC_VERTEX* vertices, u32 count, const KC_TEXTURE* texture, const KC_RENDER_STATE& key);
+KC_DRAW_PLAN PlanDraw(const KC_VERTEX* vertices, u32 count, const KC_TEXTURE* texture,
+                      const KC_RENDER_STATE& key);
 
 /// The pixels that the rectangle x0..x1, y0..y1 at depth z covers through `all` (world x view x
 /// projection) in a picture of vw x vh, widened to whole pixels and one more; false when a corner
 /// lies behind the eye.
-bool ProjectToPixels(const KC_MATRIX& all, f32 x0, f32 y0, f32 x1, f32 y1, f32 z, i32 vw, i32 vh, KC_PIXEL_BOX& out);
+bool ProjectToPixels(const KC_MATRIX& all, f32 x0, f32 y0, f32 x1, f32 y1, f32 z, i32 vw, i32 vh,
+                     KC_PIXEL_BOX& out);
 
 /// The frame's device work, kept between the renderer and its device. Outside a frame, or over a
 /// device that keeps no picture, every call goes straight through.
@@ -85,7 +87,8 @@ public:
                      u32 primitives) override;
     void DrawPointList(std::span<const KC_POINT_VERTEX> points) override;
     bool GetImageInfo(std::span<const std::byte> bytes, KC_IMAGE_INFO& info) override;
-    KC_DEVICE_TEXTURE* CreateTextureFromImage(std::span<const std::byte> bytes, const KC_IMAGE_INFO& info) override;
+    KC_DEVICE_TEXTURE* CreateTextureFromImage(std::span<const std::byte> bytes,
+                                              const KC_IMAGE_INFO& info) override;
     KC_DEVICE_TEXTURE* CreateBlankTexture(u32 width, u32 height) override;
     void ReleaseTexture(KC_DEVICE_TEXTURE* texture) override;
 
@@ -136,6 +139,7 @@ private:
     bool Damage(std::vector<KC_PIXEL_BOX>& boxes);
     void AddBox(const FRAME& f, const ITEM& item, std::vector<KC_PIXEL_BOX>& boxes, bool& whole) const;
     void Fill(const KC_PIXEL_BOX* box);
+    void PlaceDraws();
     void Send(const SNAPSHOT& s);
     void SendDraw(const FRAME& f, const DRAW& d);
     void Finish();
@@ -144,18 +148,18 @@ private:
     FRAME m_frame;  // the open frame
     FRAME m_last;   // the last presented frame
     bool m_has_last = false;
-    SNAPSHOT m_now;          // the state as the renderer has set it
-    SNAPSHOT m_sent;         // the state the device is in
+    SNAPSHOT m_now;   // the state as the renderer has set it
+    SNAPSHOT m_sent;  // the state the device is in
     bool m_sent_known = false;
     bool m_snapshot_open = false;  // m_now is the last snapshot of the open frame
     bool m_in_frame = false;
-    bool m_live = false;           // the open frame goes to the device as it comes
-    bool m_force_fill = true;      // nothing is kept before the first frame
+    bool m_live = false;       // the open frame goes to the device as it comes
+    bool m_force_fill = true;  // nothing is kept before the first frame
     bool m_force_present = false;
     u64 m_presented = 0;
     i64 m_last_fill_area = 0;
     std::vector<KC_PIXEL_BOX> m_boxes;
-    std::vector<KC_PIXEL_BOX> m_scratch_boxes;
+    std::vector<KC_PIXEL_BOX> m_draw_boxes;  // where each draw of the open frame lies, for a fill in boxes
 };
 
 }  // namespace KOV
