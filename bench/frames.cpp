@@ -180,17 +180,21 @@ bool GoalPanelAtRest() {
 std::string PanelFault() {
     MAHJONG_GAME_MANAGER& m = GetGameManager();
     return "the level's goal panel did not lead to play (screen " + std::to_string(m.m_screen) + ", asked " +
-           std::to_string(m.m_requested_screen) + ", shown " + std::to_string(m.m_is_panel_shown) + ", sliding " +
-           std::to_string(m.m_slide.m_active) + ", moving " + std::to_string(m.IsGoalPanelMoving()) + ")";
+           std::to_string(m.m_requested_screen) + ", shown " + std::to_string(m.m_is_panel_shown) +
+           ", sliding " + std::to_string(m.m_slide.m_active) + ", moving " +
+           std::to_string(m.IsGoalPanelMoving()) + ")";
 }
 
 // What comes after a scene's timing: the next scene's start, or the end.
 void NextScene() {
     MAHJONG_GAME_MANAGER& m = GetGameManager();
     switch (s.scene) {
-        case TITLE: s.scene = LEVEL; return Enter(PHASE::TO_LEVEL);
+        case TITLE:
+            s.scene = LEVEL;
+            return Enter(PHASE::TO_LEVEL);
         case LEVEL:
-            s_run.scenes[LEVEL].tiles = m.m_board != nullptr ? static_cast<int>(m.m_board->m_chips.size()) : 0;
+            s_run.scenes[LEVEL].tiles =
+                m.m_board != nullptr ? static_cast<int>(m.m_board->m_chips.size()) : 0;
             s.scene = HINT;
             return Enter(PHASE::HINT_WAIT);
         case HINT:
@@ -204,7 +208,9 @@ void NextScene() {
             m.ApplyScreenChange();
             s.scene = LEVELS;
             return Enter(PHASE::SETTLE);
-        default: s.phase = PHASE::END; return;
+        default:
+            s.phase = PHASE::END;
+            return;
     }
 }
 
@@ -247,7 +253,8 @@ void Step() {
             EndTiming(s_run.scenes[s.scene]);
             NextScene();
             break;
-        case PHASE::END: break;
+        case PHASE::END:
+            break;
     }
     if (s.phase == PHASE::END) KOV::g_engine->m_running = 0;
 }

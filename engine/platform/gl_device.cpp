@@ -89,9 +89,9 @@ struct TARGET_CALLS {
     PFNGLBLITFRAMEBUFFERPROC blit_framebuffer = nullptr;
     bool Usable() const {
         return gen_framebuffers != nullptr && delete_framebuffers != nullptr && bind_framebuffer != nullptr &&
-               framebuffer_renderbuffer != nullptr && check_framebuffer != nullptr && gen_renderbuffers != nullptr &&
-               delete_renderbuffers != nullptr && bind_renderbuffer != nullptr && renderbuffer_storage != nullptr &&
-               blit_framebuffer != nullptr;
+               framebuffer_renderbuffer != nullptr && check_framebuffer != nullptr &&
+               gen_renderbuffers != nullptr && delete_renderbuffers != nullptr &&
+               bind_renderbuffer != nullptr && renderbuffer_storage != nullptr && blit_framebuffer != nullptr;
     }
 };
 
@@ -205,8 +205,8 @@ void KC_GL_DEVICE::DropTarget() {
 
 // A picture of the drawable's size, without alpha as the window's own (read-backs see alpha 255).
 void KC_GL_DEVICE::MakeTarget() {
-    if (!m_keeps_picture || (m_target != 0 && m_target_width == m_viewport_width &&
-                             m_target_height == m_viewport_height))
+    if (!m_keeps_picture ||
+        (m_target != 0 && m_target_width == m_viewport_width && m_target_height == m_viewport_height))
         return;
     DropTarget();
     if (m_viewport_width <= 0 || m_viewport_height <= 0) return;
@@ -428,15 +428,18 @@ void KC_GL_DEVICE::ApplyClip() {
 
 void KC_GL_DEVICE::ApplyScissor(bool has, KC_PIXEL_BOX box) {
     if (m_has_fill_box) {
-        box = has ? KC_PIXEL_BOX{std::max(box.m_left, m_fill_box.m_left), std::max(box.m_top, m_fill_box.m_top),
-                                 std::min(box.m_right, m_fill_box.m_right), std::min(box.m_bottom, m_fill_box.m_bottom)}
-                  : m_fill_box;
+        box =
+            has ? KC_PIXEL_BOX{std::max(box.m_left, m_fill_box.m_left), std::max(box.m_top, m_fill_box.m_top),
+                               std::min(box.m_right, m_fill_box.m_right),
+                               std::min(box.m_bottom, m_fill_box.m_bottom)}
+                : m_fill_box;
         has = true;
     }
     if (!has) return ScissorOff();
     const i32 vh = m_viewport_height;
     // OpenGL counts rows from the bottom.
-    glScissor(box.m_left, vh - box.m_bottom, std::max(box.m_right - box.m_left, 0), std::max(box.m_bottom - box.m_top, 0));
+    glScissor(box.m_left, vh - box.m_bottom, std::max(box.m_right - box.m_left, 0),
+              std::max(box.m_bottom - box.m_top, 0));
     if (!m_scissor_on) glEnable(GL_SCISSOR_TEST);
     m_scissor_on = true;
     CheckDebug("glScissor");

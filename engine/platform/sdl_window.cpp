@@ -346,10 +346,12 @@ bool KC_SDL_WINDOW::GetX11Size(i32& width, i32& height) {
 }
 
 bool KC_SDL_WINDOW::TranslateX11Event(const SDL_Event& sdl, KC_WINDOW_EVENT& event) {
-    if (sdl.syswm.msg == nullptr || sdl.syswm.msg->subsystem != SDL_SYSWM_X11 || s_x11_window == 0) return false;
+    if (sdl.syswm.msg == nullptr || sdl.syswm.msg->subsystem != SDL_SYSWM_X11 || s_x11_window == 0)
+        return false;
     const XEvent& x = sdl.syswm.msg->msg.x11.event;
     if (x.type != ConfigureNotify || x.xconfigure.window != s_x11_window) return false;
-    const bool changed = !m_x11_size_known || x.xconfigure.width != m_x11_width || x.xconfigure.height != m_x11_height;
+    const bool changed =
+        !m_x11_size_known || x.xconfigure.width != m_x11_width || x.xconfigure.height != m_x11_height;
     m_x11_width = x.xconfigure.width;
     m_x11_height = x.xconfigure.height;
     m_x11_size_known = true;

@@ -87,7 +87,9 @@ i32 KC_RENDER::Init(std::unique_ptr<KC_RENDER_DEVICE> device, f32 near_z, f32 fa
     return KC_RESULT_OK;
 }
 
-u64 KC_RENDER::PresentedFrames() const { return m_record ? m_record->PresentedFrames() : 0; }
+u64 KC_RENDER::PresentedFrames() const {
+    return m_record ? m_record->PresentedFrames() : 0;
+}
 
 void KC_RENDER::ForcePresent() {
     if (m_record) m_record->ForcePresent();
@@ -340,14 +342,16 @@ bool KC_RENDER::ApplyState(const KC_RENDER_STATE* key) {
     if (key == nullptr || !m_device || key->SameAs(m_state)) return false;
     const u32 changed = key->m_flags ^ m_state.m_flags;
     ApplyBlend(*key);
-    if ((changed & KC_RS_DEPTH) != 0) m_record->SetState(KC_DEVICE_STATE::DEPTH_TEST, (key->m_flags & KC_RS_DEPTH) != 0);
+    if ((changed & KC_RS_DEPTH) != 0)
+        m_record->SetState(KC_DEVICE_STATE::DEPTH_TEST, (key->m_flags & KC_RS_DEPTH) != 0);
     if ((changed & KC_RS_LIGHTING) != 0) {
         m_record->SetState(KC_DEVICE_STATE::LIGHTING, (key->m_flags & KC_RS_LIGHTING) != 0);
         m_record->SetState(KC_DEVICE_STATE::NORMALIZE_NORMALS, false);
         m_record->SetState(KC_DEVICE_STATE::SPECULAR, true);
     }
     if ((changed & KC_RS_FILTER_MASK) != 0) ApplyFilter(m_state.Filter(), key->Filter());
-    if ((changed & KC_RS_PRIMITIVE_MASK) != 0) m_record->SetState(KC_DEVICE_STATE::POINT_SPRITE, key->Primitive() == 3);
+    if ((changed & KC_RS_PRIMITIVE_MASK) != 0)
+        m_record->SetState(KC_DEVICE_STATE::POINT_SPRITE, key->Primitive() == 3);
     if ((changed & KC_RS_SCREEN_CAMERA) != 0) {
         Flush();
         m_camera = (key->m_flags & KC_RS_SCREEN_CAMERA) != 0 ? m_camera_b : m_camera_a;

@@ -451,7 +451,8 @@ std::vector<KOV::u32> OnTheServer(const X11_WINDOW& w) {
     if (image == nullptr) return pixels;
     pixels.reserve(static_cast<std::size_t>(w.width) * static_cast<std::size_t>(w.height));
     for (int y = 0; y < w.height; ++y)
-        for (int x = 0; x < w.width; ++x) pixels.push_back(static_cast<KOV::u32>(XGetPixel(image, x, y)) & 0xFFFFFFu);
+        for (int x = 0; x < w.width; ++x)
+            pixels.push_back(static_cast<KOV::u32>(XGetPixel(image, x, y)) & 0xFFFFFFu);
     XDestroyImage(image);
     return pixels;
 }
@@ -541,7 +542,8 @@ TEST(DesktopTest, TheWindowCoveredByAnotherAndUncoveredShowsItsPictureWhole) {
     EXPECT_EQ(e2e::RunGame(folder / "appdata", &WrapTheDraw), -100500);
     ASSERT_FALSE(s_script.gave_up);
     ASSERT_TRUE(s_cover.covered_shown) << "the cover never showed, so this proves nothing";
-    EXPECT_TRUE(s_cover.whole_again) << s_cover.differing * 100 << " % of the window is not the game's picture";
+    EXPECT_TRUE(s_cover.whole_again) << s_cover.differing * 100
+                                     << " % of the window is not the game's picture";
 }
 
 // ----- Every way to end the game ----------------------------------------------------------------

@@ -265,24 +265,25 @@ TEST_F(GlRenderTest, ABlendedQuadClippedToWhereItsPictureShowsGivesTheFrameThatF
 // pixel; a repeated frame is not presented and fills nothing, a partly changed one fills a little.
 TEST_F(GlRenderTest, FramesFilledOnlyWhereTheyChangedGiveThePicturesOfFramesFilledWhole) {
     std::vector<u32> argb(8 * 8);
-    for (u32 i = 0; i < argb.size(); ++i) argb[i] = (i * 37u) % 5 == 0 ? 0x80FF2020u : 0xFF000000u | (i * 0x030507u);
+    for (u32 i = 0; i < argb.size(); ++i)
+        argb[i] = (i * 37u) % 5 == 0 ? 0x80FF2020u : 0xFF000000u | (i * 0x030507u);
     const std::vector<std::byte> png = EncodePng(8, 8, argb);
     KC_TEXTURE* picture = m_render->LoadTextureFromMemory(png.data(), png.size());
     ASSERT_NE(picture, m_render->GetDefaultTexture());
     enum CHANGE { REPEAT, PART, WHOLE };
     struct FRAME {
         CHANGE change;
-        f32 shift;     // every sprite
-        int moved;     // this sprite alone, by `by` (linear filtering at fractional places)
+        f32 shift;  // every sprite
+        int moved;  // this sprite alone, by `by` (linear filtering at fractional places)
         f32 by;
-        u32 tint;      // of sprite 30
-        f32 spark_x;   // the particle's place
+        u32 tint;     // of sprite 30
+        f32 spark_x;  // the particle's place
     };
     const FRAME frames[] = {
-        {WHOLE, 0.3f, -1, 0, 0xFFFFFFFFu, 300},  {REPEAT, 0.3f, -1, 0, 0xFFFFFFFFu, 300},
-        {PART, 0.3f, 5, 0.5f, 0xFFFFFFFFu, 300}, {REPEAT, 0.3f, 5, 0.5f, 0xFFFFFFFFu, 300},
-        {PART, 0.3f, 5, 0.5f, 0x80FF8080u, 300}, {PART, 0.3f, 17, -3.25f, 0x80FF8080u, 340.5f},
-        {WHOLE, 7.6f, -1, 0, 0xFFFFFFFFu, 300},  {REPEAT, 7.6f, -1, 0, 0xFFFFFFFFu, 300},
+        {WHOLE, 0.3f, -1, 0, 0xFFFFFFFFu, 300},   {REPEAT, 0.3f, -1, 0, 0xFFFFFFFFu, 300},
+        {PART, 0.3f, 5, 0.5f, 0xFFFFFFFFu, 300},  {REPEAT, 0.3f, 5, 0.5f, 0xFFFFFFFFu, 300},
+        {PART, 0.3f, 5, 0.5f, 0x80FF8080u, 300},  {PART, 0.3f, 17, -3.25f, 0x80FF8080u, 340.5f},
+        {WHOLE, 7.6f, -1, 0, 0xFFFFFFFFu, 300},   {REPEAT, 7.6f, -1, 0, 0xFFFFFFFFu, 300},
         {PART, 7.6f, 63, 1.7f, 0xFFFFFFFFu, 300},
     };
     auto draw = [&](const FRAME& f, i64& fragments) {
@@ -324,7 +325,9 @@ TEST_F(GlRenderTest, FramesFilledOnlyWhereTheyChangedGiveThePicturesOfFramesFill
                 EXPECT_EQ(presented, 1u);
                 EXPECT_LT(fragments * 20, whole) << "a few quads cost as much as the frame";
                 break;
-            case WHOLE: EXPECT_EQ(presented, 1u); break;
+            case WHOLE:
+                EXPECT_EQ(presented, 1u);
+                break;
         }
     }
 }

@@ -49,7 +49,7 @@ private:
     bool m_is_resizable = false;
     bool m_gone_told = false;  ///< the window's destruction from outside was reported as a close
     SDL_Window* m_window = nullptr;
-    bool m_x11_size_known = false;  ///< m_x11_width/height hold the server's size (asked once, then configure events)
+    bool m_x11_size_known = false;  ///< the two below hold the server's size (asked once, then from events)
     i32 m_x11_width = 0;
     i32 m_x11_height = 0;
     std::deque<std::pair<wchar_t, bool>> m_pending_text;  ///< character, part of a commit
