@@ -1,21 +1,28 @@
-// The editor's own hooks: the game's folders are mounted as the game mounts them, one board with
-// the first tile set is made and stays in editor mode; Escape (or closing the window) ends it.
+// The editor's own hooks: the game's folders are mounted and checked as the game does it, one board
+// with the first tile set is made and stays in editor mode; Escape (or closing the window) ends it.
 
 #include "editor_entry.h"
 
 #include "core/board.h"
 #include "core/editor_panel.h"
 #include "core/sound_bank.h"
+#include "core/xml_ref.h"
 #include "shell/game_manager.h"
 
 #include <kov/callback.h>
 #include <kov/engine.h>
 #include <kov/linebox.h>
+#include <kov/localization.h>
 #include <kov/render.h>
 #include <kov/repository.h>
+#include <kov/window.h>
+
+#include <pugixml.hpp>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace KOV {
 namespace {
@@ -27,19 +34,30 @@ struct EDITOR_RUN {
 };
 EDITOR_RUN s_editor;
 
+// The editor's window is named as the game's, as the editor of it.
+void SetEditorTitle() {
+    pugi::xml_document* strings = GetXmlByName("strings.xml");
+    if (strings == nullptr || g_window == nullptr) {
+        ReleaseXmlReference(strings);
+        return;
+    }
+    KC_LOCALIZATION_TABLE table;
+    table.Load(*strings);
+    ReleaseXmlReference(strings);
+    std::string title = table.Get("editor_txt_window");
+    const std::size_t at = title.find("%s");
+    if (at != std::string::npos) title.replace(at, 2, table.Get("windowname_windows_premium"));
+    g_window->SetTitle(pugi::as_wide(title));
+}
+
 i32 EditorInit(uintptr_t) {
-    RegisterGameFolders();
     g_engine->m_update_rate = 120;
     g_engine->m_draw_rate = 60;
-    g_repository->Load("", "");
-    g_repository->Load("data", "");
-    // The board takes its cursor and free/blocked pictures as it is made: mount their folders first.
-    g_repository->Load("data/editor/", "");
-    g_repository->Load("data/buttons/", "");
-    // The panel's texts come from the game's strings table.
-    std::string why;
-    if (!SelectLanguage(&why))
-        std::fprintf(stderr, "editor: %s; the panel shows its texts' keys\n", why.c_str());
+    // The game's own check, and the editor's folders and pictures with it: without them the board
+    // would be empty outlines on black. The board takes its pictures as it is made.
+    std::vector<std::string> pictures(std::begin(EDITOR_PICTURES), std::end(EDITOR_PICTURES));
+    if (!MountAndCheckGameData({"data/editor/", "data/buttons/"}, pictures)) return -1;
+    SetEditorTitle();
     g_sound_bank = new SOUND_BANK(false);
     if (g_render != nullptr) g_render->m_clear_color = KC_COLOR(0xFF000000u);
     s_editor.board = new MAHJONG_BOARD("1", nullptr, 0, 0, nullptr);

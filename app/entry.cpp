@@ -14,12 +14,13 @@ void InstallEntrySlots() {
     g_on_quit = NewCallback([](uintptr_t) { return QuitProgram(); });
 }
 
-int RunProgram() {
+int RunProgram(void (*at_engine_end)()) {
     KC_SDL_PLATFORM platform;
     KC_PLATFORM* previous = GetPlatform();
     SetPlatform(&platform);
     const i32 result = EngineEntry();
     EndEngineRun();
+    if (at_engine_end != nullptr) at_engine_end();
     SetPlatform(previous);
     return result;
 }

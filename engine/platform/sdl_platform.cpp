@@ -33,6 +33,7 @@ void PrintMessageToStderr(const std::string& caption, const std::string& text) {
 }
 
 bool MessagesGoToStderr() {
+    if (X11ConnectionLost()) return true;
     const char* mode = std::getenv("KOV_MESSAGE_BOX");
     if (mode != nullptr && std::strcmp(mode, "stderr") == 0) {
         return true;

@@ -7,6 +7,8 @@
 
 #include "libraries.h"
 
+#include <kov/engine.h>
+
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -59,6 +61,17 @@ int OnX11Error(Display* display, XErrorEvent* error) {
     return s_previous_x11_handler != nullptr ? s_previous_x11_handler(display, error) : 0;
 }
 
+// The server ended or closed our connection (the window's client killed, a logout). Xlib ends the
+// process once this returns, without the exit save and into the exit's destructors while other
+// threads still run; the run ends here instead, touching neither the display nor GL again.
+bool s_x11_connection_lost = false;
+XIOErrorHandler s_previous_x11_io_handler = nullptr;
+
+int OnX11ConnectionLost(Display*) {
+    s_x11_connection_lost = true;  // a box from here on would open a new connection and wait
+    EndRunWithoutDisplay();
+}
+
 void WatchX11Window(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -67,12 +80,16 @@ void WatchX11Window(SDL_Window* window) {
     s_x11_window_gone = s_x11_window_in_doubt = false;
     XErrorHandler previous = XSetErrorHandler(&OnX11Error);
     if (previous != &OnX11Error) s_previous_x11_handler = previous;
+    XIOErrorHandler previous_io = XSetIOErrorHandler(&OnX11ConnectionLost);
+    if (previous_io != &OnX11ConnectionLost) s_previous_x11_io_handler = previous_io;
 }
 
 void StopWatchingX11Window() {
     if (s_x11_window == 0) return;
     XSetErrorHandler(s_previous_x11_handler);
     s_previous_x11_handler = nullptr;
+    XSetIOErrorHandler(s_previous_x11_io_handler);
+    s_previous_x11_io_handler = nullptr;
     s_x11_window = 0;
 }
 
@@ -425,6 +442,10 @@ bool KC_SDL_WINDOW::Translate(const SDL_Event& sdl, KC_WINDOW_EVENT& event) {
         case SDL_SYSWMEVENT: return TranslateX11Event(sdl, event);
         default: return false;
     }
+}
+
+bool X11ConnectionLost() {
+    return s_x11_connection_lost;
 }
 
 bool KC_SDL_WINDOW::WindowGone() {

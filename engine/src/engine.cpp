@@ -10,9 +10,12 @@
 #include <kov/timer.h>
 #include <kov/window.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace KOV {
@@ -155,27 +158,66 @@ void UpdateStep() {
     }
 }
 
+namespace {
+
+// The cap holds over every second-long window, not only over the seconds it measures: a frame
+// may come only when the frame a whole cap before it is at least a second old.
+bool SecondHasRoom(const KC_ENGINE& e, u32 now_ms) {
+    if (e.m_recent_frames.size() < static_cast<std::size_t>(e.m_draw_rate)) return true;
+    return now_ms - e.m_recent_frames[e.m_oldest_frame] >= 1000u;
+}
+
+void RememberFrame(KC_ENGINE& e, u32 now_ms) {
+    const auto cap = static_cast<std::size_t>(e.m_draw_rate);
+    std::vector<u32>& ring = e.m_recent_frames;
+    if (ring.size() > cap || (ring.size() < cap && e.m_oldest_frame != 0)) {  // the cap was changed
+        ring.clear();
+        e.m_oldest_frame = 0;
+    }
+    if (ring.size() < cap) {
+        ring.reserve(cap);
+        ring.push_back(now_ms);
+        return;
+    }
+    ring[e.m_oldest_frame] = now_ms;
+    e.m_oldest_frame = (e.m_oldest_frame + 1) % cap;
+}
+
+// Counts the frame drawn and sets when the next one is due.
+void CountFrame(KC_ENGINE& e, f32 period) {
+    e.m_frame_count += 1;
+    if (e.m_draw_rate > 0) RememberFrame(e, e.m_draw_timer.m_last_ms);
+    // A frame a whole period late (a stall) sets the pace afresh from now: the missed frames are
+    // dropped, not drawn back to back.
+    e.m_next_frame_time += period;
+    if (e.m_next_frame_time <= e.m_draw_time) e.m_next_frame_time = e.m_draw_time + period;
+    if (e.m_draw_time >= 1.0f) {
+        e.m_fps = e.m_frame_count;
+        e.m_frame_count = 0;
+        // The few milliseconds past the second stay, so the seconds keep step with the clock; after
+        // a stall across seconds the count starts afresh.
+        const f32 kept = e.m_draw_time - 1.0f > period ? 0.0f : e.m_draw_time - 1.0f;
+        e.m_next_frame_time -= e.m_draw_time - kept;
+        e.m_draw_time = kept;
+    }
+}
+
+}  // namespace
+
 void DrawStep() {
     KC_ENGINE& e = Engine();
     // Real time since the last pass: adding the last update's step on every pass, also on passes
     // with no update, ran the draw clock ahead of the wall clock and let the cap through.
     e.m_draw_time += e.m_draw_timer.Tick();
     const f32 period = e.m_draw_rate != 0 ? 1.0f / static_cast<f32>(e.m_draw_rate) : 0.0f;
-    if (e.m_draw_rate != 0 && static_cast<f32>(e.m_frame_count + 1) * period > e.m_draw_time) {
+    if (e.m_draw_rate != 0 &&
+        (e.m_draw_time < e.m_next_frame_time || !SecondHasRoom(e, e.m_draw_timer.m_last_ms))) {
         return;
     }
     if (g_render == nullptr || g_render->BeginFrame() != KC_RESULT_OK) {
         return;
     }
-    e.m_frame_count += 1;
-    if (e.m_draw_time >= 1.0f) {
-        e.m_fps = e.m_frame_count;
-        // The few milliseconds past the second stay, so the seconds keep step with the clock; after
-        // a stall the count starts afresh instead of drawing the missed frames back to back.
-        e.m_draw_time -= 1.0f;
-        if (e.m_draw_time > period) e.m_draw_time = 0.0f;
-        e.m_frame_count = 0;
-    }
+    CountFrame(e, period);
     FireSlot(g_on_draw);
     g_render->EndFrame();
 }
@@ -187,6 +229,7 @@ void RunMainLoop() {
     KC_ENGINE& e = Engine();
     e.m_sound_thread = StartSoundThread();
     e.m_running = 1;
+    e.m_exit_save_due = 1;
     FireSlot(g_on_loop_start);
     while (e.m_running != 0) {
         UpdateStep();
@@ -195,6 +238,7 @@ void RunMainLoop() {
         }
         DrawStep();
     }
+    e.m_exit_save_due = 0;
     FireSlot(g_on_exit);
 }
 
@@ -214,6 +258,27 @@ i32 RunOneFrame() {
 i32 QuitProgram() {
     EndEngineRun();  // the sound thread must not call the audio library during the exit
     std::exit(KC_EXIT_CODE);
+}
+
+// Reached from inside the call that found the display gone. The exit's own work is left out: the
+// sound thread, OpenAL's mixer and the GL driver's threads still run, and the static destructors
+// and atexit handlers (OpenAL's among them) would pull their locks and devices away under them.
+void EndRunWithoutDisplay() {
+    static std::atomic<std::thread::id> s_ending{};
+    static std::mutex s_one_end;
+    if (s_ending.load() == std::this_thread::get_id())
+        std::_Exit(KC_DISPLAY_LOST_STATUS);  // the save met it again
+    s_one_end.lock();  // never given back: a second thread waits here for the first one's end
+    s_ending.store(std::this_thread::get_id());
+    std::fprintf(stderr, "Error: the connection to the display was lost; the game ends.\n");
+    std::fflush(stderr);
+    KC_ENGINE& e = Engine();
+    if (e.m_exit_save_due != 0) {
+        e.m_exit_save_due = 0;
+        FireSlot(g_on_exit);
+    }
+    std::fflush(nullptr);
+    std::_Exit(KC_DISPLAY_LOST_STATUS);
 }
 
 i32 ReleaseTextureHandle(uintptr_t handle) {

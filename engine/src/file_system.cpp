@@ -126,7 +126,9 @@ const char* KC_FILE_SYSTEM::GetAppDataFolder() {
     static std::string folder;
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    if (xdg && *xdg) {
+    // Only an absolute path counts: a relative one would resolve inside "Resources", where the
+    // engine has gone by now.
+    if (xdg && *xdg == '/') {
         folder = xdg;
     } else if (home && *home) {
         folder = std::string(home) + "/.local/share";

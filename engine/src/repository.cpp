@@ -220,21 +220,21 @@ i32 KC_REPOSITORY::LoadSubRepository(const std::string& name, const std::string&
     return KC_RESULT_OK;
 }
 
-KC_MOUNT_STATE KC_REPOSITORY::CheckMount(const std::string& name, const std::string& password) const {
+KC_MOUNT_CHECK KC_REPOSITORY::CheckMount(const std::string& name, const std::string& password) const {
     const std::string path = m_files->m_resources_path + name;
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         std::vector<std::string> names;
         KC_FILE_SYSTEM::ListDirectory(path, names, KC_LIST_FILES, "*");
-        return names.empty() ? KC_MOUNT_EMPTY : KC_MOUNT_OK;
+        return KC_MOUNT_CHECK::Of(names.empty() ? KC_MOUNT_EMPTY : KC_MOUNT_OK);
     }
-    if (!std::filesystem::exists(path, ec)) return KC_MOUNT_MISSING;
-    if (KC_FILE_SYSTEM::GetArchiveType(path) != KC_ZIP_ARCHIVE) return KC_MOUNT_NOT_ARCHIVE;
+    if (!std::filesystem::exists(path, ec)) return KC_MOUNT_CHECK::Of(KC_MOUNT_MISSING);
+    if (KC_FILE_SYSTEM::GetArchiveType(path) != KC_ZIP_ARCHIVE) return KC_MOUNT_CHECK::Of(KC_MOUNT_NOT_ARCHIVE);
     const KC_ZIP_READER zip(path);
-    if (!zip.IsOpen()) return KC_MOUNT_DAMAGED;
+    if (!zip.IsOpen()) return KC_MOUNT_CHECK::Of(KC_MOUNT_DAMAGED);
     std::vector<std::string> names;
     zip.AppendNames(names);
-    if (names.empty()) return KC_MOUNT_EMPTY;
+    if (names.empty()) return KC_MOUNT_CHECK::Of(KC_MOUNT_EMPTY);
     return zip.CheckPassword(password);
 }
 

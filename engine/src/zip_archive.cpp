@@ -5,10 +5,13 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -47,11 +50,15 @@ i32 ReadExactly(zip_file_t* file, u8* bytes, zip_uint64_t size) {
     return zip_fread(file, &extra, 1) == 0 ? KC_RESULT_OK : KC_RESULT_FAIL;
 }
 
+std::string ErrorWords(zip_error_t* error) {
+    const char* words = zip_error_strerror(error);
+    return words != nullptr ? words : "read error";
+}
+
 // Why the bytes of an opened entry could not be read, in libzip's words ("CRC error").
 std::string ReadFailure(zip_file_t* file, i32 result) {
     if (result == KC_RESULT_BUSY) return "shorter than its size";
-    const char* words = zip_error_strerror(zip_file_get_error(file));
-    return words != nullptr ? words : "read error";
+    return ErrorWords(zip_file_get_error(file));
 }
 
 std::string Damaged(const std::string& why) {
@@ -62,40 +69,53 @@ bool IsEncrypted(const zip_stat_t& stat) {
     return (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE;
 }
 
-// The smallest encrypted entry, the cheapest to read whole; false when no entry is encrypted.
-bool FindSmallestEncrypted(zip_t* archive, zip_uint64_t& index) {
+// The encrypted entries that can be read, smallest (cheapest to read whole) first.
+std::vector<zip_uint64_t> EncryptedBySize(zip_t* archive) {
+    std::vector<std::pair<zip_uint64_t, zip_uint64_t>> sized;  // size, index
     const zip_int64_t count = zip_get_num_entries(archive, 0);
-    zip_uint64_t smallest = KC_MAX_ZIP_ENTRY_SIZE + 1;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
         zip_stat_init(&stat);
         const auto at = static_cast<zip_uint64_t>(i);
         if (zip_stat_index(archive, at, 0, &stat) != 0 || !IsEncrypted(stat)) continue;
         if (zip_encryption_method_supported(stat.encryption_method, 0) == 0) continue;
-        if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size < smallest) {
-            smallest = stat.size;
-            index = at;
-        }
+        if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size <= KC_MAX_ZIP_ENTRY_SIZE) sized.emplace_back(stat.size, at);
     }
-    return smallest <= KC_MAX_ZIP_ENTRY_SIZE;
+    std::sort(sized.begin(), sized.end());
+    std::vector<zip_uint64_t> indices;
+    for (const auto& [size, index] : sized) indices.push_back(index);
+    return indices;
 }
 
 bool IsPasswordError(int code) {
     return code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD;
 }
 
-// Reads to the end, so that libzip checks the CRC; a wrong password that slips past the one-byte
-// check of traditional encryption (one in 256) fails here, as garbage that does not inflate or as a
-// wrong CRC.
-KC_MOUNT_STATE ReadToEnd(zip_file_t* file) {
+// How one encrypted entry read with the password.
+struct ENTRY_TRY {
+    bool read = false;    // whole, its CRC right
+    bool opened = false;  // the password passed the entry's one-byte check
+    std::string why;      // libzip's words when it did not read
+};
+
+// Reads to the end, so that libzip checks the CRC. A wrong password that slips past the one-byte
+// check of traditional encryption (one in 256) fails here as garbage that does not inflate or as a
+// wrong CRC, just as damage does: only another entry that reads tells the two apart.
+ENTRY_TRY TryEntry(zip_t* archive, zip_uint64_t index, const std::string& password) {
+    ENTRY_TRY result;
+    const ZipFile file(zip_fopen_index_encrypted(archive, index, 0, password.c_str()));
+    if (!file) {
+        result.why = ErrorWords(zip_get_error(archive));
+        return result;
+    }
+    result.opened = true;
     u8 buffer[4096];
     zip_int64_t got = 0;
-    while ((got = zip_fread(file, buffer, sizeof buffer)) > 0) {
+    while ((got = zip_fread(file.get(), buffer, sizeof buffer)) > 0) {
     }
-    if (got == 0) return KC_MOUNT_OK;
-    const int code = zip_error_code_zip(zip_file_get_error(file));
-    const bool garbage = code == ZIP_ER_CRC || code == ZIP_ER_COMPRESSED_DATA || code == ZIP_ER_ZLIB;
-    return IsPasswordError(code) || garbage ? KC_MOUNT_WRONG_PASSWORD : KC_MOUNT_DAMAGED;
+    result.read = got == 0;
+    if (!result.read) result.why = ErrorWords(zip_file_get_error(file.get()));
+    return result;
 }
 
 }  // namespace
@@ -140,17 +160,29 @@ void KC_ZIP_READER::AppendNames(std::vector<std::string>& names) const {
     }
 }
 
-KC_MOUNT_STATE KC_ZIP_READER::CheckPassword(const std::string& password) const {
-    if (!m_zip) return KC_MOUNT_DAMAGED;
-    zip_uint64_t index = 0;
-    if (!FindSmallestEncrypted(m_zip, index)) return KC_MOUNT_OK;
-    if (password.empty()) return KC_MOUNT_WRONG_PASSWORD;
-    const ZipFile file(zip_fopen_index_encrypted(m_zip, index, 0, password.c_str()));
-    if (!file) {
-        return IsPasswordError(zip_error_code_zip(zip_get_error(m_zip))) ? KC_MOUNT_WRONG_PASSWORD
-                                                                         : KC_MOUNT_DAMAGED;
+KC_MOUNT_CHECK KC_ZIP_READER::CheckPassword(const std::string& password) const {
+    if (!m_zip) return KC_MOUNT_CHECK::Of(KC_MOUNT_DAMAGED);
+    const std::vector<zip_uint64_t> entries = EncryptedBySize(m_zip);
+    if (entries.empty()) return KC_MOUNT_CHECK::Of(KC_MOUNT_OK);
+    if (password.empty()) return KC_MOUNT_CHECK::Of(KC_MOUNT_WRONG_PASSWORD);
+    KC_MOUNT_CHECK check = KC_MOUNT_CHECK::Of(KC_MOUNT_WRONG_PASSWORD);
+    bool failed_after_opening = false;  // the failure kept is one that passed the one-byte check
+    for (const zip_uint64_t index : entries) {
+        const ENTRY_TRY tried = TryEntry(m_zip, index, password);
+        if (tried.read) {
+            check.password_read = true;
+            check.state = check.entry.empty() ? KC_MOUNT_OK : KC_MOUNT_DAMAGED;
+            return check;
+        }
+        // An entry the password opened and could not read is the likelier damage, if damage it is.
+        if (check.entry.empty() || (tried.opened && !failed_after_opening)) {
+            const char* name = zip_get_name(m_zip, index, ZIP_FL_ENC_RAW);
+            check.entry = name != nullptr ? name : "";
+            check.why = tried.opened ? tried.why : "its encryption header is damaged";
+            failed_after_opening = tried.opened;
+        }
     }
-    return ReadToEnd(file.get());
+    return check;
 }
 
 // Said once per entry: every later look-up of it tries again.

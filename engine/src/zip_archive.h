@@ -31,9 +31,11 @@ public:
     // memory). An entry that is listed but cannot be opened or read whole (its CRC included) is -1
     // and said on stderr with its mount and name, once per entry.
     i32 ReadEntry(KC_RESOURCE& resource) const;
-    // Whether `password` opens the archive's encrypted entries: the smallest one is read whole,
-    // CRC included. KC_MOUNT_OK also when nothing is encrypted.
-    KC_MOUNT_STATE CheckPassword(const std::string& password) const;
+    // Whether `password` opens the archive's encrypted entries: they are read whole, CRC included,
+    // smallest first, until one reads. One that reads shows the password right, and any smaller
+    // one that failed is damaged; none that reads is a wrong password. KC_MOUNT_OK also when
+    // nothing is encrypted.
+    KC_MOUNT_CHECK CheckPassword(const std::string& password) const;
 
 private:
     void ReportUnreadable(const KC_RESOURCE& resource, u64 index, const std::string& state) const;

@@ -91,8 +91,30 @@ private:
     std::unordered_map<const CHIP*, size_t> m_index;
 };
 
+// Chips that match one another share a class: their face, or any flower, or any season.
+int MatchClass(const CHIP& chip) {
+    if (chip.IsFlower()) return FACE_FLOWERS_FIRST;
+    if (chip.IsSeason()) return FACE_SEASONS_FIRST;
+    return chip.m_face;
+}
+
+// Every pair takes two chips of one class, so a class of odd count always keeps one chip back.
+int CountUnpaired(const std::vector<CHIP*>& chips) {
+    std::unordered_map<int, int> counts;
+    for (const CHIP* chip : chips) ++counts[MatchClass(*chip)];
+    int unpaired = 0;
+    for (const auto& [face, count] : counts) unpaired += count % 2;
+    return unpaired;
+}
+
 }  // namespace
 
 SOLVE_RESULT SolveBoard(const std::vector<CHIP*>& chips, long budget) {
+    // One chip may stay behind; two or more that no pair can take leave nothing to search for.
+    if (const int unpaired = CountUnpaired(chips); unpaired > 1) {
+        SOLVE_RESULT result;
+        result.unpaired = unpaired;
+        return result;
+    }
     return SOLVER(chips, budget).Run();
 }

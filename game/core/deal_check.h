@@ -17,9 +17,10 @@ bool ReplayClears(const std::vector<CHIP*>& chips, const std::vector<std::pair<C
 struct SOLVE_RESULT {
     bool solved = false;     ///< a clearing order was found
     bool exhausted = false;  ///< the search ran out of budget before it could decide
+    int unpaired = 0;        ///< chips whose face no other chip left can match; above 1 no order exists
     std::vector<std::pair<CHIP*, CHIP*>> order;
 };
 
 /// Searches for an order that clears `chips` (their faces as they are), taking free matching pairs;
-/// gives up after `budget` pairs placed.
+/// gives up after `budget` pairs placed. Faces that cannot all be paired are told by counting, at once.
 SOLVE_RESULT SolveBoard(const std::vector<CHIP*>& chips, long budget = 2000000);

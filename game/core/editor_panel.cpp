@@ -167,8 +167,14 @@ void EDITOR_PANEL::UpdateFocus() {
             child->m_focused = 0;
         }
     }
-    // A character the full name box refuses is said on the message line, not dropped in silence.
     const wchar_t typed = g_input->m_chars[0];
+    // A number field that shows 0 holds no number typed yet: the first digit typed replaces it.
+    for (KC_GUI_LINEBOX* box : {m_specials_box, m_task1_value_box, m_task2_value_box}) {
+        if (box->m_focused != 0 && box->m_enabled != 0 && box->m_text == L"0" && box->m_caret == 1 &&
+            typed >= L'0' && typed <= L'9' && !KC_INPUT::IsNavigationKey(g_input->m_last_key))
+            box->Clear();
+    }
+    // A character the full name box refuses is said on the message line, not dropped in silence.
     const bool typing = m_name_box->m_focused != 0 && m_name_box->m_enabled != 0 && typed >= 32 &&
                         g_input->m_last_key != ' ' && !KC_INPUT::IsNavigationKey(g_input->m_last_key);
     const std::size_t length = m_name_box->m_text.size();

@@ -23,6 +23,17 @@ class KC_TOGGLE_BUTTON;
 struct KC_TEXTURE;
 }  // namespace KOV
 
+/// Every picture the editor shows: the board's free and blocked tiles, then the panel's.
+inline constexpr const char* EDITOR_PICTURES[] = {
+    "data/editor/ free-chip.png",     "data/editor/ empty-chip.png",  "data/editor/ editMenuBack.png",
+    "data/editor/ save_btn.png",      "data/editor/ BTN_load.png",    "data/editor/ BTN_clear.png",
+    "data/editor/ lvl_up.png",        "data/editor/ lvl_dwn.png",     "data/editor/ bonus_btn.png",
+    "data/editor/ spec_btn.png",      "data/editor/ normal_btn.png",  "data/editor/ editor_textbox.png",
+    "data/editor/ tooltip-bubble.png", "data/editor/ circle.png",     "data/editor/ money.png",
+    "data/editor/ time.png",          "data/editor/ walk.png",        "data/buttons/ checkbox.png",
+    "data/buttons/ BTN_4.png",
+};
+
 /// The face the palette starts on and the one it offers last: a tile whose face the deal chooses.
 inline constexpr KOV::i32 EDITOR_FREE_FACE = 42;
 

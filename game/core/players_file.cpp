@@ -21,6 +21,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -32,27 +33,39 @@ void Alert(PLAYERS_FILE_PROBLEM problem, const std::string& detail) {
     if (g_players_file_alert) g_players_file_alert(problem, detail);
 }
 
+enum READ_RESULT { READ_DONE, READ_NOTHING_THERE, READ_FAILED };
+
 // The whole file, opened without waiting (a FIFO would block an open for reading until a writer
-// came) and read only when it is a regular file. False when it is not one or cannot be read.
-bool ReadRegularFile(const std::string& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+// came) and read only when it is a regular file. Nothing there: no file, or something that is
+// not one. Failed: a file that is there but cannot be read (`why` names the cause).
+READ_RESULT ReadRegularFile(const std::string& path, std::string& text, std::string* why = nullptr) {
     text.clear();
+    const auto failed = [why](int error) {
+        if (why != nullptr) *why = std::string("cannot be read: ") + std::strerror(error);
+        return READ_FAILED;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? READ_NOTHING_THERE : failed(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return READ_NOTHING_THERE;
+    }
     char buf[65536];
-    while (ok) {
+    for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            ok = false;
-            break;
+            const int error = errno;
+            ::close(fd);
+            text.clear();
+            return failed(error);
         }
         text.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
-    return ok;
+    return READ_DONE;
 }
 
 // The deepest elements the game writes are a player's bonus, ability and best-score records.
@@ -78,11 +91,14 @@ bool NestedTooDeep(const pugi::xml_document& doc) {
     return false;
 }
 
-// Parses without side effects: missing (or not a regular file), read, or damaged.
+// Parses without side effects: missing (or not a regular file), unreadable, read, or damaged.
 PLAYERS_FILE_STATE ParsePlayersFile(const std::string& path, pugi::xml_document& doc, std::string* why) {
     doc.reset();
     std::string text;
-    if (path.empty() || !ReadRegularFile(path, text)) return PLAYERS_FILE_MISSING;
+    if (path.empty()) return PLAYERS_FILE_MISSING;
+    const READ_RESULT read = ReadRegularFile(path, text, why);
+    if (read == READ_NOTHING_THERE) return PLAYERS_FILE_MISSING;
+    if (read == READ_FAILED) return PLAYERS_FILE_UNREADABLE;
     const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
     if (parsed && !NestedTooDeep(doc)) return PLAYERS_FILE_READ;
     doc.reset();
@@ -132,13 +148,19 @@ bool CutNames(pugi::xml_document& doc) {
     return changed;
 }
 
-// Keeps the first PLAYERS_LIMIT players and cuts every name; true when anything changed.
+// Keeps PLAYERS_LIMIT players in the file's order, the last player (as `lastplayer` names them)
+// among them wherever they stand, and cuts every name; true when anything changed.
 bool TrimPlayers(pugi::xml_document& doc) {
     bool changed = CutNames(doc);
+    const pugi::xml_node last =
+        doc.find_child_by_attribute("player", "name", doc.child("lastplayer").attribute("lpname").value());
+    const std::size_t others = last ? PLAYERS_LIMIT - 1 : PLAYERS_LIMIT;
     std::size_t kept = 0;
     for (pugi::xml_node player = doc.child("player"); player;) {
         const pugi::xml_node next = player.next_sibling("player");
-        if (kept < PLAYERS_LIMIT) {
+        if (player == last) {
+            // kept, and counted apart
+        } else if (kept < others) {
             ++kept;
         } else {
             doc.remove_child(player);
@@ -274,6 +296,8 @@ PLAYERS_FILE_STATE ReadPlayersFile(const std::string& path, pugi::xml_document& 
         std::fprintf(stderr, "players file %s: %s\n", path.c_str(), why.c_str());
         const std::string aside = MovePlayersFileAside(path);
         if (notes != nullptr) notes->aside = aside;
+    } else if (state == PLAYERS_FILE_UNREADABLE) {
+        if (notes != nullptr) notes->why = why;
     } else if (state == PLAYERS_FILE_READ) {
         const bool trimmed = TrimPlayers(doc);
         if (notes != nullptr) notes->trimmed = trimmed;
@@ -308,10 +332,97 @@ std::string LockName(const std::string& path) {
     return ((ec ? given.parent_path() : folder) / given.filename()).string() + ".lock";
 }
 
+enum LOCK_RESULT { LOCK_TAKEN, LOCK_HELD_ELSEWHERE, LOCK_FAILED };
+
+// An exclusive lock on what `fd` opened, taken without waiting.
+LOCK_RESULT LockDescriptor(int fd) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        return errno == EWOULDBLOCK ? LOCK_HELD_ELSEWHERE : LOCK_FAILED;
+    }
+    return LOCK_TAKEN;
+}
+
+bool InUse(const std::string& path) {
+    std::fprintf(stderr, "players file %s: another copy of the game is using it\n", path.c_str());
+    Alert(PLAYERS_FILE_IN_USE, path);
+    return false;
+}
+
+// The guard cannot be had while saves could be: the copy is refused, told the real cause.
+bool NoLock(const std::string& path, const std::string& lock, const std::string& why) {
+    std::fprintf(stderr, "players file %s: cannot take the lock %s: %s\n", path.c_str(), lock.c_str(),
+                 why.c_str());
+    Alert(PLAYERS_FILE_NO_LOCK, lock + ": " + why);
+    return false;
+}
+
+bool FolderWritable(const std::string& path) {
+    return ::access(fs::path(path).parent_path().c_str(), W_OK) == 0;
+}
+
+// The lock file, made where missing; -1 with `why` set when it cannot be opened as a file.
+int OpenLockFile(const std::string& lock, std::string& why) {
+    struct stat st {};
+    if (::lstat(lock.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        why = "something that is not a file is in its place";
+        return -1;
+    }
+    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    // One left by another user may still be locked through reading.
+    if (fd < 0 && errno == EACCES) fd = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = "something that is not a file is in its place";
+        return -1;
+    }
+    return fd;
+}
+
+// Whether another copy holds what a players file reached through a link leads to: the lock of
+// the copies that run on that file itself, when one was made there, and the file. Both are held
+// by this copy until it ends, and nothing is made beside them. Other faults say nothing here:
+// this copy's own lock is the guard.
+LOCK_RESULT LockLinkTarget(const std::string& path, std::vector<int>& fds) {
+    std::error_code ec;
+    const fs::path target = fs::canonical(path, ec);
+    if (ec) return LOCK_FAILED;
+    const std::string lock = target.string() + ".lock";
+    struct stat st {};
+    const int lock_fd = ::lstat(lock.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+                            ? ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                            : -1;
+    const int file_fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    LOCK_RESULT result = LOCK_TAKEN;
+    for (const int fd : {lock_fd, file_fd}) {
+        if (fd < 0) continue;
+        fds.push_back(fd);
+        if (LockDescriptor(fd) == LOCK_HELD_ELSEWHERE) result = LOCK_HELD_ELSEWHERE;
+    }
+    return result;
+}
+
+// Whether a copy on a link to this file holds the file itself; the lock is not kept.
+bool HeldThroughALink(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = LockDescriptor(fd) == LOCK_HELD_ELSEWHERE;
+    ::close(fd);
+    return held;
+}
+
+void CloseAll(const std::vector<int>& fds) {
+    for (const int fd : fds) ::close(fd);
+}
+
 }  // namespace
 
 bool LockPlayersFile(const std::string& path) {
-    static std::map<std::string, int> held;  // one lock per file, kept open until the process ends
+    static std::map<std::string, std::vector<int>> held;  // kept open until the process ends
     if (path.empty()) return true;
     if (NotAFile(path)) {
         // It can be neither read nor saved; the set-up says so.
@@ -320,29 +431,36 @@ bool LockPlayersFile(const std::string& path) {
     }
     std::string error;
     if (!MakeFolders(path, error)) {
+        // Nothing can be saved there either, so no copy can write over another's; the saves say so.
         std::fprintf(stderr, "players file %s: %s\n", path.c_str(), error.c_str());
         return true;
     }
     const std::string lock = LockName(path);
     if (held.count(lock) != 0) return true;
-    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = OpenLockFile(lock, error);
     if (fd < 0) {
-        // Nothing can be written there either; the saves will say so.
-        std::fprintf(stderr, "players file %s: cannot make the lock %s: %s\n", path.c_str(), lock.c_str(),
-                     std::strerror(errno));
-        return true;
+        if (!FolderWritable(path)) {
+            std::fprintf(stderr, "players file %s: cannot make the lock %s: %s\n", path.c_str(), lock.c_str(),
+                         error.c_str());
+            return true;
+        }
+        return NoLock(path, lock, error);
     }
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        const bool in_use = errno == EWOULDBLOCK;
-        std::fprintf(stderr, "players file %s: %s\n", path.c_str(),
-                     in_use ? "another copy of the game is using it" : std::strerror(errno));
-        ::close(fd);
-        if (!in_use) return true;
-        Alert(PLAYERS_FILE_IN_USE, path);
-        return false;
+    std::vector<int> fds{fd};
+    const LOCK_RESULT own = LockDescriptor(fd);
+    if (own != LOCK_TAKEN) {
+        const int cause = errno;
+        CloseAll(fds);
+        if (own == LOCK_HELD_ELSEWHERE) return InUse(path);
+        return NoLock(path, lock, std::strerror(cause));
     }
-    held[lock] = fd;
+    struct stat st {};
+    const bool link = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    if (link ? LockLinkTarget(path, fds) == LOCK_HELD_ELSEWHERE : HeldThroughALink(path)) {
+        CloseAll(fds);
+        return InUse(path);
+    }
+    held[lock] = fds;
     return true;
 }
 
@@ -377,12 +495,20 @@ void RemoveStaleTempFiles(const std::string& path) {
 
 bool WritePlayersDocument(const pugi::xml_document& doc, const std::string& path) {
     std::string error;
+    std::string backup_error;
     const std::string backup = path + ".bak";
-    if (path.empty() || !WriteFileReplacing(path, Serialize(doc), &backup, error)) {
+    // The folders are made again when they went while the game ran, as the start makes them.
+    if (path.empty() || !MakeFolders(path, error) ||
+        !WriteFileReplacing(path, Serialize(doc), &backup, error, &backup_error)) {
         if (path.empty()) error = "no path";
         std::fprintf(stderr, "players file %s not saved: %s\n", path.c_str(), error.c_str());
         Alert(PLAYERS_FILE_NOT_SAVED, path + ": " + error);
         return false;
+    }
+    if (!backup_error.empty()) {
+        std::fprintf(stderr, "players file %s saved without its backup: %s\n", path.c_str(),
+                     backup_error.c_str());
+        Alert(PLAYERS_FILE_NO_BACKUP, path + ": " + backup_error);
     }
     return true;
 }
@@ -394,7 +520,8 @@ std::string CopyPlayersFileAside(const std::string& path) {
     std::string text;
     std::string error;
     const std::string aside = AsideName(path);
-    if (!ReadRegularFile(path, text) || !WriteFileReplacing(aside, text, nullptr, error)) {
+    if (ReadRegularFile(path, text, &error) != READ_DONE ||
+        !WriteFileReplacing(aside, text, nullptr, error)) {
         std::fprintf(stderr, "players file %s cannot be copied aside: %s\n", path.c_str(), error.c_str());
         return std::string();
     }
@@ -426,6 +553,8 @@ bool EnsurePlayersFile(const std::string& path, const pugi::xml_document* templa
     pugi::xml_document doc;
     PLAYERS_FILE_NOTES notes;
     const PLAYERS_FILE_STATE state = ReadPlayersFile(path, doc, &notes);
+    // The player's progress all the same: never moved, trimmed or made anew over it.
+    if (state == PLAYERS_FILE_UNREADABLE) return NotMade(path, (notes.why + "; it is left as it is").c_str());
     if (state == PLAYERS_FILE_READ && doc.child("player")) {
         if (!notes.trimmed) return true;
         std::fprintf(stderr, "players file %s holds more players or longer names than the game keeps\n",
@@ -670,9 +799,12 @@ bool PLAYER_PROFILE::Save(const std::string& path) {
     }
     pugi::xml_document doc;
     std::string why;
-    // A file that does not parse is never written over from what little could be read of it.
-    if (ParsePlayersFile(target, doc, &why) == PLAYERS_FILE_DAMAGED) {
-        std::fprintf(stderr, "players file %s does not parse (%s); not saved over it\n", target.c_str(),
+    // A file that does not parse, or cannot be read, is never written over from what little
+    // could be read of it.
+    const PLAYERS_FILE_STATE state = ParsePlayersFile(target, doc, &why);
+    if (state == PLAYERS_FILE_DAMAGED || state == PLAYERS_FILE_UNREADABLE) {
+        std::fprintf(stderr, "players file %s %s (%s); not saved over it\n", target.c_str(),
+                     state == PLAYERS_FILE_DAMAGED ? "does not parse" : "is there but unreadable",
                      why.c_str());
         Alert(PLAYERS_FILE_NOT_SAVED, target + ": " + why);
         return false;

@@ -39,21 +39,23 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+enum BACKUP_RESULT { BACKUP_KEPT, BACKUP_NOT_KEPT, OLD_FILE_UNREADABLE };
+
 // Keeps the current file under `backup`: a hard link where the file system allows, else a copy.
 // A link is copied, never linked, so the backup is a file of the data folder like the save.
-bool KeepBackup(const std::string& path, const std::string& backup, std::string& error) {
+BACKUP_RESULT KeepBackup(const std::string& path, const std::string& backup, std::string& error) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return true;  // nothing to keep yet
-    const auto fail = [&](const char* what) {
+    if (::lstat(path.c_str(), &st) != 0) return BACKUP_KEPT;  // nothing to keep yet
+    const auto fail = [&](const char* what, BACKUP_RESULT result = BACKUP_NOT_KEPT) {
         error = "cannot keep the previous file as " + backup + ": " + what + std::strerror(errno);
-        return false;
+        return result;
     };
     if (::unlink(backup.c_str()) != 0 && errno != ENOENT) return fail("");
-    if (S_ISREG(st.st_mode) && ::link(path.c_str(), backup.c_str()) == 0) return true;
+    if (S_ISREG(st.st_mode) && ::link(path.c_str(), backup.c_str()) == 0) return BACKUP_KEPT;
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) {
-        if (errno == ENOENT) return true;  // a link to nothing: there is nothing to keep
-        return fail("cannot read it: ");
+        if (errno == ENOENT) return BACKUP_KEPT;  // a link to nothing: there is nothing to keep
+        return fail("cannot read it: ", OLD_FILE_UNREADABLE);
     }
     std::string data;
     char buf[8192];
@@ -65,13 +67,13 @@ bool KeepBackup(const std::string& path, const std::string& backup, std::string&
     const bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
     if (!ok) fail("");
     ::close(fd);
-    return ok;
+    return ok ? BACKUP_KEPT : BACKUP_NOT_KEPT;
 }
 
 }  // namespace
 
 bool WriteFileReplacing(const std::string& path, const std::string& content, const std::string* backup_path,
-                        std::string& error) {
+                        std::string& error, std::string* backup_error) {
     // Beyond a file-size limit a write must fail and be reported, not end the game.
     std::signal(SIGXFSZ, SIG_IGN);
     // What a link points at is only read: the temporary file, the backup and the rename stay in
@@ -104,10 +106,16 @@ bool WriteFileReplacing(const std::string& path, const std::string& content, con
         ::unlink(temp.c_str());
         return false;
     }
-    if (backup_path && !KeepBackup(path, *backup_path, error)) {
+    // The backup is a help, not a condition: a save that cannot keep it is made all the same,
+    // but never over a file that cannot even be read.
+    std::string not_kept;
+    const BACKUP_RESULT backup = backup_path ? KeepBackup(path, *backup_path, not_kept) : BACKUP_KEPT;
+    if (backup == OLD_FILE_UNREADABLE) {
+        error = not_kept;
         ::unlink(temp.c_str());
         return false;
     }
+    if (backup == BACKUP_NOT_KEPT && backup_error) *backup_error = not_kept;
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         error = std::string("cannot rename into place: ") + std::strerror(errno);
         ::unlink(temp.c_str());

@@ -14,6 +14,7 @@
 
 #include <kov/callback.h>
 #include <kov/engine.h>
+#include <kov/file_system.h>
 #include <kov/localization.h>
 #include <kov/platform.h>
 #include <kov/render.h>
@@ -23,6 +24,7 @@
 #include <kov/sprite.h>
 #include <kov/timer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -85,6 +87,11 @@ std::string Text(const KC_LOCALIZATION_TABLE* table, const char* key, const char
 std::string WithName(std::string text, const std::string& name) {
     const std::size_t at = text.find("%s");
     return at == std::string::npos ? text + " " + name : text.replace(at, 2, name);
+}
+
+// How a start-up check names an entry: by its mount and file, as the box shows it.
+std::string EntryName(const KC_RESOURCE& resource) {
+    return resource.m_repository.empty() ? resource.m_file_name : resource.m_repository + " " + resource.m_file_name;
 }
 
 std::string DescribeFailure(const KC_LOCALIZATION_TABLE* table, const MOUNT_FAILURE& failure) {
@@ -155,8 +162,7 @@ std::vector<MOUNT_FAILURE> CheckNeededDocuments() {
             failures.push_back({needed.file, KC_MOUNT_MISSING});
             continue;
         }
-        const std::string name = resource->m_repository.empty() ? std::string(needed.file)
-                                                                : resource->m_repository + " " + needed.file;
+        const std::string name = EntryName(*resource);
         const pugi::xml_document* document = resource->GetXml();
         const char* lack = document != nullptr ? needed.lack(*document) : "it cannot be read as XML";
         if (lack == nullptr) continue;
@@ -164,6 +170,43 @@ std::vector<MOUNT_FAILURE> CheckNeededDocuments() {
         failures.push_back({name, KC_MOUNT_DAMAGED});
     }
     return failures;
+}
+
+// Each picture of `names` that is missing or cannot be read whole (an archive's entry with its CRC).
+// Only its bytes are read, and given back at once: the screens make the picture when they need it.
+std::vector<MOUNT_FAILURE> CheckPictures(const std::vector<std::string>& names) {
+    std::vector<MOUNT_FAILURE> failures;
+    for (const std::string& name : names) {
+        KC_RESOURCE* resource = g_repository->GetResource(name);
+        if (resource == nullptr) {
+            std::fprintf(stderr, "Cannot read the game's data: %s is missing.\n", name.c_str());
+            failures.push_back({name, KC_MOUNT_MISSING});
+            continue;
+        }
+        if (resource->m_loaded != 0) continue;
+        const bool read = g_repository->Files().ReadFile(*resource) == KC_RESULT_OK && resource->Bytes() != nullptr;
+        resource->FreeData();
+        if (read) continue;
+        const std::string entry = EntryName(*resource);
+        std::fprintf(stderr, "Cannot read the game's data: %s cannot be read.\n", entry.c_str());
+        failures.push_back({entry, KC_MOUNT_DAMAGED});
+    }
+    return failures;
+}
+
+// The pictures tiles.xml names: each set's tiles and its button in the options.
+std::vector<std::string> TileSetPictures() {
+    std::vector<std::string> names;
+    const pugi::xml_document* tiles = GetXmlByName("tiles.xml");
+    if (tiles == nullptr) return names;
+    for (const pugi::xml_node set : tiles->child("tiles").children("set")) {
+        for (const char* attribute : {"pic", "options_btn"}) {
+            const char* name = set.attribute(attribute).value();
+            if (*name != 0 && std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+        }
+    }
+    ReleaseXmlReference(tiles);
+    return names;
 }
 
 // The language names one folder under data/localization/, never a path out of it.
@@ -214,21 +257,49 @@ i32 GameMain(uintptr_t) {
     return kGameExitCode;
 }
 
-KC_MOUNT_STATE MountGameData(const std::string& name, const std::string& password) {
+namespace {
+
+// Whether an encrypted entry of the game's data has been read whole with the archive password
+// since the game's folders were mounted: one password opens every archive, so from then on an
+// archive none of whose entries it reads is damaged, not locked by another password.
+bool s_password_read = false;
+
+KC_MOUNT_CHECK MountAndCheck(const std::string& name, const std::string& password) {
     g_repository->Load(name.c_str(), password.c_str());
-    const KC_MOUNT_STATE state = g_repository->CheckMount(name, password);
-    if (state != KC_MOUNT_OK) {
-        std::fprintf(stderr, "Cannot read the game's data: %s %s.\n", name.c_str(), DescribeMountState(state));
-    }
-    return state;
+    KC_MOUNT_CHECK check = g_repository->CheckMount(name, password);
+    if (check.password_read) s_password_read = true;
+    return check;
+}
+
+// What a check means for the game, said on stderr (never the password) when its files cannot be read.
+MOUNT_FAILURE Judge(const std::string& name, const KC_MOUNT_CHECK& check) {
+    MOUNT_FAILURE failure{name, check.state};
+    if (failure.state == KC_MOUNT_WRONG_PASSWORD && s_password_read && !check.entry.empty())
+        failure.state = KC_MOUNT_DAMAGED;
+    if (failure.state == KC_MOUNT_OK) return failure;
+    if (failure.state == KC_MOUNT_DAMAGED && !check.entry.empty()) failure.name += " " + check.entry;
+    const std::string why = failure.state == KC_MOUNT_DAMAGED && !check.why.empty() ? " (" + check.why + ")" : "";
+    std::fprintf(stderr, "Cannot read the game's data: %s %s%s.\n", failure.name.c_str(),
+                 DescribeMountState(failure.state), why.c_str());
+    return failure;
+}
+
+}  // namespace
+
+MOUNT_FAILURE MountGameData(const std::string& name, const std::string& password) {
+    return Judge(name, MountAndCheck(name, password));
 }
 
 std::vector<MOUNT_FAILURE> RegisterGameFolders() {
     const std::string& password = GetArchivePassword();
+    s_password_read = false;
+    std::vector<KC_MOUNT_CHECK> checks;
+    for (const GAME_FOLDER& folder : kGameFolders) checks.push_back(MountAndCheck(folder.name, password));
+    // Judged once every archive is looked at: a later one may show the password right.
     std::vector<MOUNT_FAILURE> failures;
-    for (const GAME_FOLDER& folder : kGameFolders) {
-        const KC_MOUNT_STATE state = MountGameData(folder.name, password);
-        if (state != KC_MOUNT_OK && folder.needed) failures.push_back({folder.name, state});
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        const MOUNT_FAILURE failure = Judge(kGameFolders[i].name, checks[i]);
+        if (failure.state != KC_MOUNT_OK && kGameFolders[i].needed) failures.push_back(failure);
     }
     return failures;
 }
@@ -253,28 +324,41 @@ bool SelectLanguage(std::string* why) {
     if (!std::filesystem::exists(path, error)) {
         return FailLanguage("the language folder " + path + " named by game.xml does not exist", why);
     }
-    const KC_MOUNT_STATE state = MountGameData(path, GetArchivePassword());
-    if (state != KC_MOUNT_OK) return FailLanguage(path + " " + DescribeMountState(state), why);
+    const MOUNT_FAILURE failure = MountGameData(path, GetArchivePassword());
+    if (failure.state != KC_MOUNT_OK) return FailLanguage(failure.name + " " + DescribeMountState(failure.state), why);
     return true;
+}
+
+bool MountAndCheckGameData(const std::vector<std::string>& folders, const std::vector<std::string>& pictures) {
+    std::vector<MOUNT_FAILURE> failures = RegisterGameFolders();
+    g_repository->Load("", "");
+    g_repository->Load("data", "");
+    for (const std::string& folder : folders) {
+        const MOUNT_FAILURE failure = MountGameData(folder, "");
+        if (failure.state != KC_MOUNT_OK) failures.push_back(failure);
+    }
+    std::string language;
+    if (!SelectLanguage(&language) || !failures.empty()) {
+        ShowStartFailure(failures, language);
+        return false;
+    }
+    // Before anything reads them: the constants are read once and kept.
+    failures = CheckNeededDocuments();
+    if (failures.empty()) {
+        std::vector<std::string> shown = TileSetPictures();
+        shown.insert(shown.end(), pictures.begin(), pictures.end());
+        failures = CheckPictures(shown);
+    }
+    if (failures.empty()) return true;
+    ShowStartFailure(failures, std::string());
+    return false;
 }
 
 i32 GameInit(uintptr_t) {
     static MahjongDelegates delegates;
-    const std::vector<MOUNT_FAILURE> failures = RegisterGameFolders();
     g_engine->m_update_rate = 120;
     g_engine->m_draw_rate = 60;
-    g_repository->Load("", "");
-    g_repository->Load("data", "");
-    std::string language;
-    if (!SelectLanguage(&language) || !failures.empty()) {
-        ShowStartFailure(failures, language);
-        return kStartFailedExitCode;
-    }
-    // Before anything reads them: the constants are read once and kept.
-    if (const std::vector<MOUNT_FAILURE> unusable = CheckNeededDocuments(); !unusable.empty()) {
-        ShowStartFailure(unusable, std::string());
-        return kStartFailedExitCode;
-    }
+    if (!MountAndCheckGameData()) return kStartFailedExitCode;
     KCAdManager::Instance().m_delegate = &delegates;
     g_sound_bank = new SOUND_BANK(GetMahjongConsts().SOUND != 0);
     if (GetMahjongConsts().MUSIC != 0) g_music_player = new MUSIC_PLAYER();

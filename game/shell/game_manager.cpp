@@ -51,7 +51,8 @@ std::string PlayersFile() {
     while (start.size() > 1 && start.back() == '/') start.pop_back();
     path = PlayersFilePath(start.c_str(), consts.company_name, consts.documents_folder_name);
     std::fprintf(stderr,
-                 "No application-data folder (XDG_DATA_HOME or HOME is not set); players are kept in %s\n",
+                 "No application-data folder (no absolute XDG_DATA_HOME, and HOME is not set); players are "
+                 "kept in %s\n",
                  path.c_str());
     return path;
 }

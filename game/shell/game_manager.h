@@ -768,11 +768,18 @@ struct MOUNT_FAILURE {
     KOV::KC_MOUNT_STATE state = KOV::KC_MOUNT_OK;
 };
 /// Mounts one folder or archive of the game's data; when its files cannot be read, says on stderr
-/// which and why (never the password) and returns why.
-KOV::KC_MOUNT_STATE MountGameData(const std::string& name, const std::string& password);
+/// which and why (never the password) and returns it, named by its mount and, when one entry is
+/// damaged, that entry.
+MOUNT_FAILURE MountGameData(const std::string& name, const std::string& password);
 /// Mounts the game's ten resource folders or archives with the archive password; returns those the
-/// game cannot run without that failed.
+/// game cannot run without that failed. An archive that the password read shows it right for
+/// every later mount of the game's data.
 std::vector<MOUNT_FAILURE> RegisterGameFolders();
+/// The start's mounts and check of the game's data: the game's folders, the main repository,
+/// "data" and `folders` (without password), then the language; then the documents the game cannot
+/// run without, the tile sets' pictures and `pictures` ("mount file" names). False after a box
+/// that names what is missing or damaged (and stderr lines that say why).
+bool MountAndCheckGameData(const std::vector<std::string>& folders = {}, const std::vector<std::string>& pictures = {});
 /// Mounts the language folder named by game.xml; false when it fails, with the reason on stderr
 /// and, in English, in `why` when given.
 bool SelectLanguage(std::string* why = nullptr);

@@ -89,9 +89,17 @@ PLAYERS_FILE_TEXT TextOf(PLAYERS_FILE_PROBLEM problem) {
                 "players_dlg_from_backup",
                 "The players file could not be read. It is kept as\n%s\nand the previous save was loaded."};
         case PLAYERS_FILE_RESTORED:
-            return {"players_dlg_restored", "The players file was missing. The previous save was loaded from\n%s"};
+            return {"players_dlg_restored",
+                    "The players file was missing. The previous save was loaded from\n%s"};
         case PLAYERS_FILE_NOT_SAVED:
             return {"players_dlg_not_saved", "Your progress could not be saved:\n%s"};
+        case PLAYERS_FILE_NO_LOCK:
+            return {"players_dlg_no_lock",
+                    "The game cannot make sure it is the only copy using the players file:\n%s\nThis copy "
+                    "ends now."};
+        case PLAYERS_FILE_NO_BACKUP:
+            return {"players_dlg_no_backup",
+                    "Your progress is saved, but the previous save could not be kept beside it:\n%s"};
         case PLAYERS_FILE_NOT_MADE:
             break;
     }
@@ -109,12 +117,21 @@ std::string PlayersFileMessage(const KC_LOCALIZATION_TABLE* strings, PLAYERS_FIL
     return message;
 }
 
-// Shown in a box as well as on stderr; a failing save is boxed once a run, not at every save.
+// Shown in a box as well as on stderr. A failing save, or one without its backup, is boxed once
+// a run, not at every save; once the player was told that progress cannot be kept, a failing save
+// tells nothing new.
 void ShowPlayersFileProblem(PLAYERS_FILE_PROBLEM problem, const std::string& detail) {
+    static bool not_made_shown = false;
     static bool save_failure_shown = false;
+    static bool no_backup_shown = false;
+    if (problem == PLAYERS_FILE_NOT_MADE) not_made_shown = true;
     if (problem == PLAYERS_FILE_NOT_SAVED) {
-        if (save_failure_shown) return;
+        if (save_failure_shown || not_made_shown) return;
         save_failure_shown = true;
+    }
+    if (problem == PLAYERS_FILE_NO_BACKUP) {
+        if (no_backup_shown) return;
+        no_backup_shown = true;
     }
     const KC_LOCALIZATION_TABLE* strings = g_strings;
     std::string caption = strings != nullptr ? strings->Get("players_dlg_caption") : std::string("etwas");
@@ -128,7 +145,8 @@ void ShowPlayersFileProblem(PLAYERS_FILE_PROBLEM problem, const std::string& det
 void MAHJONG_GAME_MANAGER::EnsurePlayersFile() {
     g_players_file_alert = &ShowPlayersFileProblem;
     if (!LockPlayersFile(m_players_file)) {
-        // Its saves would write this copy's progress over the other copy's: it ends untouched.
+        // Another copy holds the file, or this one cannot tell: its saves could write this copy's
+        // progress over the other copy's, so it ends untouched.
         std::fflush(nullptr);
         std::_Exit(kPlayersFileInUseExit);
     }

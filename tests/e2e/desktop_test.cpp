@@ -590,6 +590,15 @@ void EndBy(END_ROAD road, std::vector<STEP>& steps) {
     steps.push_back(Until("the game to end by the road itself", [] { return false; }));
 }
 
+// The threads left once the engine's run has ended, before SDL is quit: an end through exit()
+// (the default quit hook) has no SDL quit after it, and what runs on there runs into the exit's
+// own work (the leak checker's check).
+std::vector<std::string> s_threads_at_engine_end;
+
+void LookAtThreadsAtEngineEnd() {
+    s_threads_at_engine_end = e2e::OtherThreads();
+}
+
 TEST_P(DesktopEndTest, SavesThePlayerJoinsTheSoundThreadClosesTheDeviceAndEndsNormally) {
     if (NeedsDisplay()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     std::vector<STEP>& steps = s_script.steps;
@@ -603,7 +612,13 @@ TEST_P(DesktopEndTest, SavesThePlayerJoinsTheSoundThreadClosesTheDeviceAndEndsNo
     const kov_test::TEMP_FOLDER folder("desktop-end");
     const fs::path app_data = folder / "appdata";
     std::string errors;
-    const int result = e2e::RunGame(app_data, &WrapTheDraw, &errors);
+    e2e::GAME_RUN run;
+    run.app_data = app_data;
+    run.errors = &errors;
+    run.on_loop_start = &WrapTheDraw;
+    run.at_engine_end = &LookAtThreadsAtEngineEnd;
+    s_threads_at_engine_end = {"(the engine's end was not reached)"};
+    const int result = e2e::RunGame(run);
 
     EXPECT_EQ(result, -100500) << errors;
     EXPECT_EQ(KOV::ExitStatus(result), 0);
@@ -619,7 +634,7 @@ TEST_P(DesktopEndTest, SavesThePlayerJoinsTheSoundThreadClosesTheDeviceAndEndsNo
     // Threads left running while the process ends crash the leak checker's end-of-run check.
     EXPECT_EQ(KOV::g_render, nullptr) << "the GL context is still there";
     EXPECT_EQ(KOV::g_window, nullptr) << "the window is still there";
-    EXPECT_EQ(e2e::Joined(e2e::OtherThreads()), "") << "threads still running at the end";
+    EXPECT_EQ(e2e::Joined(s_threads_at_engine_end), "") << "threads still running at the engine's end";
 }
 
 // The box that ends a start over damaged data is an end too: the window and the GL context were
@@ -635,13 +650,15 @@ TEST(DesktopEndTest, TheDamagedDataBoxEndsTheStartWithNoThreadLeftRunning) {
     run.start = folder.Path();
     std::string errors;
     run.errors = &errors;
+    run.at_engine_end = &LookAtThreadsAtEngineEnd;
+    s_threads_at_engine_end = {"(the engine's end was not reached)"};
     const int result = e2e::RunGame(run);
 
     EXPECT_EQ(result, -1) << errors;
     EXPECT_NE(errors.find("consts.xml is damaged"), std::string::npos) << errors;
     EXPECT_EQ(KOV::g_render, nullptr) << "the GL context is still there";
     EXPECT_EQ(KOV::g_window, nullptr) << "the window is still there";
-    EXPECT_EQ(e2e::Joined(e2e::OtherThreads()), "") << "threads still running at the end";
+    EXPECT_EQ(e2e::Joined(s_threads_at_engine_end), "") << "threads still running at the engine's end";
 }
 
 std::string RoadName(const ::testing::TestParamInfo<END_ROAD>& road) {

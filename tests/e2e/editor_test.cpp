@@ -22,6 +22,7 @@
 #include <kov/sprite.h>
 #include <kov/window.h>
 #include <kov_platform/gl_device.h>
+#include <kov_platform/sdl_window.h>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -71,6 +72,8 @@ struct EDIT_RUN {
     std::size_t dealt_pairs = 0;  // the length of the deal's clearing order
     CHIP* second = nullptr;       // the other tile of the pair whose first tile was clicked
     std::vector<KOV::u32> editor_pixels;
+    std::string title, expected_title;  // the window's, and the game's title as the editor's
+    std::wstring specials_start, specials_typed;  // the special-tiles field, and after typing 3
 };
 EDIT_RUN s_run;
 
@@ -185,6 +188,28 @@ void BuildScript() {
     s.push_back([] {
         if (KOV::GetEditorBoard() == nullptr || Board().m_editor_panel == nullptr) return false;
         CheckPictures();
+        const auto* window = dynamic_cast<const KOV::KC_SDL_WINDOW*>(KOV::g_window->GetBackend());
+        s_run.title = window != nullptr ? SDL_GetWindowTitle(window->GetSdlWindow()) : "";
+        s_run.expected_title = Panel().Text("editor_txt_window", {Panel().Text("windowname_windows_premium")});
+        s_run.specials_start = Panel().m_specials_box->m_text;
+        return true;
+    });
+    TypeInto(&EDITOR_PANEL::m_specials_box, "3");
+    s.push_back([] {
+        s_run.specials_typed = Panel().m_specials_box->m_text;
+        return true;
+    });
+    // Emptied again: the level keeps every tile marked special, as a 0 does.
+    s.push_back(Click([] {
+        const KOV::KC_PLACEMENT* at = Panel().m_specials_box->m_placement;
+        return KOV::KC_POINT{at->m_x, at->m_y};
+    }));
+    s.push_back([] {
+        s_run.gesture.Press(SDL_SCANCODE_BACKSPACE);
+        return true;
+    });
+    s.push_back([] {
+        s_run.gesture.Press(SDL_SCANCODE_RETURN);
         return true;
     });
     PlaceTiles();
@@ -390,6 +415,11 @@ TEST(EditorSwitchTest, PlacedTilesAreSavedLoadedBackReadByTheGameAndPlayedToTheE
         for (const std::string& n : s_run.default_pictures) names += n + " ";
         return names;
     }();
+    EXPECT_EQ(s_run.title, s_run.expected_title) << "the window's title";
+    EXPECT_EQ(s_run.expected_title.find("editor_txt"), std::string::npos) << s_run.expected_title;
+    EXPECT_NE(s_run.expected_title.find("Mahjong"), std::string::npos) << s_run.expected_title;
+    EXPECT_EQ(s_run.specials_start, L"0");
+    EXPECT_EQ(s_run.specials_typed, L"3") << "a digit typed replaces the lone 0";
     EXPECT_EQ(s_run.placed, 8u);
     EXPECT_TRUE(s_run.saved) << s_run.message_after_save;
     EXPECT_EQ(s_run.cleared, 0u);

@@ -82,6 +82,8 @@ struct GAME_RUN {
     std::string* errors = nullptr;             // stderr kept here when given
     // Fired as the main loop starts, to wrap the game's slots.
     KOV::i32 (*on_loop_start)(uintptr_t) = nullptr;
+    // Run once the engine's run has ended, before SDL is quit (where an end through exit() stands).
+    void (*at_engine_end)() = nullptr;
 };
 
 // Runs the real program in-process: its own main function through the entry slots, the particles
@@ -109,7 +111,7 @@ inline int RunGame(const GAME_RUN& run) {
         return s_on_loop_start != nullptr ? s_on_loop_start(data) : 0;
     });
     if (run.errors != nullptr) testing::internal::CaptureStderr();
-    const int result = KOV::RunProgram();
+    const int result = KOV::RunProgram(run.at_engine_end);
     if (run.errors != nullptr) *run.errors = testing::internal::GetCapturedStderr();
     KOV::g_particle_random = KOV::g_random;
     std::filesystem::current_path(previous);
@@ -144,9 +146,11 @@ struct CHILD_END {
 };
 
 // Starts build/app/mahjong in `start` (whose Resources it reads), with `add` in its environment
-// and the variables named in `unset` taken out of it; stderr goes to `errors`.
+// and the variables named in `unset` taken out of it, and `args` on its command line; stderr goes
+// to `errors`.
 inline CHILD StartProgram(const std::filesystem::path& start, const std::filesystem::path& errors,
-                          const std::vector<std::string>& add, const std::vector<std::string>& unset = {}) {
+                          const std::vector<std::string>& add, const std::vector<std::string>& unset = {},
+                          std::vector<std::string> args = {}) {
     CHILD child;
     child.errors = errors;
     std::vector<std::string> env(add);
@@ -162,14 +166,16 @@ inline CHILD StartProgram(const std::filesystem::path& start, const std::filesys
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string program = (BuildApp() / "mahjong").string();
-    char* argv[] = {program.data(), nullptr};
+    std::vector<char*> argv{program.data()};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
     // posix_spawn, not fork: the test may run the game in-process beside it, with threads of its own.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     posix_spawn_file_actions_addchdir_np(&actions, start.c_str());
-    if (posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) child.pid = -1;
+    if (posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) child.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     if (child.pid < 0) ADD_FAILURE() << "the program could not be started";
     return child;

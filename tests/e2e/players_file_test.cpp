@@ -1,7 +1,10 @@
 // The players file as the real program meets it: a second copy of the game on the same file is
-// refused while the first plays on; a FIFO where player.xml should be, or a link to one, never
-// stops the start; a first run killed before a name leaves no false alarm; a file nested deeper
-// than its shape is set aside and a signal still ends the game.
+// refused while the first plays on, through a link too, and so is a copy that cannot take the
+// lock; a FIFO where player.xml should be, or a link to one, never stops the start; a first run
+// killed before a name leaves no false alarm; a file nested deeper than its shape is set aside and
+// a signal still ends the game; the exit save is made past a stray backup or a removed folder; a
+// file of more players than the game keeps starts on the last player; a relative XDG_DATA_HOME is
+// not taken.
 #include "game_run.h"
 
 #include "core/player_profile.h"
@@ -12,6 +15,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -23,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +35,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// How often `part` occurs in `text`.
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
 
 // Starts build/app/mahjong as a player would, on the players file under `app_data`, and waits for
 // it to end.
@@ -49,7 +62,8 @@ struct RUN {
     fs::path app_data;
     fs::path second_app_data;  // the second copy's, the first's when empty
     fs::path errors_file;
-    bool terminate = false;  // ended by SIGTERM in place of the window's close
+    bool terminate = false;          // ended by SIGTERM in place of the window's close
+    std::function<void()> on_title;  // run once, on the first frame of the title screen
 };
 RUN s_run;
 
@@ -61,6 +75,10 @@ KOV::i32 DrawAndWatch(uintptr_t) {
     KOV::i32 result = 0;
     KOV::FireSlot(s_run.game_draw, &result);
     if (g_is_game_loaded == 0 || GetGameManager().m_screen != SCREEN_TITLE) return result;
+    if (s_run.on_title) {
+        s_run.on_title();
+        s_run.on_title = nullptr;
+    }
     if (s_run.start_second_copy && !s_run.second_ran) {
         const fs::path& data = s_run.second_app_data.empty() ? s_run.app_data : s_run.second_app_data;
         s_run.second = RunSecondCopy(data, s_run.errors_file);
@@ -121,6 +139,17 @@ protected:
         EXPECT_GE(s_run.title_frames_after_second, kTitleFramesBeforeClose);  // the first went on
     }
 
+    // The first copy's file as its exit save left it: Ada with her money, written by the game.
+    void ExpectAdaSavedOnExit(const std::string& errors) const {
+        const std::string text = e2e::ReadText(PlayersFile());
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(text.c_str())) << text << errors;
+        const pugi::xml_node ada = doc.find_child_by_attribute("player", "name", "Ada");
+        EXPECT_EQ(ada.attribute("money").as_int(), 640) << text;
+        EXPECT_TRUE(ada.attribute("sessionscount")) << "not the game's save:\n" << text << errors;
+        EXPECT_EQ(errors.find("could not be saved"), std::string::npos) << errors;
+    }
+
     kov_test::TEMP_FOLDER m_folder{"players-run"};
 };
 
@@ -147,13 +176,18 @@ TEST_F(PlayersFileRun, ASecondCopyOnALinkToTheDataFolderIsRefusedToo) {
     EXPECT_TRUE(fs::is_symlink(link));
 }
 
+// Progress that cannot be kept is said once: a player named later, and saves that fail, add no box.
 TEST_F(PlayersFileRun, AFifoNamedPlayerXmlNeitherStopsTheStartNorIsReplaced) {
     ASSERT_EQ(::mkfifo(PlayersFile().c_str(), 0644), 0);
+    s_run.on_title = [] {
+        GetGameManager().m_profile->Reset(L"Cy");
+        GetGameManager().m_profile->Save(GetGameManager().m_players_file);
+    };
     std::string errors;
     RunFirstCopy(errors);
     EXPECT_GE(s_run.title_frames_after_second, kTitleFramesBeforeClose) << errors;
-    EXPECT_NE(errors.find("Progress cannot be kept"), std::string::npos)
-        << errors;  // the box, on stderr here
+    EXPECT_EQ(Count(errors, "Progress cannot be kept"), 1u) << errors;  // the box, on stderr here
+    EXPECT_EQ(errors.find("Your progress could not be saved"), std::string::npos) << errors;
     EXPECT_TRUE(fs::is_fifo(PlayersFile()));
 }
 
@@ -232,4 +266,104 @@ TEST_F(PlayersFileRun, AFileNestedDeeperThanItsShapeIsSetAsideAndSigtermIsAnswer
         kept = kept || (e.path().filename().string().find(".bad-") != std::string::npos &&
                         fs::file_size(e.path()) == deep.size());
     EXPECT_TRUE(kept) << "the deep file is kept aside as it was";
+}
+
+// Two copies on one players file through a link to the file, whichever starts first: the second
+// is refused while the first plays on.
+TEST_F(PlayersFileRun, ASecondCopyOnALinkToThePlayersFileIsRefused) {
+    WriteAdasFile();
+    s_run.second_app_data = m_folder / "linked";
+    const fs::path link = e2e::PlayersFile(s_run.second_app_data);
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(PlayersFile(), link);
+    ExpectTheSecondCopyRefused();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(fs::is_symlink(link));
+}
+
+TEST_F(PlayersFileRun, ACopyOnALinkToThePlayersFileFirstRefusesTheCopyOnTheFileItself) {
+    s_run.second_app_data = m_folder / "direct";
+    const fs::path file = e2e::PlayersFile(s_run.second_app_data);
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "<?xml version=\"1.0\"?>\n<lastplayer lpname=\"Ada\"/>\n<packs/>\n<ranks/>\n"
+                           "<player name=\"Ada\" money=\"640\"/>\n";
+    fs::create_symlink(file, PlayersFile());
+    ExpectTheSecondCopyRefused();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(GetGameManager().m_profile, nullptr);
+    EXPECT_EQ(GetGameManager().m_profile->m_money, 640);
+}
+
+// Something else under the lock's name ends the copy before it reads anything, with the real
+// cause, not the second-copy message, and is left as it was.
+TEST_F(PlayersFileRun, AFolderNamedAsTheLockEndsTheCopyWithItsCause) {
+    WriteAdasFile();
+    const fs::path lock = PlayersFile().string() + ".lock";
+    fs::create_directories(lock);
+    const e2e::CHILD_END end = RunSecondCopy(s_run.app_data, s_run.errors_file);
+    ASSERT_TRUE(end.Exited()) << end.errors;
+    EXPECT_NE(end.Code(), 0);
+    EXPECT_NE(end.errors.find("cannot make sure it is the only copy"), std::string::npos) << end.errors;
+    EXPECT_NE(end.errors.find(lock.string()), std::string::npos) << end.errors;
+    EXPECT_EQ(end.errors.find("Another copy"), std::string::npos) << end.errors;
+    EXPECT_TRUE(fs::is_directory(lock));
+}
+
+// The backup is a help, not a condition: a folder in its place lets every save through, the exit
+// save included, and is said once however many saves meet it.
+TEST_F(PlayersFileRun, AFolderNamedAsTheBackupLetsTheSavesThroughAndIsSaidOnce) {
+    WriteAdasFile();
+    const fs::path backup = PlayersFile().string() + ".bak";
+    fs::create_directories(backup / "inside");
+    s_run.on_title = [] { GetGameManager().m_profile->Save(GetGameManager().m_players_file); };
+    std::string errors;
+    RunFirstCopy(errors);
+    ExpectAdaSavedOnExit(errors);
+    EXPECT_EQ(Count(errors, "the previous save could not be kept"), 1u) << errors;
+    EXPECT_TRUE(fs::is_directory(backup / "inside")) << "the folder is left as it was";
+}
+
+// The data folder removed while the game runs: the exit save makes it again.
+TEST_F(PlayersFileRun, TheExitSaveMakesTheDataFolderAgainWhenItWasRemoved) {
+    WriteAdasFile();
+    s_run.on_title = [this] { fs::remove_all(s_run.app_data / "Korvane"); };
+    std::string errors;
+    RunFirstCopy(errors);
+    ExpectAdaSavedOnExit(errors);
+}
+
+// A file of more players than the game keeps, the last player beyond the limit: the start keeps
+// that player among those it keeps and plays on with their progress.
+TEST_F(PlayersFileRun, AFileOfMorePlayersThanTheGameKeepsStartsOnTheLastPlayer) {
+    std::string text = "<?xml version=\"1.0\"?>\n<lastplayer lpname=\"p7\"/>\n<packs/>\n<ranks/>\n";
+    for (int i = 1; i <= 7; ++i)
+        text += "<player name=\"p" + std::to_string(i) + "\" money=\"" + std::to_string(i * 101) + "\"/>\n";
+    std::ofstream(PlayersFile()) << text;
+    std::string errors;
+    RunFirstCopy(errors);
+    ASSERT_NE(GetGameManager().m_profile, nullptr);
+    EXPECT_EQ(GetGameManager().m_profile->m_name, L"p7") << errors;
+    EXPECT_EQ(GetGameManager().m_profile->m_money, 707);
+    EXPECT_EQ(PLAYER_PROFILE(PlayersFile().string(), L"p7").m_money, 707) << "kept in the trimmed file";
+}
+
+// XDG_DATA_HOME must name a folder by an absolute path: a relative one is not taken (the game
+// changes folder as it starts, so it would land inside the game's data), and the players file
+// goes to the home's data folder.
+TEST_F(PlayersFileRun, ARelativeXdgDataHomeIsNotTaken) {
+    const fs::path start = m_folder / "start";
+    e2e::MakeResources(start);
+    const fs::path home = m_folder / "home";
+    fs::create_directories(home);
+    const fs::path in_home = e2e::PlayersFile(home / ".local" / "share");
+    const fs::path in_data = e2e::PlayersFile(start / "Resources" / "appdata");
+    const e2e::CHILD child =
+        e2e::StartProgram(start, s_run.errors_file,
+                          {"XDG_DATA_HOME=appdata", "HOME=" + home.string(), "KOV_MESSAGE_BOX=stderr"});
+    ASSERT_GT(child.pid, 0);
+    e2e::WaitUntil([&] { return fs::exists(in_home) || fs::exists(in_data); });
+    ::kill(child.pid, SIGTERM);
+    const e2e::CHILD_END end = e2e::WaitForEnd(child);
+    EXPECT_TRUE(fs::exists(in_home)) << end.errors;
+    EXPECT_FALSE(fs::exists(start / "Resources" / "appdata")) << "the players file went into the game's data";
 }

@@ -45,9 +45,10 @@ struct ABORT {
 };
 
 // A text and the plate it labels. Inside: the text lies within the plate's painted part. Beside:
-// the text stands level with the plate (a label left of its control), centre on centre.
+// the text stands level with the plate (a label left of its control), centre on centre. Centred:
+// inside, and centre on centre both ways (a caption on its button, a name on its plate).
 struct LABEL {
-    enum KIND { INSIDE, BESIDE };
+    enum KIND { INSIDE, BESIDE, CENTRED };
     std::wstring text;                      // the text as printed (its start, when the record cuts it)
     const KOV::KC_SPRITE* plate = nullptr;  // the plate, drawn before the text
     KIND kind = INSIDE;

@@ -3,6 +3,7 @@
 #include "tour.h"
 
 #include <kov/file_system.h>
+#include <kov/matrix.h>
 #include <kov/render.h>
 #include <kov/repository.h>
 #include <kov/sprite.h>
@@ -24,6 +25,7 @@ constexpr float kSlack = 1.0f;     // rounding of placements and glyph offsets
 constexpr float kTouch = 2.0f;     // controls may touch, not cover each other
 constexpr double kReadable = 4.5;  // contrast ratio of text on what lies under it
 constexpr float kLevel = 3.0f;     // a label beside its control: centres this far apart at most
+constexpr float kCentred = 3.0f;   // a caption on its plate: centres this far apart at most, each way
 
 std::string Box(const KOV::KC_PLACED_BOX& r) {
     char text[96];
@@ -222,29 +224,47 @@ KOV::KC_PLACED_BOX PaintedShare(const KOV::KC_TEXTURE* texture) {
     return share;
 }
 
+// The painted part of a drawn quad of a plate.
+KOV::KC_PLACED_BOX PaintedBox(const KOV::KC_PLACED_QUAD& quad) {
+    const KOV::KC_PLACED_BOX share = PaintedShare(quad.texture);
+    return {quad.box.left + share.left * quad.box.Width(), quad.box.top + share.top * quad.box.Height(),
+            quad.box.left + share.right * quad.box.Width(), quad.box.top + share.bottom * quad.box.Height()};
+}
+
+KOV::KC_POINT Centre(const KOV::KC_PLACED_BOX& r) {
+    return KOV::KC_POINT((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+// The last quad of `sprite` drawn before the first `before` quads of the frame, or the count.
+std::size_t LastQuadBefore(const KOV::KC_SCREEN_RECORD& record, const KOV::KC_SPRITE* sprite,
+                           std::size_t before) {
+    for (std::size_t i = std::min(before, record.m_quad_count); i-- > 0;)
+        if (record.m_quads[i].sprite == sprite) return i;
+    return record.m_quad_count;
+}
+
 void CheckLabels(const STATE& state, const KOV::KC_SCREEN_RECORD& record, std::vector<std::string>& faults) {
     for (const LABEL& label : state.labels) {
-        const std::size_t q = LastQuadOf(record, label.plate);
-        if (label.text.empty() || q == record.m_quad_count) continue;
-        const KOV::KC_PLACED_QUAD& quad = record.m_quads[q];
-        const KOV::KC_PLACED_BOX share = PaintedShare(quad.texture);
-        const KOV::KC_PLACED_BOX plate{
-            quad.box.left + share.left * quad.box.Width(), quad.box.top + share.top * quad.box.Height(),
-            quad.box.left + share.right * quad.box.Width(), quad.box.top + share.bottom * quad.box.Height()};
-        // The text printed over the plate: the nearest one drawn after it that reads the label.
+        if (label.text.empty() || LastQuadOf(record, label.plate) == record.m_quad_count) continue;
+        // The text printed over the plate: of the texts that read the label, the one nearest to the
+        // plate's last drawing before it (a plate drawn once per pack labels each pack's text).
         const KOV::KC_PLACED_TEXT* text = nullptr;
+        KOV::KC_PLACED_BOX plate = PaintedBox(record.m_quads[LastQuadOf(record, label.plate)]);
         float best = 0;
-        const float py = (plate.top + plate.bottom) / 2, px = (plate.left + plate.right) / 2;
         for (std::size_t i = 0; i < record.m_text_count; ++i) {
             const KOV::KC_PLACED_TEXT& t = record.m_texts[i];
-            if (t.glyphs == 0 || t.quads_before <= q) continue;
+            if (t.glyphs == 0) continue;
             if (std::wstring_view(t.text) !=
                 std::wstring_view(label.text).substr(0, KOV::KC_PLACED_TEXT::kLength - 1))
                 continue;
-            const float d =
-                std::hypot((t.box.left + t.box.right) / 2 - px, (t.box.top + t.box.bottom) / 2 - py);
+            const std::size_t q = LastQuadBefore(record, label.plate, t.quads_before);
+            if (q == record.m_quad_count) continue;
+            const KOV::KC_PLACED_BOX under = PaintedBox(record.m_quads[q]);
+            const KOV::KC_POINT a = Centre(t.box), b = Centre(under);
+            const float d = std::hypot(a.x - b.x, a.y - b.y);
             if (text == nullptr || d < best) {
                 text = &t;
+                plate = under;
                 best = d;
             }
         }
@@ -253,12 +273,20 @@ void CheckLabels(const STATE& state, const KOV::KC_SCREEN_RECORD& record, std::v
             faults.push_back(what + " is not printed over its plate " + Box(plate));
             continue;
         }
-        const float ty = (text->box.top + text->box.bottom) / 2;
-        if (label.kind == LABEL::INSIDE && !Inside(text->box, plate))
+        const KOV::KC_POINT t = Centre(text->box), p = Centre(plate);
+        if (label.kind != LABEL::BESIDE && !Inside(text->box, plate))
             faults.push_back(what + " at " + Box(text->box) + " leaves the plate it labels " + Box(plate));
-        if (label.kind == LABEL::BESIDE && std::abs(ty - py) > kLevel)
+        if (label.kind == LABEL::BESIDE && std::abs(t.y - p.y) > kLevel)
             faults.push_back(what + " at " + Box(text->box) + " is not level with what it labels " +
                              Box(plate));
+        if (label.kind == LABEL::CENTRED &&
+            (std::abs(t.x - p.x) > kCentred || std::abs(t.y - p.y) > kCentred)) {
+            char off[64];
+            std::snprintf(off, sizeof off, " (%+.1f, %+.1f off)", static_cast<double>(t.x - p.x),
+                          static_cast<double>(t.y - p.y));
+            faults.push_back(what + " at " + Box(text->box) + " is not centred on its plate " + Box(plate) +
+                             off);
+        }
     }
 }
 

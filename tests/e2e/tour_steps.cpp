@@ -19,6 +19,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <utility>
 
 namespace tour {
 
@@ -79,6 +80,22 @@ std::vector<LABEL> GameLabels() {
         if (plate != nullptr) labels.push_back(LABEL{std::move(text), plate, kind});
     };
     add(g.m_title_greeting, g.m_title_top);
+    // Captions that the layout sets on their buttons and plates.
+    auto on = [](const KOV::KC_BUTTON* button) { return button != nullptr ? button->m_sprite : nullptr; };
+    const std::pair<const std::wstring*, const KOV::KC_SPRITE*> captions[] = {
+        {&g.m_txt_title_btn_play, on(g.m_play_button)},
+        {&g.m_txt_title_btn_profiles, on(g.m_players_button)},
+        {&g.m_txt_menu_btn_packs, on(g.m_packs_button)},
+        {&g.m_txt_menu_btn_achievements, on(g.m_trophies_button)},
+        {&g.m_txt_options_txt_header, on(g.m_options_button)},
+        {&g.m_txt_menu_btn_help, on(g.m_help_button)},
+        {&g.m_txt_options_btn_credits, on(g.m_credits_button)},
+        {&g.m_txt_achievements_txt_header, g.m_trophy_header},
+    };
+    for (const auto& [text, plate] : captions) add(*text, plate, LABEL::CENTRED);
+    for (const PACK_ENTRY* pack : g.m_packs)
+        if (pack->m_button->m_state == KOV::BUTTON_DISABLED)
+            add(pack->m_rank_name, g.m_rank_plate, LABEL::CENTRED);
     if (g.m_player_box != nullptr && g.m_player_box->m_name_box != nullptr)
         add(g.m_player_box->m_name_box->GetText(), g.m_player_box->m_name_box->m_background);
     // A count-up shows a figure on its way.

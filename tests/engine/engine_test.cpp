@@ -11,6 +11,7 @@
 #include <kov_testing/scripted_window.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 using kov_test::EngineFixture;
 
@@ -168,4 +169,27 @@ TEST_F(StartUpTest, TheDefaultQuitHookEndsTheProcessWithTheProgramsExitCode) {
             KOV::QuitProgram();
         },
         ::testing::ExitedWithCode(KOV::KC_EXIT_CODE & 0xFF), "");
+}
+
+// The display gone: the exit save is made once, only by a run whose loop started and has not made
+// it yet (a save that exits with 7 tells it was made), and the end is status 1 either way.
+TEST_F(StartUpTest, ALostDisplayMakesTheExitSaveOnlyWhereTheLoopStillOwesIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    KOV::g_on_exit = KOV::NewCallback([](uintptr_t) -> KOV::i32 { std::_Exit(7); });
+    const struct {
+        const char* name;
+        KOV::u8 save_due;
+        int status;
+    } cases[] = {{"in the loop", 1, 7},
+                 {"before the loop or after its exit save", 0, KOV::KC_DISPLAY_LOST_STATUS}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KOV::g_engine->m_exit_save_due = c.save_due;
+        EXPECT_EXIT(
+            {
+                KOV::g_engine->m_sound_thread = KOV::StartSoundThread();
+                KOV::EndRunWithoutDisplay();
+            },
+            ::testing::ExitedWithCode(c.status), "the connection to the display was lost");
+    }
 }

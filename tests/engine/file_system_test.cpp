@@ -67,7 +67,7 @@ TEST(FileSystemPaths, InitPathsCreatesResourcesAndMakesRelativePathsResolveInsid
     EXPECT_TRUE(fs::exists("probe.txt"));
 }
 
-TEST(FileSystemPaths, AppDataFolderPrefersXdgThenHomeAndIsNullWithNeither) {
+TEST(FileSystemPaths, AppDataFolderPrefersAnAbsoluteXdgThenHomeAndIsNullWithNeither) {
     struct Case {
         const char* xdg;
         const char* home;
@@ -77,10 +77,14 @@ TEST(FileSystemPaths, AppDataFolderPrefersXdgThenHomeAndIsNullWithNeither) {
         {"/data/xdg", "/home/u", "/data/xdg"},
         {nullptr, "/home/u", "/home/u/.local/share"},
         {"", "/home/u", "/home/u/.local/share"},
+        {"data", "/home/u", "/home/u/.local/share"},  // a relative path is not taken
+        {"./data", "/home/u", "/home/u/.local/share"},
+        {"~/data", "/home/u", "/home/u/.local/share"},
+        {"data", nullptr, nullptr},
         {nullptr, nullptr, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected ? c.expected : "null");
+        SCOPED_TRACE(std::string(c.xdg ? c.xdg : "unset") + ", " + (c.home ? c.home : "unset"));
         ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
         ScopedEnv home("HOME", c.home);
         const char* folder = KC_FILE_SYSTEM::GetAppDataFolder();

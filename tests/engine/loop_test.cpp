@@ -8,6 +8,10 @@
 #include <kov_testing/recording_device.h>
 #include <kov_testing/scripted_window.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using kov_test::EngineFixture;
 
 namespace {
@@ -201,13 +205,25 @@ TEST_F(DrawLoopTest, TheDrawCapHoldsSixtyFramesASecondAndFpsCountsThem) {
 
 namespace {
 
-std::vector<int> s_frames_in_second;  // frames drawn in each whole second of the manual clock
+std::vector<KOV::u32> s_frame_times;  // the manual clock at each frame drawn
 const KOV::KC_TESTING_PLATFORM* s_clock = nullptr;
+
+// The most frames that any `window_ms` of the clock holds.
+std::size_t MostFramesInAWindow(const std::vector<KOV::u32>& times, KOV::u32 window_ms) {
+    std::size_t most = 0;
+    for (std::size_t first = 0, last = 0; last < times.size(); ++last) {
+        while (times[last] - times[first] >= window_ms) ++first;
+        most = std::max(most, last - first + 1);
+    }
+    return most;
+}
 
 }  // namespace
 
 // The cap counts real time: passes that run no update (the limiter slept) add no time of their own.
-TEST_F(DrawLoopTest, TheDrawCapHoldsAgainstRealTimeWithAndWithoutUpdates) {
+// It holds over every second-long window, not only the seconds it measures, and a stall inside a
+// second does not have the missed frames drawn back to back afterwards.
+TEST_F(DrawLoopTest, TheDrawCapHoldsInEverySecondWithAndWithoutUpdatesAndAfterAStall) {
     struct Machine {
         const char* name;
         KOV::i32 update_rate;
@@ -222,37 +238,58 @@ TEST_F(DrawLoopTest, TheDrawCapHoldsAgainstRealTimeWithAndWithoutUpdates) {
         {"an update every 7 ms pass", 0, 7, 0, true},
         {"a slow machine: 25 ms passes", 0, 25, 0, false},
     };
-    for (const Machine& m : machines) {
-        SCOPED_TRACE(m.name);
-        Restart();
-        engine->m_update_rate = m.update_rate;
-        platform.m_sleep_advances = m.ms_per_read != 0;
-        platform.m_ms_per_read = m.ms_per_read;
-        s_clock = &platform;
-        s_frames_in_second.assign(6, 0);
-        KOV::g_on_draw = KOV::NewCallback([](uintptr_t) {
-            const KOV::u32 second = s_clock->m_now / 1000;
-            if (second < s_frames_in_second.size()) ++s_frames_in_second[second];
-            return 0;
-        });
-        engine->m_running = 1;
-        while (platform.m_now < 6000) {
-            platform.Advance(m.pass_ms);
-            KOV::RunOneFrame();
-        }
-        // The first second lacks the frame at 0; every later one is whole.
-        for (std::size_t second = 1; second < s_frames_in_second.size(); ++second) {
-            SCOPED_TRACE(second);
-            EXPECT_LE(s_frames_in_second[second], 60);
-            if (m.fast) {
-                EXPECT_EQ(s_frames_in_second[second], 60);
+    struct Stall {
+        const char* name;
+        KOV::u32 at_ms;  // the pass that stalls
+        KOV::u32 ms;
+    };
+    const Stall stalls[] = {
+        {"no stall", 0, 0},
+        {"half a second inside a second", 2300, 500},
+        {"a tenth of a second", 2450, 100},
+        {"a second and a half, across seconds", 2700, 1500},
+    };
+    for (const Machine& m : machines)
+        for (const Stall& stall : stalls) {
+            SCOPED_TRACE(std::string(m.name) + ", " + stall.name);
+            Restart();
+            engine->m_update_rate = m.update_rate;
+            platform.m_sleep_advances = m.ms_per_read != 0;
+            platform.m_ms_per_read = m.ms_per_read;
+            s_clock = &platform;
+            s_frame_times.clear();
+            KOV::g_on_draw = KOV::NewCallback([](uintptr_t) {
+                s_frame_times.push_back(s_clock->m_now);
+                return 0;
+            });
+            engine->m_running = 1;
+            bool stalled = stall.ms == 0;
+            while (platform.m_now < 8000) {
+                platform.Advance(m.pass_ms);
+                if (!stalled && platform.m_now >= stall.at_ms) {
+                    platform.Advance(stall.ms);  // the whole stall inside one pass
+                    stalled = true;
+                }
+                KOV::RunOneFrame();
             }
-        }
-        EXPECT_LE(engine->m_fps, 60);
-        if (m.fast) {
+            EXPECT_LE(MostFramesInAWindow(s_frame_times, 1000), 60u) << "more than the cap in one second";
+            // A tenth of a second holds its share of the cap, and one frame more where it starts.
+            EXPECT_LE(MostFramesInAWindow(s_frame_times, 100), 7u) << "frames drawn back to back";
+            EXPECT_LE(engine->m_fps, 60);
+            if (!m.fast) continue;
+            // Every whole second away from the stall is drawn at the cap (passes that fall on whole
+            // milliseconds cannot always meet a frame's time exactly: one frame less then).
+            const KOV::u32 stall_end = stall.at_ms + stall.ms + m.pass_ms;
+            for (KOV::u32 second = 1; second < 8; ++second) {
+                const KOV::u32 from = second * 1000, to = from + 1000;
+                if (stall.ms != 0 && to > stall.at_ms && from < stall_end + 1000) continue;
+                SCOPED_TRACE(second);
+                const auto frames = std::count_if(s_frame_times.begin(), s_frame_times.end(),
+                                                  [&](KOV::u32 t) { return t >= from && t < to; });
+                EXPECT_GE(frames, 59);
+            }
             EXPECT_GE(engine->m_fps, 59);
         }
-    }
 }
 
 TEST_F(DrawLoopTest, NoCapDrawsEveryPass) {

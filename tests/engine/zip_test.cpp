@@ -161,6 +161,54 @@ TEST_F(ZipArchives, BytesInvertedInsideAnEntryAreSaidOnceWithTheArchiveAndTheEnt
     }
 }
 
+// Damage in the entry the check reads first (the smallest) is told from a wrong password: another
+// entry that reads whole shows the password right, so the first is damaged and is named. Without
+// such an entry the two look alike, and the check names the entry a right password would blame.
+TEST_F(ZipArchives, AMountCheckTellsDamageInTheEntryItReadsFromAWrongPassword) {
+    std::string longer;
+    for (int i = 0; i < 400; ++i) longer += "layer " + std::to_string(i) + " of the layout\n";
+    temp.Write("src/layout.xml", longer);
+    struct Case {
+        const char* mount;
+        bool alone;  // board.xml is the archive's only entry
+        const char* options;
+        const char* password;
+        KOV::KC_MOUNT_STATE state;
+        const char* entry;
+        bool password_read;
+    };
+    const Case cases[] = {
+        {"deflated", false, "-9", "s3cret", KOV::KC_MOUNT_DAMAGED, "board.xml", true},
+        {"deflated", false, "-9", "wrong", KOV::KC_MOUNT_WRONG_PASSWORD, "board.xml", false},
+        {"stored", false, "-0", "s3cret", KOV::KC_MOUNT_DAMAGED, "board.xml", true},
+        {"stored", false, "-0", "wrong", KOV::KC_MOUNT_WRONG_PASSWORD, "board.xml", false},
+        {"alone", true, "-9", "s3cret", KOV::KC_MOUNT_WRONG_PASSWORD, "board.xml", false},
+        {"intact", false, "-9", "s3cret", KOV::KC_MOUNT_OK, "", true},
+    };
+    KC_FILE_SYSTEM files = temp.Files();
+    const KOV::KC_REPOSITORY repository(&files);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mount) + " with '" + c.password + "'");
+        if (!fs::exists(temp / c.mount)) {
+            if (c.alone) {
+                temp.Zip(c.mount, "src", {"board.xml"}, "s3cret", c.options);
+            } else {
+                temp.Zip(c.mount, "src", {"board.xml", "layout.xml"}, "s3cret", c.options);
+            }
+            if (std::string(c.mount) != "intact") {
+                ASSERT_TRUE(kov_test::InvertInsideEntry(temp / c.mount, "board.xml"));
+            }
+        }
+        const KOV::KC_MOUNT_CHECK check = repository.CheckMount(c.mount, c.password);
+        EXPECT_EQ(check.state, c.state);
+        EXPECT_EQ(check.entry, c.entry);
+        EXPECT_EQ(check.password_read, c.password_read);
+        if (c.state == KOV::KC_MOUNT_DAMAGED) {
+            EXPECT_FALSE(check.why.empty());
+        }
+    }
+}
+
 TEST_F(ZipArchives, AnEntryClaimingAHugeSizeIsRefused) {
     temp.Zip("game", "src", {"pic.png"}, "", "-0");
     std::string bytes = ReadAll(temp / "game");
@@ -233,7 +281,7 @@ TEST_F(ZipArchives, AMountCheckTellsAWrongPasswordFromMissingOrDamagedData) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mount) + " with '" + c.password + "'");
-        EXPECT_EQ(repository.CheckMount(c.mount, c.password), c.state);
+        EXPECT_EQ(repository.CheckMount(c.mount, c.password).state, c.state);
     }
     // The one-byte check of traditional encryption lets about one wrong password in 256 through;
     // reading the entry whole catches every one of them: stored, by its CRC, and deflated, as
@@ -241,6 +289,6 @@ TEST_F(ZipArchives, AMountCheckTellsAWrongPasswordFromMissingOrDamagedData) {
     for (const char* mount : {"stored", "deflated"})
         for (int i = 0; i < 1000; ++i) {
             const std::string wrong = "guess" + std::to_string(i);
-            ASSERT_EQ(repository.CheckMount(mount, wrong), KOV::KC_MOUNT_WRONG_PASSWORD) << mount << " " << wrong;
+            ASSERT_EQ(repository.CheckMount(mount, wrong).state, KOV::KC_MOUNT_WRONG_PASSWORD) << mount << " " << wrong;
         }
 }

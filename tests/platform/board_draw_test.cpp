@@ -176,9 +176,9 @@ TEST_F(BoardOnGl, ADealtLevelShowsTilesWhereTheChipsAreAndNothingElse) {
 
 }  // namespace
 
-// The board at rest keeps its dim overlay at alpha 0: the renderer leaves it out, and the frame is
-// the very one that filling it would give, pixel for pixel.
-TEST_F(BoardOnGl, TheTransparentDimOverlayLeftOutGivesTheFrameThatFillingItGives) {
+// The board at rest keeps its dim overlay at alpha 0: the renderer leaves it out, so the frame
+// fills not one fragment of it, and the picture is the very one that filling it would give.
+TEST_F(BoardOnGl, TheTransparentDimOverlayIsLeftOutAndTheFrameIsTheOneFillingItGives) {
     m_dark_layer = new KC_SPRITE(GetTextureByName("Dark_back.png"), nullptr);
     ASSERT_NE(m_dark_layer->m_texture, m_render->GetDefaultTexture());
     m_board = std::make_unique<MAHJONG_BOARD>("2", &m_profile, 0u, 0u, m_dark_layer);
@@ -186,7 +186,31 @@ TEST_F(BoardOnGl, TheTransparentDimOverlayLeftOutGivesTheFrameThatFillingItGives
     m_board->StartLevel(1, 1);
     while (m_board->m_drop_in.m_running) m_board->UpdateDropIn();
     KC_SPRITE& overlay = *m_board->m_dim_overlay;
-    ASSERT_EQ(overlay.m_vertices[0].color >> 24, 0u) << "the overlay is not at rest";
+    const u32 rest = overlay.m_vertices[0].color;
+    ASSERT_EQ(rest >> 24, 0u) << "the overlay is not at rest";
+
+    // The fragments one frame fills: the board with its overlay at `alpha`, or the overlay alone.
+    auto fragments = [&](u32 alpha, bool board) {
+        overlay.SetColor((rest & 0x00FFFFFFu) | (alpha << 24));
+        EXPECT_EQ(m_render->BeginFrame(), 1);
+        m_device->FillPending();  // the frame's draws are filled as they come, inside the count
+        m_device->BeginFragmentCount();
+        if (board)
+            m_board->Draw(nullptr, nullptr);
+        else
+            overlay.Draw();
+        m_render->Flush();
+        const i64 count = m_device->EndFragmentCount();
+        m_render->EndFrame();
+        overlay.SetColor(rest);
+        return count;
+    };
+    const i64 at_rest = fragments(0, true);
+    const i64 overlay_alone = fragments(1, false);  // the faintest overlay that is still drawn
+    const i64 faintly_dimmed = fragments(1, true);
+    ASSERT_GE(at_rest, 0) << "the driver cannot count fragments";
+    EXPECT_GT(overlay_alone, 1024 * 768 / 2) << "the overlay does not cover the board";
+    EXPECT_EQ(faintly_dimmed - at_rest, overlay_alone) << "the transparent overlay was filled";
 
     auto frame = [&](u32 straight_alpha, bool straight) {
         EXPECT_EQ(m_render->BeginFrame(), 1);
@@ -194,7 +218,6 @@ TEST_F(BoardOnGl, TheTransparentDimOverlayLeftOutGivesTheFrameThatFillingItGives
         m_render->Flush();
         if (straight) {
             m_device->FillPending();  // the frame so far lies in the picture before the straight fill
-            const u32 rest = overlay.m_vertices[0].color;
             overlay.SetColor((rest & 0x00FFFFFFu) | (straight_alpha << 24));
             FillStraight(*m_device, overlay);
             overlay.SetColor(rest);

@@ -143,25 +143,71 @@ TEST_F(LevelToolTest, DealtLevelIsFixedFaceAndSolvesInTheOrderItLists) {
     EXPECT_NE(solve.out.find("cleared in 11 pairs"), std::string::npos) << solve.out;
 }
 
-// The most tiles, all on one spot: check names the overlaps, and the deal, out of time, gives every
-// tile a face in pairs instead of searching on (it says it fell back).
-TEST_F(LevelToolTest, ALevelOfTheMostTilesOnOneSpotIsCheckedAndDealtAtOnce) {
+// The most tiles, all on one spot: check names the overlaps, and deal refuses the layout at once
+// instead of writing a deal no player could take.
+TEST_F(LevelToolTest, ALevelOfTheMostTilesOnOneSpotIsCheckedAndRefusedByTheDealAtOnce) {
     std::string tiles;
     for (int i = 0; i < 1024; ++i) tiles += Tile(10, 10, 0);
     const std::string level = Write("pk1lv1.xml", Level(tiles));
     RUN check = Run("check " + level);
     EXPECT_EQ(check.status, 1);
     EXPECT_NE(check.out.find("tiles 1 and 2 overlap on layer 0"), std::string::npos);
-    const std::string dealt = (m_dir / "dealt.xml").string();
-    RUN deal = Run("deal " + level + " -o " + dealt);
+    const fs::path dealt = m_dir / "dealt.xml";
+    RUN deal = Run("deal " + level + " -o " + dealt.string());
     EXPECT_EQ(deal.status, 1);
-    EXPECT_NE(deal.out.find("fell back"), std::string::npos) << deal.out.substr(0, 300);
+    EXPECT_NE(deal.out.find("tiles 1 and 2 overlap on layer 0"), std::string::npos)
+        << deal.out.substr(0, 300);
+    EXPECT_FALSE(fs::exists(dealt));
+}
+
+// What check refuses as a layout no deal can mend, deal refuses too: non-zero, the fault named,
+// nothing written, on stdout or in the file.
+TEST_F(LevelToolTest, DealRefusesALayoutThatCheckRefuses) {
+    struct Case {
+        const char* name;
+        std::string xml;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"odd.xml", Level(Tile(0, 0, 0) + Tile(4, 0, 0) + Tile(8, 0, 0)), "3 tiles, an odd count"},
+        {"overlap.xml", Level(Tile(0, 0, 0) + Tile(1, 1, 0) + Tile(8, 0, 0) + Tile(12, 0, 0)),
+         "tiles 1 and 2 overlap on layer 0"},
+    };
+    for (const Case& c : cases) {
+        for (const bool to_file : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (to_file ? " to a file" : " to stdout"));
+            const std::string level = Write(c.name, c.xml);
+            const fs::path out = m_dir / "dealt.xml";
+            const RUN check = Run("check " + level);
+            const RUN deal = Run("deal " + level + (to_file ? " -o " + out.string() : ""));
+            EXPECT_EQ(check.status, 1);
+            EXPECT_EQ(deal.status, 1) << deal.out;
+            EXPECT_NE(deal.out.find(c.message), std::string::npos) << deal.out;
+            EXPECT_EQ(deal.out.find("dealt cleanly"), std::string::npos) << deal.out;
+            EXPECT_EQ(deal.out.find("<tiles"), std::string::npos) << deal.out;
+            EXPECT_FALSE(fs::exists(out));
+        }
+    }
+}
+
+// A campaign level dealt by the tool, then one tile's face changed to another: two faces are left
+// without a partner, which counting shows before any search (the search ran out of its budget).
+TEST_F(LevelToolTest, SolveTellsByCountingThatFacesWithoutAPartnerLeaveNoOrder) {
+    const fs::path campaign =
+        fs::path(KOV_TEST_BINARY_DIR) / "app" / "Resources" / "XML" / "levels" / "pk6lv20.xml";
+    const fs::path dealt = m_dir / "dealt.xml";
+    ASSERT_EQ(Run("deal " + campaign.string() + " -o " + dealt.string()).status, 0);
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_file(dealt.c_str()));
-    int faced = 0;
-    for (pugi::xml_node t = doc.child("tiles").first_child(); t; t = t.next_sibling())
-        faced += t.attribute("type").as_int() < 42 ? 1 : 0;
-    EXPECT_EQ(faced, 1024);
+    pugi::xml_attribute face = doc.child("tiles").first_child().attribute("type");
+    const int other = face.as_int() == 0 ? 1 : 0;  // both below the flowers: neither matches the other
+    face.set_value(other);
+    ASSERT_TRUE(doc.save_file(dealt.c_str()));
+    RUN solve = Run("solve " + dealt.string());
+    EXPECT_EQ(solve.status, 1);
+    EXPECT_NE(solve.out.find("no clearing order exists: 2 tiles have no partner of their face"),
+              std::string::npos)
+        << solve.out;
 }
 
 TEST_F(LevelToolTest, SolveSaysWhenNoOrderExistsOrTheFacesAreNotFixed) {

@@ -118,9 +118,9 @@ std::string Where(const CHIP& c) {
     return buf;
 }
 
-// Faults a deal cannot mend: odd counts, overlapping tiles, fewer than two tasks, more specials asked
-// than marked.
-int CheckShape(const std::string& path, const LOADED& l) {
+// Faults no deal can mend: an odd count leaves a tile without a partner, and overlapping tiles
+// stand where no player can take both.
+int LayoutFaults(const std::string& path, const LOADED& l) {
     int faults = 0;
     const auto& tiles = l.level.tiles;
     if (tiles.size() % 2) {
@@ -138,6 +138,13 @@ int CheckShape(const std::string& path, const LOADED& l) {
             }
         }
     }
+    return faults;
+}
+
+// The layout's faults, then the level's own: fewer than two tasks, more specials asked than marked.
+int CheckShape(const std::string& path, const LOADED& l) {
+    int faults = LayoutFaults(path, l);
+    const auto& tiles = l.level.tiles;
     // Three stars take two tasks; a time or money task of 0 is no task (a moves task of 0 is the
     // deal's own count).
     const auto counts = [](const LEVEL_TASK& t) {
@@ -213,6 +220,11 @@ int Deal(const OPTIONS& o) {
     if (o.files.size() != 1) return Usage();
     LOADED l;
     if (!Load(o.files[0], l)) return 1;
+    // A deal of such a layout would be written as if it could be played.
+    if (LayoutFaults(o.files[0], l) != 0) {
+        std::printf("%s: not dealt\n", o.files[0].c_str());
+        return 1;
+    }
     KOV::g_random->state = o.state;
     const DEAL_OUTCOME outcome = l.board.ShuffleChips(false);
     std::fprintf(stderr, "%s: state %u: %s\n", o.files[0].c_str(), o.state, DealOutcomeName(outcome));
@@ -254,6 +266,11 @@ int Solve(const OPTIONS& o) {
             std::printf("pair %d: %s %s\n", n++, Where(*a).c_str(), Where(*b).c_str());
         std::printf("%s: cleared in %zu pairs\n", o.files[0].c_str(), result.order.size());
         return 0;
+    }
+    if (result.unpaired > 1) {
+        std::printf("%s: no clearing order exists: %d tiles have no partner of their face\n",
+                    o.files[0].c_str(), result.unpaired);
+        return 1;
     }
     std::printf(
         "%s: %s\n", o.files[0].c_str(),

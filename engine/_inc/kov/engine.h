@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace KOV {
 
@@ -37,8 +38,12 @@ public:
     f32 m_update_time = 0.0f;
     KC_TIMER m_update_timer;
     KC_TIMER m_draw_timer;  ///< the draw cap's own clock: real time between draw steps
+    f32 m_next_frame_time = 0.0f;      ///< the draw time at which the cap lets the next frame through
+    std::vector<u32> m_recent_frames;  ///< the clock (ms) of the last m_draw_rate frames, a ring
+    std::size_t m_oldest_frame = 0;    ///< the ring's oldest entry once it is full
     i32 m_frame_count = 0;
     i32 m_update_count = 0;
+    u8 m_exit_save_due = 0;               ///< from the main loop's start until g_on_exit fires
     KC_THREAD* m_sound_thread = nullptr;  ///< started by RunMainLoop; owned by the sound system
 };
 
@@ -67,6 +72,13 @@ void StopEngineThreads();
 /// The end of a run, after the exit save: the sound thread stopped and joined, the audio device
 /// closed, then the renderer (with its GL context) and the window deleted and set to null.
 void EndEngineRun();
+
+/// The status of a run whose display connection was lost.
+inline constexpr int KC_DISPLAY_LOST_STATUS = 1;
+/// The display connection is gone, and every window and GL call with it: says so on stderr, makes
+/// the exit save (g_on_exit, when the main loop ran and has not fired it yet) and ends the process
+/// at once with KC_DISPLAY_LOST_STATUS, running no exit handler or static destructor.
+[[noreturn]] void EndRunWithoutDisplay();
 
 /// The run's settings; set by the game's main function before it touches the engine.
 extern KC_ENGINE* g_engine;

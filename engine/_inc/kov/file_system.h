@@ -33,7 +33,8 @@ public:
     /// Sets m_current_path to the process's current folder (slashes) and returns it.
     const char* GetCurrentFolder();
 
-    /// $XDG_DATA_HOME, else $HOME/.local/share; null when neither is set. Static buffer.
+    /// $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share; null when neither is
+    /// set. Static buffer.
     static const char* GetAppDataFolder();
 
     /// Appends the names of the entries of `folder` matching "*.ext" ("*" for all): mode 0 files,

@@ -100,6 +100,24 @@ enum KC_MOUNT_STATE : i32 {
 /// A short English phrase for a mount state, to follow the mount's name ("is missing").
 const char* DescribeMountState(KC_MOUNT_STATE state);
 
+/// What a mount check found, and in which entry.
+struct KC_MOUNT_CHECK {
+    KC_MOUNT_STATE state = KC_MOUNT_OK;
+    /// With KC_MOUNT_DAMAGED, the damaged entry (empty: the archive itself). With
+    /// KC_MOUNT_WRONG_PASSWORD, the entry the password failed on: the damaged one if the password
+    /// is known right from elsewhere.
+    std::string entry;
+    std::string why;             ///< libzip's words for that entry's failure ("CRC error")
+    bool password_read = false;  ///< an encrypted entry was read whole: the password is the archive's
+
+    /// A check that found `found` and nothing more to say.
+    static KC_MOUNT_CHECK Of(KC_MOUNT_STATE found) {
+        KC_MOUNT_CHECK check;
+        check.state = found;
+        return check;
+    }
+};
+
 /// The one repository (g_repository). Owns its sub-repositories and all entries.
 class KC_REPOSITORY {
 public:
@@ -117,9 +135,10 @@ public:
     /// Mounts one folder or zip archive; 1, -1 or -110.
     i32 LoadSubRepository(const std::string& name, const std::string& password);
 
-    /// Looks at what mounting `name` with `password` reads, without mounting: an archive's smallest
-    /// encrypted entry is read whole, so a wrong password is told from a good one.
-    KC_MOUNT_STATE CheckMount(const std::string& name, const std::string& password) const;
+    /// Looks at what mounting `name` with `password` reads, without mounting: an archive's encrypted
+    /// entries are read whole, smallest first, until one reads, so a wrong password is told from a
+    /// good one and from a damaged entry.
+    KC_MOUNT_CHECK CheckMount(const std::string& name, const std::string& password) const;
 
     /// The sub-repository with exactly that name, or null.
     KC_SUB_REPOSITORY* FindSubRepository(const std::string& name) const;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -276,7 +277,9 @@ TEST_F(PlayersFileTest, UnusableFileIsKeptAsideAndTheGoodBackupOrTheTemplateTake
     fs::remove_all(m_dir);
     WriteText(m_path + ".bak", good_backup);
     std::vector<PLAYERS_FILE_PROBLEM> told;
-    g_players_file_alert = [&told](PLAYERS_FILE_PROBLEM problem, const std::string&) { told.push_back(problem); };
+    g_players_file_alert = [&told](PLAYERS_FILE_PROBLEM problem, const std::string&) {
+        told.push_back(problem);
+    };
     testing::internal::CaptureStderr();
     EXPECT_TRUE(EnsurePlayersFile(m_path, &tmpl));
     testing::internal::GetCapturedStderr();
@@ -384,6 +387,23 @@ int InChild(BODY body) {
     return status;
 }
 
+// The ordinary user a test plays where the superuser would read and write anywhere.
+constexpr uid_t kOrdinaryUser = 65534;
+
+// Makes this (child) process that user when it is the superuser; false when it cannot.
+bool BecomeAnOrdinaryUser() {
+    return ::geteuid() != 0 ||
+           (::setgroups(0, nullptr) == 0 && ::setgid(kOrdinaryUser) == 0 && ::setuid(kOrdinaryUser) == 0);
+}
+
+// Gives `tree` to that user, so its files are the user's own; nothing to do for an ordinary user.
+void GiveToTheOrdinaryUser(const fs::path& tree) {
+    if (::geteuid() != 0) return;
+    ASSERT_EQ(::chown(tree.c_str(), kOrdinaryUser, kOrdinaryUser), 0) << tree;
+    for (const auto& e : fs::recursive_directory_iterator(tree))
+        ASSERT_EQ(::lchown(e.path().c_str(), kOrdinaryUser, kOrdinaryUser), 0) << e.path();
+}
+
 TEST_F(PlayersFileTest, AFileSizeLimitMakesTheSaveFailAndKeepsTheOldFile) {
     PLAYER_PROFILE p = FullProfile();
     fs::create_directories(fs::path(m_path).parent_path());
@@ -434,8 +454,9 @@ TEST_F(PlayersFileTest, ASecondCopyCannotTakeTheLockUntilTheFirstDies) {
     ::close(ready[1]);
 }
 
-// Two copies started on two paths to one data folder: the second is refused as on one path. A link
-// to the file itself makes no shared file: its first save replaces the link, as with a hard link.
+// Two copies started on two paths to one data folder, or to one players file through a link to
+// it, whichever starts first: the second is refused as on one path. A copy on a link to the file
+// makes nothing beside the file it points at.
 TEST_F(PlayersFileTest, TwoPathsToOneDataFolderShareOneLock) {
     const fs::path folder = fs::path(m_path).parent_path();
     const struct {
@@ -452,7 +473,11 @@ TEST_F(PlayersFileTest, TwoPathsToOneDataFolderShareOneLock) {
         {"a relative link to its folder", false, m_dir / "b", "Korvane/Mahjong", m_dir / "b" / "player.xml",
          false, true},
         {"a link to the file", true, m_dir / "c" / "player.xml", m_path, m_dir / "c" / "player.xml", false,
-         false},
+         true},
+        {"the file link's copy first", true, m_dir / "c" / "player.xml", m_path, m_dir / "c" / "player.xml",
+         true, true},
+        {"a relative link to the file, its copy first", true, m_dir / "c" / "player.xml",
+         "../Korvane/Mahjong/player.xml", m_dir / "c" / "player.xml", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,6 +500,9 @@ TEST_F(PlayersFileTest, TwoPathsToOneDataFolderShareOneLock) {
         char ok = 0;
         ASSERT_EQ(::read(ready[0], &ok, 1), 1);
         EXPECT_EQ(ok, 'y');
+        if (c.link_first && c.link.filename() == "player.xml") {
+            EXPECT_EQ(Listing(folder), std::vector<std::string>{"player.xml"}) << "nothing beside the target";
+        }
         testing::internal::CaptureStderr();
         EXPECT_EQ(LockPlayersFile(second), !c.shared);
         EXPECT_EQ(testing::internal::GetCapturedStderr().find("another copy") != std::string::npos, c.shared);
@@ -692,12 +720,19 @@ TEST(PlayersFilePath, FolderNamesMustBeSingleFolders) {
     testing::internal::GetCapturedStderr();
 }
 
-TEST_F(PlayersFileTest, SaveIntoAFolderThatCannotBeWrittenFailsAndSaysSo) {
+// A save makes the folders that are missing (they may go while the game runs); where one cannot
+// be made, it fails and says why.
+TEST_F(PlayersFileTest, ASaveMakesItsFoldersOrFailsAndSaysWhy) {
     PLAYER_PROFILE p;
     p.Reset(L"Wen");
+    const fs::path missing = m_dir / "no" / "such" / "player.xml";
+    EXPECT_TRUE(p.Save(missing.string()));
+    EXPECT_EQ(PLAYER_PROFILE(missing.string(), L"Wen").m_name, L"Wen");
+    WriteText(m_dir / "a file", "");
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(p.Save((m_dir / "no" / "such" / "player.xml").string()));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("not saved"), std::string::npos);
+    EXPECT_FALSE(p.Save((m_dir / "a file" / "Mahjong" / "player.xml").string()));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("not saved: cannot create the folder"), std::string::npos) << err;
 }
 
 // Players whose names are alike in all the characters a name keeps stay players of their own:
@@ -769,7 +804,8 @@ TEST_F(PlayersFileTest, TheGamesOwnFileBeforeAFirstPlayerIsNoDamageAndGetsNoName
     PLAYER_PROFILE first(m_path, L"");
     EXPECT_EQ(first.m_name, L"");
     first.m_sound_volume = 0.2f;
-    EXPECT_FALSE(first.Save());
+    // Given the file, as the game's saves are: only the missing name keeps the save out.
+    EXPECT_FALSE(first.Save(m_path));
     EXPECT_EQ(ReadText(m_path), made);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(EnsurePlayersFile(m_path, &tmpl));
@@ -838,8 +874,7 @@ TEST_F(PlayersFileTest, AFolderThatCannotBeWrittenIsReportedWithItsRealCause) {
         ASSERT_EQ(::chmod(c.closed.c_str(), 0555), 0);
         ::chmod(m_dir.c_str(), 0755);
         const int status = InChild([&] {
-            // The superuser writes anywhere: the test plays an ordinary user.
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 2;
+            if (!BecomeAnOrdinaryUser()) return 2;
             std::string told;
             g_players_file_alert = [&told](PLAYERS_FILE_PROBLEM, const std::string& detail) {
                 told += detail;
@@ -855,6 +890,167 @@ TEST_F(PlayersFileTest, AFolderThatCannotBeWrittenIsReportedWithItsRealCause) {
         ::chmod(c.closed.c_str(), 0755);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
+
+// A players file that is there but cannot be read holds the player's progress all the same: run
+// after run it is never saved over, moved aside, trimmed or put in place of the backup, and each
+// run is told once that progress cannot be kept. Played as the file's owner, never the superuser.
+TEST_F(PlayersFileTest, AFileThatCannotBeReadIsNeverWrittenOverMovedOrTrimmed) {
+    const std::string two =
+        "<lastplayer lpname=\"Ada\"/><packs/><player name=\"Ada\" money=\"5\"/><player name=\"Bo\"/>";
+    std::string seven = "<lastplayer lpname=\"p7\"/><packs/>";
+    for (int i = 1; i <= 7; ++i) seven += "<player name=\"p" + std::to_string(i) + "\"/>";
+    const std::string backup = "<lastplayer lpname=\"Bea\"/><packs/><player name=\"Bea\" money=\"77\"/>";
+    const struct {
+        const char* name;
+        std::string content;
+        const char* backup;  // null: none
+    } cases[] = {
+        {"two players", two, nullptr},
+        {"more players than the game keeps", seven, nullptr},
+        {"a good previous save beside it", two, backup.c_str()},
+    };
+    pugi::xml_document tmpl;
+    ASSERT_TRUE(tmpl.load_string(kTemplate));
+    ASSERT_EQ(::chmod(m_folder.Path().c_str(), 0711), 0);  // the ordinary user passes through
+    const fs::path folder = fs::path(m_path).parent_path();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir);
+        WriteText(m_path, c.content);
+        if (c.backup != nullptr) WriteText(m_path + ".bak", c.backup);
+        GiveToTheOrdinaryUser(m_dir);
+        ASSERT_EQ(::chmod(m_path.c_str(), 0), 0);
+        const int status = InChild([&] {
+            if (!BecomeAnOrdinaryUser()) return 77;
+            std::vector<PLAYERS_FILE_PROBLEM> told;
+            g_players_file_alert = [&told](PLAYERS_FILE_PROBLEM problem, const std::string&) {
+                told.push_back(problem);
+            };
+            testing::internal::CaptureStderr();
+            for (int run = 1; run <= 2; ++run) {
+                SCOPED_TRACE(run);
+                EXPECT_TRUE(LockPlayersFile(m_path));
+                EXPECT_FALSE(EnsurePlayersFile(m_path, &tmpl));
+                PLAYER_PROFILE p(m_path, L"");
+                EXPECT_EQ(p.m_name, L"");
+                p.Reset(L"Cy");  // a name typed, and a save
+                EXPECT_FALSE(p.Save(m_path));
+            }
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_NE(err.find("cannot be read: Permission denied"), std::string::npos) << err;
+            EXPECT_EQ(told,
+                      (std::vector<PLAYERS_FILE_PROBLEM>{PLAYERS_FILE_NOT_MADE, PLAYERS_FILE_NOT_SAVED,
+                                                         PLAYERS_FILE_NOT_MADE, PLAYERS_FILE_NOT_SAVED}));
+            return HasFailure() ? 1 : 0;
+        });
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot play an ordinary user here";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(m_path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0u);
+        EXPECT_EQ(ReadText(m_path), c.content);
+        std::vector<std::string> left = {"player.xml", "player.xml.lock"};
+        if (c.backup != nullptr) {
+            left.insert(left.begin() + 1, "player.xml.bak");
+            EXPECT_EQ(ReadText(m_path + ".bak"), c.backup);
+        }
+        EXPECT_EQ(Listing(folder), left) << "nothing moved aside, backed up or made";
+    }
+}
+
+// Anything else under the lock's name never turns the single-copy guard off unsaid: the copy is
+// refused and told why, and what is there is left as it was, and what it points at too.
+TEST_F(PlayersFileTest, SomethingElseUnderTheLocksNameRefusesTheCopyAndIsLeftAsItWas) {
+    const fs::path folder = fs::path(m_path).parent_path();
+    const fs::path lock = m_path + ".lock";
+    const fs::path elsewhere = m_dir / "elsewhere";
+    enum KIND { LINK_TO_A_FILE, LINK_TO_NOTHING, A_FOLDER, A_FIFO };
+    const struct {
+        const char* name;
+        KIND kind;
+    } cases[] = {{"a link to a file elsewhere", LINK_TO_A_FILE},
+                 {"a link to nothing", LINK_TO_NOTHING},
+                 {"a folder", A_FOLDER},
+                 {"a fifo", A_FIFO}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir);
+        fs::create_directories(elsewhere);
+        WriteText(m_path, "<lastplayer lpname=\"Ada\"/><packs/><player name=\"Ada\"/>");
+        if (c.kind == LINK_TO_A_FILE) WriteText(elsewhere / "kept.txt", "kept");
+        if (c.kind == LINK_TO_A_FILE || c.kind == LINK_TO_NOTHING)
+            fs::create_symlink(elsewhere / "kept.txt", lock);
+        if (c.kind == A_FOLDER) fs::create_directories(lock);
+        if (c.kind == A_FIFO) {
+            ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0);
+        }
+        std::vector<PLAYERS_FILE_PROBLEM> told;
+        g_players_file_alert = [&told](PLAYERS_FILE_PROBLEM problem, const std::string&) {
+            told.push_back(problem);
+        };
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(LockPlayersFile(m_path));
+        const std::string err = testing::internal::GetCapturedStderr();
+        g_players_file_alert = nullptr;
+        EXPECT_EQ(told, std::vector<PLAYERS_FILE_PROBLEM>{PLAYERS_FILE_NO_LOCK});
+        EXPECT_NE(err.find(lock.string()), std::string::npos) << err;
+        EXPECT_EQ(err.find("another copy"), std::string::npos) << err;
+        EXPECT_EQ(fs::is_symlink(lock), c.kind == LINK_TO_A_FILE || c.kind == LINK_TO_NOTHING);
+        EXPECT_EQ(fs::is_directory(fs::symlink_status(lock)), c.kind == A_FOLDER);
+        EXPECT_EQ(fs::is_fifo(fs::symlink_status(lock)), c.kind == A_FIFO);
+        const std::vector<std::string> beside =
+            c.kind == LINK_TO_A_FILE ? std::vector<std::string>{"kept.txt"} : std::vector<std::string>{};
+        EXPECT_EQ(Listing(elsewhere), beside);
+        if (c.kind == LINK_TO_A_FILE) {
+            EXPECT_EQ(ReadText(elsewhere / "kept.txt"), "kept");
+        }
+        EXPECT_EQ(Listing(folder), (std::vector<std::string>{"player.xml", "player.xml.lock"}));
+    }
+}
+
+// Cut to the players the game keeps, a file keeps the one who played last, wherever it stands:
+// the start loads that player, and the file's order is kept.
+TEST_F(PlayersFileTest, TrimmingToTheLimitKeepsTheLastPlayer) {
+    const struct {
+        const char* name;
+        const char* last;  // lastplayer's lpname; null: no lastplayer
+        std::vector<std::string> kept;
+        std::string loaded;
+    } cases[] = {
+        {"the first", "p1", {"p1", "p2", "p3", "p4", "p5"}, "p1"},
+        {"the fifth", "p5", {"p1", "p2", "p3", "p4", "p5"}, "p5"},
+        {"the sixth", "p6", {"p1", "p2", "p3", "p4", "p6"}, "p6"},
+        {"the last", "p7", {"p1", "p2", "p3", "p4", "p7"}, "p7"},
+        {"a name no player has", "nobody", {"p1", "p2", "p3", "p4", "p5"}, "p1"},
+        {"no lastplayer", nullptr, {"p1", "p2", "p3", "p4", "p5"}, "p1"},
+    };
+    pugi::xml_document tmpl;
+    ASSERT_TRUE(tmpl.load_string(kTemplate));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir);
+        std::string text = "<packs/>";
+        if (c.last != nullptr) text += "<lastplayer lpname=\"" + std::string(c.last) + "\"/>";
+        for (int i = 1; i <= 7; ++i)
+            text += "<player name=\"p" + std::to_string(i) + "\" money=\"" + std::to_string(i) + "\"/>";
+        WriteText(m_path, text);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(EnsurePlayersFile(m_path, &tmpl));
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(Aside().size(), 1u);
+        EXPECT_EQ(ReadText(Aside()[0]), text);
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file(m_path.c_str()));
+        std::vector<std::string> names;
+        for (pugi::xml_node n = doc.child("player"); n; n = n.next_sibling("player"))
+            names.push_back(n.attribute("name").value());
+        EXPECT_EQ(names, c.kept);
+        const PLAYER_PROFILE p(m_path, L"");
+        EXPECT_EQ(pugi::as_utf8(p.m_name), c.loaded);
+        EXPECT_EQ(p.m_money, std::stoi(c.loaded.substr(1)));
     }
 }
 

@@ -34,7 +34,8 @@ public:
 
 /// Prints "caption: text" and a line break on stderr.
 void PrintMessageToStderr(const std::string& caption, const std::string& text);
-/// True when boxes must not wait for a click: KOV_MESSAGE_BOX=stderr, or no X11 or Wayland display.
+/// True when boxes must not wait for a click: KOV_MESSAGE_BOX=stderr, no X11 or Wayland display,
+/// or the display connection lost.
 bool MessagesGoToStderr();
 
 }  // namespace KOV

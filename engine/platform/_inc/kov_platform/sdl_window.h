@@ -55,4 +55,7 @@ private:
     std::deque<std::pair<wchar_t, bool>> m_pending_text;  ///< character, part of a commit
 };
 
+/// True once the X server has gone or closed the connection (the run is then ending).
+bool X11ConnectionLost();
+
 }  // namespace KOV
