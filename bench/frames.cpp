@@ -1,8 +1,10 @@
-// What an idle frame costs the machine: the real program in its real window (under Xvfb) over the
-// generated data set, left alone at the title and in a level of 144 tiles in its room. Reports
-// frames drawn per second, CPU time per frame of the whole process (every thread, the GL driver's
-// rasteriser included), fragments filled per frame as the driver counts them, the resident memory,
-// and the seconds from start until the title shows. One run of the program serves both benchmarks.
+// What a frame at rest costs the machine: the real program in its real window (under Xvfb) over
+// the generated data set, left alone at the title, in a level of 144 tiles in its room (before its
+// hint, then while the hint pulses), with the level paused, and at the levels screen. Reports for
+// each: frames presented and frames drawn a second, CPU of the whole process a second (every
+// thread, the GL driver's rasteriser included), fragments filled a second as the driver counts
+// them, the resident memory, and the seconds from start until the title shows. One run of the
+// program serves every benchmark.
 #include "entry.h"
 
 #include "core/board.h"
@@ -35,46 +37,36 @@ namespace {
 
 using CLOCK = std::chrono::steady_clock;
 
-constexpr double kSettleSeconds = 2.0;  // intro slides and the board's drop-in come to rest
+constexpr double kSettleSeconds = 2.0;  // intro slides, the board's drop-in and fades come to rest
 constexpr double kMeasureSeconds = 4.0;
-constexpr int kCountedFrames = 8;                  // frames whose fragments are counted, after the timing
 constexpr const char* kLevelFile = "pk6lv20.xml";  // the data set's largest board: 150 tiles
 constexpr int kLevelPack = 6, kLevelNumber = 20, kLevelTiles = 144;
 
 struct IDLE {
-    double fps = 0, cpu_ms_per_frame = 0, fragments_per_frame = -1, rss_mb = 0, anon_mb = 0;
+    double presented = 0, drawn = 0, cpu_cores = 0, fragments = -1, rss_mb = 0, anon_mb = 0;
     int tiles = 0;
     bool done = false;
 };
 
+enum SCENE { TITLE, LEVEL, HINT, PAUSED, LEVELS, SCENES };
+
 struct RUN {
     double title_seconds = -1;
-    IDLE title, level;
+    IDLE scenes[SCENES];
     bool ran = false;
     std::string fault;
 };
 RUN s_run;
 
-enum class PHASE {
-    LOADING,
-    TITLE_SETTLE,
-    TITLE_TIME,
-    TITLE_COUNT,
-    TO_LEVEL,
-    LEVEL_PANEL,
-    LEVEL_SETTLE,
-    LEVEL_TIME,
-    LEVEL_COUNT,
-    END
-};
+enum class PHASE { LOADING, TO_LEVEL, LEVEL_PANEL, HINT_WAIT, SETTLE, TIME, END };
 
 struct STATE {
     PHASE phase = PHASE::LOADING;
+    SCENE scene = TITLE;
     CLOCK::time_point start, phase_start;
     double cpu_start = 0;
-    long frames = 0;
-    long counted_frames = 0;
-    long long fragments = 0;
+    long drawn = 0;
+    unsigned long long presented_start = 0;
     bool play_asked = false;
     KOV::KC_CALLBACK* game_update = nullptr;
     KOV::KC_CALLBACK* game_draw = nullptr;
@@ -94,6 +86,15 @@ double CpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// Frames the renderer has presented since it was made.
+unsigned long long PresentedFrames() {
+    return ::g_render->PresentedFrames();
+}
+
+KOV::KC_GL_DEVICE* Gl() {
+    return dynamic_cast<KOV::KC_GL_DEVICE*>(::g_render->GetDevice());
+}
+
 // VmRSS and RssAnon of /proc/self/status, in megabytes.
 void ReadMemory(IDLE& idle) {
     std::ifstream status("/proc/self/status");
@@ -111,32 +112,29 @@ void ReadMemory(IDLE& idle) {
 void Enter(PHASE phase) {
     s.phase = phase;
     s.phase_start = CLOCK::now();
-    s.frames = 0;
+}
+
+// The timing of a scene: frames, CPU and fragments from here on (the count spans every frame's
+// fill and present until it ends).
+void StartTiming() {
+    Enter(PHASE::TIME);
+    s.drawn = 0;
+    s.presented_start = PresentedFrames();
     s.cpu_start = CpuSeconds();
-    s.counted_frames = 0;
-    s.fragments = 0;
+    if (KOV::KC_GL_DEVICE* gl = Gl()) gl->BeginFragmentCount();
 }
 
-void Finish(IDLE& idle, double seconds) {
+void EndTiming(IDLE& idle) {
+    const double seconds = Since(s.phase_start);
     const double cpu = CpuSeconds() - s.cpu_start;
-    idle.fps = static_cast<double>(s.frames) / seconds;
-    idle.cpu_ms_per_frame = s.frames > 0 ? cpu * 1000.0 / static_cast<double>(s.frames) : 0;
-}
-
-// The timing of one idle screen ends after its measured seconds; its fragments are counted next.
-void EndTiming(IDLE& idle, PHASE count) {
-    if (Since(s.phase_start) < kMeasureSeconds) return;
-    Finish(idle, Since(s.phase_start));
-    Enter(count);
-}
-
-// Once its frames are counted for fragments, the screen's figures are complete.
-bool EndCount(IDLE& idle) {
-    if (s.counted_frames < kCountedFrames) return false;
-    idle.fragments_per_frame = s.fragments < 0 ? -1 : static_cast<double>(s.fragments) / kCountedFrames;
+    KOV::KC_GL_DEVICE* gl = Gl();
+    const KOV::i64 fragments = gl != nullptr ? gl->EndFragmentCount() : -1;
+    idle.drawn = static_cast<double>(s.drawn) / seconds;
+    idle.presented = static_cast<double>(PresentedFrames() - s.presented_start) / seconds;
+    idle.cpu_cores = cpu / seconds;
+    idle.fragments = fragments < 0 ? -1 : static_cast<double>(fragments) / seconds;
     ReadMemory(idle);
     idle.done = true;
-    return true;
 }
 
 void Fail(const std::string& why) {
@@ -179,25 +177,53 @@ bool GoalPanelAtRest() {
            !m.IsGoalPanelMoving();
 }
 
+std::string PanelFault() {
+    MAHJONG_GAME_MANAGER& m = GetGameManager();
+    return "the level's goal panel did not lead to play (screen " + std::to_string(m.m_screen) + ", asked " +
+           std::to_string(m.m_requested_screen) + ", shown " + std::to_string(m.m_is_panel_shown) +
+           ", sliding " + std::to_string(m.m_slide.m_active) + ", moving " +
+           std::to_string(m.IsGoalPanelMoving()) + ")";
+}
+
+// What comes after a scene's timing: the next scene's start, or the end.
+void NextScene() {
+    MAHJONG_GAME_MANAGER& m = GetGameManager();
+    switch (s.scene) {
+        case TITLE:
+            s.scene = LEVEL;
+            return Enter(PHASE::TO_LEVEL);
+        case LEVEL:
+            s_run.scenes[LEVEL].tiles =
+                m.m_board != nullptr ? static_cast<int>(m.m_board->m_chips.size()) : 0;
+            s.scene = HINT;
+            return Enter(PHASE::HINT_WAIT);
+        case HINT:
+            if (m.m_board == nullptr) return Fail("no board to pause");
+            m.m_board->ShowMenu(true);  // as Escape would
+            s.scene = PAUSED;
+            return Enter(PHASE::SETTLE);
+        case PAUSED:
+            m.m_board->ShowMenu(false);
+            m.m_requested_screen = SCREEN_LEVELS;
+            m.ApplyScreenChange();
+            s.scene = LEVELS;
+            return Enter(PHASE::SETTLE);
+        default:
+            s.phase = PHASE::END;
+            return;
+    }
+}
+
 void Step() {
     MAHJONG_GAME_MANAGER& m = GetGameManager();
     switch (s.phase) {
         case PHASE::LOADING:
             if (g_is_game_loaded != 0 && m.m_screen == SCREEN_TITLE) {
                 s_run.title_seconds = Since(s.start);
-                Enter(PHASE::TITLE_SETTLE);
+                Enter(PHASE::SETTLE);
             } else if (Since(s.start) > 30) {
                 Fail("the title did not show");
             }
-            break;
-        case PHASE::TITLE_SETTLE:
-            if (Since(s.phase_start) >= kSettleSeconds) Enter(PHASE::TITLE_TIME);
-            break;
-        case PHASE::TITLE_TIME:
-            EndTiming(s_run.title, PHASE::TITLE_COUNT);
-            break;
-        case PHASE::TITLE_COUNT:
-            if (EndCount(s_run.title)) Enter(PHASE::TO_LEVEL);
             break;
         case PHASE::TO_LEVEL:
             if (!StartLevel()) return Fail("the level did not start");
@@ -208,29 +234,24 @@ void Step() {
                 s.play_asked = true;  // as a click on its Play would
                 m.StartPlayFromGoalPanel();
             } else if (m.m_screen == SCREEN_PLAY) {
-                Enter(PHASE::LEVEL_SETTLE);
+                Enter(PHASE::SETTLE);
             } else if (Since(s.phase_start) > 20) {
-                Fail("the level's goal panel did not lead to play (screen " + std::to_string(m.m_screen) +
-                     ", asked " + std::to_string(m.m_requested_screen) + ", shown " +
-                     std::to_string(m.m_is_panel_shown) + ", sliding " + std::to_string(m.m_slide.m_active) +
-                     ", moving " + std::to_string(m.IsGoalPanelMoving()) + ", trophy box " +
-                     std::to_string(m.m_trophy_box != nullptr && m.m_trophy_box->IsShown()) + ", fade " +
-                     std::to_string(m.m_fade.m_active) + ", panel y " +
-                     std::to_string(m.m_finish_panel != nullptr ? m.m_finish_panel->GetPosition().y : -1) +
-                     ")");
+                Fail(PanelFault());
             }
             break;
-        case PHASE::LEVEL_SETTLE:
-            if (Since(s.phase_start) >= kSettleSeconds + 1.0) Enter(PHASE::LEVEL_TIME);
+        case PHASE::HINT_WAIT:
+            if (m.m_board != nullptr && m.m_board->m_hint_a != nullptr)
+                Enter(PHASE::SETTLE);
+            else if (Since(s.phase_start) > 30)
+                Fail("no hint showed");
             break;
-        case PHASE::LEVEL_TIME:
-            EndTiming(s_run.level, PHASE::LEVEL_COUNT);
+        case PHASE::SETTLE:
+            if (Since(s.phase_start) >= kSettleSeconds) StartTiming();
             break;
-        case PHASE::LEVEL_COUNT:
-            if (EndCount(s_run.level)) {
-                s_run.level.tiles = m.m_board != nullptr ? static_cast<int>(m.m_board->m_chips.size()) : 0;
-                s.phase = PHASE::END;
-            }
+        case PHASE::TIME:
+            if (Since(s.phase_start) < kMeasureSeconds) break;
+            EndTiming(s_run.scenes[s.scene]);
+            NextScene();
             break;
         case PHASE::END:
             break;
@@ -246,18 +267,9 @@ KOV::i32 OnUpdate(uintptr_t) {
 }
 
 KOV::i32 OnDraw(uintptr_t) {
-    auto* gl = dynamic_cast<KOV::KC_GL_DEVICE*>(::g_render->GetDevice());
-    const bool count = (s.phase == PHASE::TITLE_COUNT || s.phase == PHASE::LEVEL_COUNT) && gl != nullptr;
-    if (count) gl->BeginFragmentCount();
     KOV::i32 result = 0;
     KOV::FireSlot(s.game_draw, &result);
-    if (count) {
-        ::g_render->Flush();  // the frame's last batch is filled inside the count
-        const KOV::i64 fragments = gl->EndFragmentCount();
-        s.fragments = fragments < 0 || s.fragments < 0 ? -1 : s.fragments + fragments;
-        ++s.counted_frames;
-    }
-    ++s.frames;
+    ++s.drawn;
     return result;
 }
 
@@ -289,18 +301,18 @@ void RunOnce() {
     std::filesystem::remove_all(folder);
 }
 
-void Report(benchmark::State& state, const IDLE& idle) {
+void Report(benchmark::State& state, SCENE scene) {
     RunOnce();
+    const IDLE& idle = s_run.scenes[scene];
     if (!idle.done) {
         state.SkipWithError(s_run.fault.empty() ? "not measured" : s_run.fault.c_str());
         return;
     }
-    for (auto _ : state) state.SetIterationTime(idle.fps > 0 ? 1.0 / idle.fps : 0);
-    state.counters["fps"] = idle.fps;
-    state.counters["cpu_ms_per_frame"] = idle.cpu_ms_per_frame;
-    state.counters["cpu_cores"] = idle.fps * idle.cpu_ms_per_frame / 1000.0;
-    state.counters["Mfragments_per_frame"] =
-        idle.fragments_per_frame < 0 ? -1 : idle.fragments_per_frame / 1e6;
+    for (auto _ : state) state.SetIterationTime(idle.drawn > 0 ? 1.0 / idle.drawn : 0);
+    state.counters["presented_per_s"] = idle.presented;
+    state.counters["drawn_per_s"] = idle.drawn;
+    state.counters["cpu_cores"] = idle.cpu_cores;
+    state.counters["Mfragments_per_s"] = idle.fragments < 0 ? -1 : idle.fragments / 1e6;
     state.counters["rss_MB"] = idle.rss_mb;
     state.counters["rss_anon_MB"] = idle.anon_mb;
     state.counters["title_s"] = s_run.title_seconds;
@@ -308,12 +320,24 @@ void Report(benchmark::State& state, const IDLE& idle) {
 }
 
 void BM_IdleTitle(benchmark::State& state) {
-    Report(state, s_run.title);
+    Report(state, TITLE);
 }
 void BM_IdleLevel144(benchmark::State& state) {
-    Report(state, s_run.level);
+    Report(state, LEVEL);
+}
+void BM_Level144HintPulsing(benchmark::State& state) {
+    Report(state, HINT);
+}
+void BM_PausedLevel144(benchmark::State& state) {
+    Report(state, PAUSED);
+}
+void BM_IdleLevelsScreen(benchmark::State& state) {
+    Report(state, LEVELS);
 }
 BENCHMARK(BM_IdleTitle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleLevel144)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Level144HintPulsing)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PausedLevel144)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleLevelsScreen)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <kov/frame_record.h>
 #include <kov_platform/gl_device.h>
 #include <kov_platform/image_decode.h>
 #include <kov_platform/sdl_window.h>
@@ -73,6 +74,51 @@ bool ContextIsAtLeast21() {
     return major > 2 || (major == 2 && minor >= 1);
 }
 
+// Framebuffer objects are OpenGL 3.0 (and an extension before it); reached through SDL so that
+// nothing links to them directly.
+struct TARGET_CALLS {
+    PFNGLGENFRAMEBUFFERSPROC gen_framebuffers = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC delete_framebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC bind_framebuffer = nullptr;
+    PFNGLFRAMEBUFFERRENDERBUFFERPROC framebuffer_renderbuffer = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC check_framebuffer = nullptr;
+    PFNGLGENRENDERBUFFERSPROC gen_renderbuffers = nullptr;
+    PFNGLDELETERENDERBUFFERSPROC delete_renderbuffers = nullptr;
+    PFNGLBINDRENDERBUFFERPROC bind_renderbuffer = nullptr;
+    PFNGLRENDERBUFFERSTORAGEPROC renderbuffer_storage = nullptr;
+    PFNGLBLITFRAMEBUFFERPROC blit_framebuffer = nullptr;
+    bool Usable() const {
+        return gen_framebuffers != nullptr && delete_framebuffers != nullptr && bind_framebuffer != nullptr &&
+               framebuffer_renderbuffer != nullptr && check_framebuffer != nullptr &&
+               gen_renderbuffers != nullptr && delete_renderbuffers != nullptr &&
+               bind_renderbuffer != nullptr && renderbuffer_storage != nullptr && blit_framebuffer != nullptr;
+    }
+};
+
+template <typename CALL>
+void Load(CALL& call, const char* name) {
+    call = reinterpret_cast<CALL>(SDL_GL_GetProcAddress(name));
+}
+
+const TARGET_CALLS& TargetCalls() {
+    static const TARGET_CALLS calls = [] {
+        TARGET_CALLS c;
+        if (!SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object")) return c;
+        Load(c.gen_framebuffers, "glGenFramebuffers");
+        Load(c.delete_framebuffers, "glDeleteFramebuffers");
+        Load(c.bind_framebuffer, "glBindFramebuffer");
+        Load(c.framebuffer_renderbuffer, "glFramebufferRenderbuffer");
+        Load(c.check_framebuffer, "glCheckFramebufferStatus");
+        Load(c.gen_renderbuffers, "glGenRenderbuffers");
+        Load(c.delete_renderbuffers, "glDeleteRenderbuffers");
+        Load(c.bind_renderbuffer, "glBindRenderbuffer");
+        Load(c.renderbuffer_storage, "glRenderbufferStorage");
+        Load(c.blit_framebuffer, "glBlitFramebuffer");
+        return c;
+    }();
+    return calls;
+}
+
 // Whether every texel is opaque, and the box of those that show at all.
 void FindSeenTexels(KC_DEVICE_TEXTURE& texture, const u8* rgba) {
     const u32 w = texture.m_width, h = texture.m_height;
@@ -99,7 +145,9 @@ KC_GL_DEVICE::KC_GL_DEVICE(KC_SDL_WINDOW* window) : m_sdl_window(window), m_scra
 }
 
 KC_GL_DEVICE::~KC_GL_DEVICE() {
-    if (m_context != nullptr) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+    if (m_context == nullptr) return;
+    DropTarget();
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
 }
 
 void KC_GL_DEVICE::Check(const char* where) {
@@ -137,7 +185,58 @@ bool KC_GL_DEVICE::Create(const KC_PRESENT_PARAMS& params) {
         m_caps = KC_DEVICE_CAPS{static_cast<u32>(max), true, true};
     }
     SetUpFixedFunction();
+    // The back buffer's content after a swap is not kept by every driver: each frame is drawn into
+    // a picture of our own, which keeps it, and the whole of that is copied to the back buffer
+    // before every swap. A frame may then fill only what changed and still present all of it.
+    m_keeps_picture = TargetCalls().Usable();
     return Reset(params);
+}
+
+void KC_GL_DEVICE::DropTarget() {
+    const TARGET_CALLS& gl = TargetCalls();
+    if (m_target != 0) {
+        gl.bind_framebuffer(GL_FRAMEBUFFER, 0);
+        gl.delete_framebuffers(1, &m_target);
+        gl.delete_renderbuffers(1, &m_target_colour);
+    }
+    m_target = m_target_colour = 0;
+    m_target_width = m_target_height = 0;
+}
+
+// A picture of the drawable's size, without alpha as the window's own (read-backs see alpha 255).
+void KC_GL_DEVICE::MakeTarget() {
+    if (!m_keeps_picture ||
+        (m_target != 0 && m_target_width == m_viewport_width && m_target_height == m_viewport_height))
+        return;
+    DropTarget();
+    if (m_viewport_width <= 0 || m_viewport_height <= 0) return;
+    const TARGET_CALLS& gl = TargetCalls();
+    gl.gen_renderbuffers(1, &m_target_colour);
+    gl.bind_renderbuffer(GL_RENDERBUFFER, m_target_colour);
+    gl.renderbuffer_storage(GL_RENDERBUFFER, GL_RGB8, m_viewport_width, m_viewport_height);
+    gl.gen_framebuffers(1, &m_target);
+    gl.bind_framebuffer(GL_FRAMEBUFFER, m_target);
+    gl.framebuffer_renderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_target_colour);
+    if (gl.check_framebuffer(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        std::fprintf(stderr, "OpenGL: no off-screen picture; every frame is drawn whole\n");
+        DropTarget();
+        m_keeps_picture = false;
+        return;
+    }
+    m_target_width = m_viewport_width;
+    m_target_height = m_viewport_height;
+    Check("making the off-screen picture");
+}
+
+bool KC_GL_DEVICE::PictureIntact() {
+    i32 w = 0, h = 0;
+    GetDrawableSize(w, h);
+    return m_target != 0 && m_target_width == w && m_target_height == h;
+}
+
+void KC_GL_DEVICE::SetFillBox(const KC_PIXEL_BOX* box) {
+    m_has_fill_box = box != nullptr;
+    if (box != nullptr) m_fill_box = *box;
 }
 
 void KC_GL_DEVICE::SetUpFixedFunction() {
@@ -165,6 +264,8 @@ bool KC_GL_DEVICE::Reset(const KC_PRESENT_PARAMS& /*params*/) {
     GetDrawableSize(m_viewport_width, m_viewport_height);
     glViewport(0, 0, m_viewport_width, m_viewport_height);
     CheckDebug("glViewport");
+    DropTarget();  // what it held was drawn for the old presentation
+    MakeTarget();
     return true;
 }
 
@@ -188,6 +289,7 @@ bool KC_GL_DEVICE::BeginScene() {
     // The drawable follows the window, which may have changed size since the last reset.
     GetDrawableSize(m_viewport_width, m_viewport_height);
     glViewport(0, 0, m_viewport_width, m_viewport_height);
+    MakeTarget();
     CheckDebug("BeginScene");
     return true;
 }
@@ -198,7 +300,7 @@ void KC_GL_DEVICE::EndScene() { Check("the frame"); }
 bool KC_GL_DEVICE::Clear(u32 argb, f32 /*depth*/) {
     if (m_context == nullptr) return false;
     Check("the calls between frames");  // so that the clear's own result is its own
-    ScissorOff();                       // the scissor would hold the clear in its box
+    ApplyScissor(false, {});            // the clip's scissor would hold the clear in its box
     const KC_COLOR c(argb);
     glClearColor(c.m_r / 255.0f, c.m_g / 255.0f, c.m_b / 255.0f, c.m_a / 255.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -206,7 +308,22 @@ bool KC_GL_DEVICE::Clear(u32 argb, f32 /*depth*/) {
 }
 
 void KC_GL_DEVICE::Present() {
-    if (m_context != nullptr) SDL_GL_SwapWindow(m_sdl_window->GetSdlWindow());
+    if (m_context == nullptr) return;
+    if (m_target != 0) {
+        // The kept picture, whole, to the back buffer: the present never depends on what the back
+        // buffer held before.
+        const TARGET_CALLS& gl = TargetCalls();
+        ScissorOff();  // the scissor holds the copy too
+        gl.bind_framebuffer(GL_READ_FRAMEBUFFER, m_target);
+        gl.bind_framebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gl.blit_framebuffer(0, 0, m_target_width, m_target_height, 0, 0, m_target_width, m_target_height,
+                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        SDL_GL_SwapWindow(m_sdl_window->GetSdlWindow());
+        gl.bind_framebuffer(GL_FRAMEBUFFER, m_target);
+        CheckDebug("presenting the off-screen picture");
+        return;
+    }
+    SDL_GL_SwapWindow(m_sdl_window->GetSdlWindow());
 }
 
 void KC_GL_DEVICE::SetState(KC_DEVICE_STATE state, bool on) {
@@ -296,32 +413,33 @@ void KC_GL_DEVICE::ScissorOff() {
     m_scissor_on = false;
 }
 
-// The clip's corners go through the whole transform to window pixels; the box is widened to whole
-// pixels and one more, so that rounding never takes a pixel the clip lets through.
+// The scissor is the clip's box (through the whole transform, see ProjectToPixels) within the
+// frame's fill box; neither: no scissor.
 void KC_GL_DEVICE::ApplyClip() {
     const i32 vw = m_viewport_width;
     const i32 vh = m_viewport_height;
-    if (!m_has_clip || vw <= 0 || vh <= 0) return ScissorOff();
+    KC_PIXEL_BOX box;
     const KC_MATRIX all = MatrixProduct(MatrixProduct(m_world, m_view), m_projection);
-    f32 left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
-    for (const f32 x : {m_clip.m_left, m_clip.m_right}) {
-        for (const f32 y : {m_clip.m_top, m_clip.m_bottom}) {
-            f32 clip[4];
-            for (int c = 0; c < 4; ++c)
-                clip[c] = x * all.At(0, c) + y * all.At(1, c) + m_clip.m_z * all.At(2, c) + all.At(3, c);
-            if (clip[3] <= 0.0f) return ScissorOff();  // behind the eye: no box to speak of
-            const f32 wx = (clip[0] / clip[3] + 1.0f) * 0.5f * static_cast<f32>(vw);
-            const f32 wy = (1.0f - clip[1] / clip[3]) * 0.5f * static_cast<f32>(vh);
-            left = std::min(left, wx), right = std::max(right, wx);
-            top = std::min(top, wy), bottom = std::max(bottom, wy);
-        }
+    const bool clipped = m_has_clip && vw > 0 && vh > 0 &&
+                         ProjectToPixels(all, m_clip.m_left, m_clip.m_top, m_clip.m_right, m_clip.m_bottom,
+                                         m_clip.m_z, vw, vh, box);
+    ApplyScissor(clipped, box);
+}
+
+void KC_GL_DEVICE::ApplyScissor(bool has, KC_PIXEL_BOX box) {
+    if (m_has_fill_box) {
+        box =
+            has ? KC_PIXEL_BOX{std::max(box.m_left, m_fill_box.m_left), std::max(box.m_top, m_fill_box.m_top),
+                               std::min(box.m_right, m_fill_box.m_right),
+                               std::min(box.m_bottom, m_fill_box.m_bottom)}
+                : m_fill_box;
+        has = true;
     }
-    const auto pixel = [](f32 v, i32 limit) {
-        return static_cast<i32>(std::clamp(v, -1.0f, static_cast<f32>(limit) + 1.0f));
-    };
-    const i32 x0 = pixel(std::floor(left) - 1.0f, vw), x1 = pixel(std::ceil(right) + 1.0f, vw);
-    const i32 y0 = pixel(std::floor(top) - 1.0f, vh), y1 = pixel(std::ceil(bottom) + 1.0f, vh);
-    glScissor(x0, vh - y1, std::max(x1 - x0, 0), std::max(y1 - y0, 0));  // OpenGL counts rows from the bottom
+    if (!has) return ScissorOff();
+    const i32 vh = m_viewport_height;
+    // OpenGL counts rows from the bottom.
+    glScissor(box.m_left, vh - box.m_bottom, std::max(box.m_right - box.m_left, 0),
+              std::max(box.m_bottom - box.m_top, 0));
     if (!m_scissor_on) glEnable(GL_SCISSOR_TEST);
     m_scissor_on = true;
     CheckDebug("glScissor");
@@ -392,7 +510,7 @@ void KC_GL_DEVICE::DrawPointList(std::span<const KC_POINT_VERTEX> points) {
         for (int k = 0; k < 6; ++k) m_sprite_indices[i * 6 + static_cast<std::size_t>(k)] = static_cast<u16>(i * 4 + kQuad[k]);
     }
     ApplySampler();
-    ScissorOff();
+    ApplyScissor(false, {});  // points are never clipped, but the frame's fill box holds them
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -463,10 +581,11 @@ void KC_GL_DEVICE::ReleaseTexture(KC_DEVICE_TEXTURE* texture) {
 std::vector<u32> KC_GL_DEVICE::ReadPixels(i32 x, i32 y, i32 width, i32 height) {
     std::vector<u32> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     if (m_context == nullptr || pixels.empty()) return pixels;
+    FillPending();  // the current picture: the open frame as drawn so far
     i32 dw = 0, dh = 0;
     GetDrawableSize(dw, dh);
     std::vector<u32> rows(pixels.size());
-    glReadBuffer(GL_BACK);
+    glReadBuffer(m_target != 0 ? GL_COLOR_ATTACHMENT0 : GL_BACK);
     // Bytes B, G, R, A read as one little-endian number are 0xAARRGGBB.
     glReadPixels(x, dh - y - height, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
     Check("glReadPixels");

@@ -137,6 +137,13 @@ bool TranslateWindowEvent(const SDL_WindowEvent& window, KC_WINDOW_EVENT& event)
         event.m_kind = KC_WINDOW_EVENT_KIND::RESIZED;
         return true;
     }
+    // The window shown again or its covered part uncovered: X keeps no content for it, and a
+    // window manager that maps, restores or maximises it repaints it with nothing of ours.
+    if (window.event == SDL_WINDOWEVENT_EXPOSED || window.event == SDL_WINDOWEVENT_SHOWN ||
+        window.event == SDL_WINDOWEVENT_RESTORED || window.event == SDL_WINDOWEVENT_MAXIMIZED) {
+        event.m_kind = KC_WINDOW_EVENT_KIND::EXPOSED;
+        return true;
+    }
     if (window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
         event.m_kind = KC_WINDOW_EVENT_KIND::FOCUS_GAINED;
         return true;
@@ -275,12 +282,16 @@ bool KC_SDL_WINDOW::Open(const std::string& caption, i32 width, i32 height) {
     KeepLoadedLibraries();  // SDL's display libraries came with the window
     SetOwnIcon(m_window);
     WatchX11Window(m_window);
+    // The window's configure events carry its real size, so a frame never has to ask the server.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    m_x11_size_known = false;
     SDL_StartTextInput();
     return true;
 }
 
 void KC_SDL_WINDOW::SetWindowed(i32 width, i32 height) {
     if (m_window == nullptr) return;
+    m_x11_size_known = false;  // our own request: the server is asked once more
     SDL_SetWindowFullscreen(m_window, 0);
     SDL_SetWindowAlwaysOnTop(m_window, SDL_FALSE);
     // SDL leaves the frame alone while the window is full screen: the style comes back here.
@@ -293,6 +304,7 @@ void KC_SDL_WINDOW::SetWindowed(i32 width, i32 height) {
 
 bool KC_SDL_WINDOW::SetFullScreen(i32 width, i32 height, bool use_desktop_size) {
     if (m_window == nullptr) return false;
+    m_x11_size_known = false;
     if (!use_desktop_size) {
         // A real mode change to the logical size; where the display refuses it, the desktop mode.
         SDL_DisplayMode mode{};
@@ -320,13 +332,20 @@ void KC_SDL_WINDOW::SetStyle(bool caption, bool resizable) {
     m_has_caption = caption;
     m_is_resizable = resizable;
     if (m_window == nullptr) return;
+    m_x11_size_known = false;
     SDL_SetWindowBordered(m_window, caption ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowResizable(m_window, resizable ? SDL_TRUE : SDL_FALSE);
 }
 
 // On X11 the server's own size: without a window manager SDL records the full-screen size it
-// asked for while the window keeps its old one. X11 has no points apart from pixels.
-bool KC_SDL_WINDOW::GetX11Size(i32& width, i32& height) const {
+// asked for while the window keeps its old one. X11 has no points apart from pixels. The server is
+// asked only after our own requests; otherwise its configure events keep the size.
+bool KC_SDL_WINDOW::GetX11Size(i32& width, i32& height) {
+    if (m_x11_size_known) {
+        width = m_x11_width;
+        height = m_x11_height;
+        return true;
+    }
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (m_window == nullptr || SDL_GetWindowWMInfo(m_window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
@@ -337,9 +356,25 @@ bool KC_SDL_WINDOW::GetX11Size(i32& width, i32& height) const {
     if (XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &w, &h, &border, &depth) ==
         0)
         return false;
-    width = static_cast<i32>(w);
-    height = static_cast<i32>(h);
+    width = m_x11_width = static_cast<i32>(w);
+    height = m_x11_height = static_cast<i32>(h);
+    m_x11_size_known = true;
     return true;
+}
+
+bool KC_SDL_WINDOW::TranslateX11Event(const SDL_Event& sdl, KC_WINDOW_EVENT& event) {
+    if (sdl.syswm.msg == nullptr || sdl.syswm.msg->subsystem != SDL_SYSWM_X11 || s_x11_window == 0)
+        return false;
+    const XEvent& x = sdl.syswm.msg->msg.x11.event;
+    if (x.type != ConfigureNotify || x.xconfigure.window != s_x11_window) return false;
+    const bool changed =
+        !m_x11_size_known || x.xconfigure.width != m_x11_width || x.xconfigure.height != m_x11_height;
+    m_x11_width = x.xconfigure.width;
+    m_x11_height = x.xconfigure.height;
+    m_x11_size_known = true;
+    // SDL tells a new size only when it differs from what SDL asked for; the server's word decides.
+    event.m_kind = KC_WINDOW_EVENT_KIND::RESIZED;
+    return changed;
 }
 
 void KC_SDL_WINDOW::GetWindowSize(i32& width, i32& height) {
@@ -357,6 +392,7 @@ void KC_SDL_WINDOW::GetDrawableSize(i32& width, i32& height) {
 bool KC_SDL_WINDOW::CoversDesktop() {
     i32 dw = 0, dh = 0, w = 0, h = 0;
     GetDesktopSize(dw, dh);
+    m_x11_size_known = false;  // asked just after our own request
     GetWindowSize(w, h);
     return w == dw && h == dh;
 }
@@ -403,6 +439,7 @@ bool KC_SDL_WINDOW::Translate(const SDL_Event& sdl, KC_WINDOW_EVENT& event) {
             event.m_y = sdl.motion.y;
             return true;
         case SDL_TEXTINPUT: QueueText(sdl.text.text); return false;
+        case SDL_SYSWMEVENT: return TranslateX11Event(sdl, event);
         default: return false;
     }
 }
@@ -416,6 +453,7 @@ bool KC_SDL_WINDOW::WindowGone() {
     if (s_x11_window_in_doubt) {
         s_x11_window_in_doubt = false;
         i32 w = 0, h = 0;
+        m_x11_size_known = false;
         GetX11Size(w, h);  // names our window: an error marks it gone
     }
     return s_x11_window_gone;

@@ -1,3 +1,4 @@
+#include <kov/frame_record.h>
 #include <kov/platform.h>
 #include <kov/render.h>
 #include <kov/window.h>
@@ -31,71 +32,6 @@ constexpr PRIMITIVE_SHAPE kShapes[8] = {
     {KC_PRIMITIVE::TRIANGLE_LIST, 0}, {KC_PRIMITIVE::TRIANGLE_LIST, 0},
 };
 
-constexpr u32 kAlphaBits = 0xFF000000u;
-
-// Whether every vertex's alpha bits are `alpha` (0 for fully transparent, kAlphaBits for opaque).
-bool AllAlphaAre(const KC_VERTEX* vertices, u32 count, u32 alpha) {
-    for (u32 i = 0; i < count; ++i)
-        if ((vertices[i].color & kAlphaBits) != alpha) return false;
-    return true;
-}
-
-bool IsOpaque(const KC_TEXTURE* texture, const KC_RENDER_STATE& key) {
-    return (key.m_flags & KC_RS_TEXTURED) != 0 && texture != nullptr &&
-           texture->m_device_texture != nullptr && texture->m_device_texture->m_opaque;
-}
-
-constexpr f32 kInfinity = std::numeric_limits<f32>::infinity();
-// A clip pays for the batch it breaks only when it leaves out this much, in logical pixels.
-constexpr f32 kClipWorthArea = 128.0f * 128.0f;
-
-struct SPAN {
-    f32 m_lo, m_hi;
-};
-
-// One axis of a quad: positions a..b carry texture coordinates ta..tb over `size` texels, of which
-// only seen_lo up to seen_hi show. Outside the span it gives, every pixel samples clear texels alone:
-// a texel is kept to spare on each side for linear filtering, and a showing edge texel, which
-// clamped addressing repeats outward, keeps that side open.
-SPAN SeenSpan(f32 a, f32 b, f32 ta, f32 tb, u32 size, u32 seen_lo, u32 seen_hi) {
-    const SPAN whole{std::min(a, b), std::max(a, b)};
-    if (a == b || ta == tb || size == 0) return whole;
-    const f32 n = static_cast<f32>(size);
-    const f32 slope = (b - a) / (tb - ta);
-    const auto at = [&](f32 t) { return a + (t - ta) * slope; };
-    const f32 from = seen_lo == 0 ? -kInfinity * slope : at((static_cast<f32>(seen_lo) - 1.0f) / n);
-    const f32 to = seen_hi >= size ? kInfinity * slope : at((static_cast<f32>(seen_hi) + 1.0f) / n);
-    return SPAN{std::max(whole.m_lo, std::min(from, to)), std::min(whole.m_hi, std::max(from, to))};
-}
-
-enum class COVER : u8 { WHOLE, PART, NOTHING };
-
-bool IsStraight(const KC_VERTEX* q) {
-    return q[0].y == q[1].y && q[3].y == q[2].y && q[0].x == q[3].x && q[1].x == q[2].x && q[0].v == q[1].v &&
-           q[3].v == q[2].v && q[0].u == q[3].u && q[1].u == q[2].u && q[0].z == q[1].z && q[0].z == q[2].z &&
-           q[0].z == q[3].z;
-}
-
-// Which part of a placed quad its blend can change: a clear texel blends to the pixel it covers, so
-// where only clear texels are sampled nothing changes. Only upright quads of clamped pictures are
-// looked into.
-COVER SeenPart(const KC_VERTEX* q, const KC_TEXTURE* texture, const KC_RENDER_STATE& key,
-               KC_CLIP_RECT& part) {
-    if (!key.Blends() || (key.m_flags & KC_RS_TEXTURED) == 0 || key.m_address_mode != TEXTURE_ADDRESS_CLAMP ||
-        texture == nullptr || texture->m_device_texture == nullptr)
-        return COVER::WHOLE;
-    const KC_DEVICE_TEXTURE& t = *texture->m_device_texture;
-    if (t.m_seen.IsEmpty()) return COVER::NOTHING;
-    if (!IsStraight(q)) return COVER::WHOLE;
-    const SPAN x = SeenSpan(q[0].x, q[1].x, q[0].u, q[1].u, t.m_width, t.m_seen.m_left, t.m_seen.m_right);
-    const SPAN y = SeenSpan(q[0].y, q[3].y, q[0].v, q[3].v, t.m_height, t.m_seen.m_top, t.m_seen.m_bottom);
-    if (x.m_lo > x.m_hi || y.m_lo > y.m_hi) return COVER::NOTHING;
-    const f32 whole = std::abs((q[1].x - q[0].x) * (q[3].y - q[0].y));
-    if (whole - (x.m_hi - x.m_lo) * (y.m_hi - y.m_lo) < kClipWorthArea) return COVER::WHOLE;
-    part = KC_CLIP_RECT{x.m_lo, y.m_lo, x.m_hi, y.m_hi, q[0].z};
-    return COVER::PART;
-}
-
 void ReportMissingDefaultTexture() {
     if (KC_PLATFORM* platform = GetPlatform()) platform->ShowMessage("error", "defaultTexture not exist!!!");
 }
@@ -107,9 +43,9 @@ KC_RENDER::KC_RENDER()
 
 KC_RENDER::~KC_RENDER() {
     if (!m_device) return;
-    for (auto& entry : m_textures) m_device->ReleaseTexture(entry.first);
+    for (auto& entry : m_textures) m_record->ReleaseTexture(entry.first);
     m_textures.clear();
-    if (m_default_owned) m_device->ReleaseTexture(m_default_owned->m_device_texture);
+    if (m_default_owned) m_record->ReleaseTexture(m_default_owned->m_device_texture);
 }
 
 i32 KC_RENDER::Init(KC_WINDOW_BACKEND* window, f32 near_z, f32 far_z) {
@@ -124,6 +60,7 @@ i32 KC_RENDER::Init(std::unique_ptr<KC_RENDER_DEVICE> device, f32 near_z, f32 fa
     m_far = far_z;
     if (!device) return KC_RESULT_FAIL;
     m_device = std::move(device);
+    m_record = std::make_unique<KC_FRAME_RECORD>(*m_device);
     m_present = KC_PRESENT_PARAMS{};
 
     const bool at_start_mode = m_width == 1024 && m_height == 768 && m_full_screen == 0 && m_use_desktop_size == 0;
@@ -138,7 +75,7 @@ i32 KC_RENDER::Init(std::unique_ptr<KC_RENDER_DEVICE> device, f32 near_z, f32 fa
     if (!m_device_made) return KC_RESULT_FAIL;
 
     // A missing picture shows as nothing rather than as a white box.
-    KC_DEVICE_TEXTURE* blank = m_device->CreateBlankTexture(16, 16);
+    KC_DEVICE_TEXTURE* blank = m_record->CreateBlankTexture(16, 16);
     if (blank == nullptr) return KC_RESULT_FAIL;
     m_default_owned = std::make_unique<KC_TEXTURE>(KC_TEXTURE{blank, 16, 16});
     m_default_texture = m_default_owned.get();
@@ -146,8 +83,20 @@ i32 KC_RENDER::Init(std::unique_ptr<KC_RENDER_DEVICE> device, f32 near_z, f32 fa
     Flush();
     m_camera = m_camera_b;
     SendProjection();
-    m_device->SetState(KC_DEVICE_STATE::CULLING, false);
+    m_record->SetState(KC_DEVICE_STATE::CULLING, false);
     return KC_RESULT_OK;
+}
+
+u64 KC_RENDER::PresentedFrames() const {
+    return m_record ? m_record->PresentedFrames() : 0;
+}
+
+void KC_RENDER::ForcePresent() {
+    if (m_record) m_record->ForcePresent();
+}
+
+void KC_RENDER::ForceFill() {
+    if (m_record) m_record->ForceFill();
 }
 
 void KC_RENDER::SetDisplayMode(i32 width, i32 height, bool full_screen, bool use_desktop_size) {
@@ -169,7 +118,7 @@ void KC_RENDER::SetDisplayMode(i32 width, i32 height, bool full_screen, bool use
 // The back buffer is the picture the device really presents, whatever the window asked for.
 void KC_RENDER::ReadBackBufferSize() {
     i32 w = 0, h = 0;
-    m_device->GetDisplaySize(w, h);
+    m_record->GetDisplaySize(w, h);
     m_back_width = w > 0 && h > 0 ? w : m_width;
     m_back_height = w > 0 && h > 0 ? h : m_height;
     m_present.m_back_width = m_back_width;
@@ -191,12 +140,12 @@ void KC_RENDER::Restore() {
     if (!m_device) return;
     m_has_buffers = false;
     if (m_device_made) {
-        if (!m_device->Reset(m_present)) return;
+        if (!m_record->Reset(m_present)) return;
     } else {
-        if (!m_device->Create(m_present)) return;
+        if (!m_record->Create(m_present)) return;
         m_device_made = true;
-        m_caps = m_device->GetCaps();
-        m_device->SetMaxAnisotropy(m_caps.m_max_anisotropy);
+        m_caps = m_record->GetCaps();
+        m_record->SetMaxAnisotropy(m_caps.m_max_anisotropy);
     }
 
     m_has_buffers = true;
@@ -206,13 +155,13 @@ void KC_RENDER::Restore() {
     m_point_cursor = 0;
 
     m_state = KC_RENDER_STATE{kStartFlags, 0};
-    m_device->SetState(KC_DEVICE_STATE::DEPTH_TEST, false);
-    m_device->SetState(KC_DEVICE_STATE::LIGHTING, false);
-    m_device->SetState(KC_DEVICE_STATE::ALPHA_BLEND, true);
-    m_device->SetState(KC_DEVICE_STATE::ADDITIVE, false);
+    m_record->SetState(KC_DEVICE_STATE::DEPTH_TEST, false);
+    m_record->SetState(KC_DEVICE_STATE::LIGHTING, false);
+    m_record->SetState(KC_DEVICE_STATE::ALPHA_BLEND, true);
+    m_record->SetState(KC_DEVICE_STATE::ADDITIVE, false);
     m_blend_sent = true;
 
-    m_device->SetTransform(KC_TRANSFORM_KIND::VIEW, MatrixRotationYawPitchRoll(kPi, 0.0f, kPi));
+    m_record->SetTransform(KC_TRANSFORM_KIND::VIEW, MatrixRotationYawPitchRoll(kPi, 0.0f, kPi));
     SetUpProjectionAndCameras();
 }
 
@@ -253,21 +202,21 @@ void KC_RENDER::SetUpProjectionAndCameras() {
 }
 
 void KC_RENDER::SendProjection() {
-    if (m_device) m_device->SetTransform(KC_TRANSFORM_KIND::PROJECTION, m_projection);
+    if (m_device) m_record->SetTransform(KC_TRANSFORM_KIND::PROJECTION, m_projection);
 }
 
 i32 KC_RENDER::BeginFrame() {
     if (m_frame_closed != 1 || !m_device) return KC_RESULT_FAIL;
     ResizeBackBuffer();  // a window manager may resize the window before it says so
-    switch (m_device->TestCooperativeLevel()) {
+    switch (m_record->TestCooperativeLevel()) {
         case KC_DEVICE_STATUS::LOST: return KC_RESULT_FAIL;
         case KC_DEVICE_STATUS::NOT_RESET: Restore(); return KC_RESULT_ALREADY;
         case KC_DEVICE_STATUS::OK: break;
     }
-    if (!m_device->BeginScene()) return 0;
-    if (!m_device->Clear(m_clear_color.Argb(), 1.0f)) {
+    if (!m_record->BeginScene()) return 0;
+    if (!m_record->Clear(m_clear_color.Argb(), 1.0f)) {
         // A scene left begun would make every later BeginScene fail.
-        m_device->EndScene();
+        m_record->EndScene();
         return KC_RESULT_FAIL;
     }
     m_frame_closed = 0;
@@ -278,18 +227,18 @@ i32 KC_RENDER::EndFrame() {
     if (m_frame_closed != 0) return KC_RESULT_FAIL;
     Flush();
     SetBatchClip(std::nullopt);
-    m_device->EndScene();
-    m_device->Present();
+    m_record->EndScene();
+    m_record->Present();
     m_frame_closed = 1;
     return 0;
 }
 
 void KC_RENDER::BindTexture(KC_TEXTURE* texture, const KC_RENDER_STATE& key) {
     if ((key.m_flags & KC_RS_TEXTURED) != 0 && texture != nullptr) {
-        m_device->SetTexture(texture->m_device_texture);
+        m_record->SetTexture(texture->m_device_texture);
         m_texture = texture;
     } else {
-        m_device->SetTexture(nullptr);
+        m_record->SetTexture(nullptr);
         m_texture = nullptr;
     }
 }
@@ -301,28 +250,18 @@ void KC_RENDER::DrawTriangles(const KC_VERTEX* vertices, KC_TEXTURE* texture, co
     const u32 k = (indices != nullptr && index_count > 0) ? static_cast<u32>(index_count) : 0;
     // More than a whole batch cannot be drawn in one piece; no caller sends that much.
     if (n > kVertexCapacity || k > kIndexCapacity) return;
-    // Blended with alpha 0 everywhere, the triangles would leave every pixel as it was: not worth
-    // filling (full-screen overlays at rest are exactly that).
-    if (key->Blends() && AllAlphaAre(vertices, n, 0)) return;
-    // An opaque picture at full alpha blends to itself: the same pixels without reading the old ones.
-    KC_RENDER_STATE applied = *key;
-    if (key->Blends() && (key->m_flags & KC_RS_ADDITIVE) == 0 && IsOpaque(texture, *key) &&
-        AllAlphaAre(vertices, n, kAlphaBits))
-        applied.m_flags |= KC_RS_OPAQUE;
-
-    // A quad is placed first: where it stands decides whether it needs the whole picture.
+    // A quad is placed first: where it stands decides what it sends (see frame_record.h).
     std::array<KC_VERTEX, 4> quad{};
-    std::optional<KC_CLIP_RECT> clip;
     if (n == 4) {
         for (u32 i = 0; i < 4; ++i) {
             quad[i] = vertices[i];
             m_transform.TransformPoint(quad[i].x, quad[i].y, quad[i].z);
         }
-        KC_CLIP_RECT part;
-        const COVER cover = SeenPart(quad.data(), texture, applied, part);
-        if (cover == COVER::NOTHING) return;
-        if (cover == COVER::PART) clip = part;
     }
+    const KC_DRAW_PLAN plan = PlanDraw(n == 4 ? quad.data() : vertices, n, texture, *key);
+    if (plan.m_skip) return;
+    const KC_RENDER_STATE applied{plan.m_flags, key->m_address_mode};
+    const std::optional<KC_CLIP_RECT>& clip = plan.m_clip;
 
     if (!applied.SameAs(m_state) || texture != m_texture || clip != m_clip ||
         m_vertex_count + n > kVertexCapacity || m_index_count + k > kIndexCapacity) {
@@ -355,7 +294,7 @@ const KC_MATRIX& KC_RENDER::CameraMatrix() const {
 void KC_RENDER::SetBatchClip(const std::optional<KC_CLIP_RECT>& clip) {
     if (clip == m_clip) return;
     m_clip = clip;
-    m_device->SetClip(clip ? &*clip : nullptr);
+    m_record->SetClip(clip ? &*clip : nullptr);
 }
 
 void KC_RENDER::Flush() {
@@ -363,8 +302,8 @@ void KC_RENDER::Flush() {
     const PRIMITIVE_SHAPE& shape = kShapes[m_state.Primitive()];
     const u32 elements = m_index_count > 0 ? m_index_count : m_vertex_count;
     const u32 primitives = shape.m_elements == 0 ? 0 : elements / shape.m_elements;
-    m_device->SetTransform(KC_TRANSFORM_KIND::WORLD, CameraMatrix());
-    m_device->DrawIndexed(shape.m_kind, std::span<const KC_VERTEX>(m_vertices.data(), m_vertex_count),
+    m_record->SetTransform(KC_TRANSFORM_KIND::WORLD, CameraMatrix());
+    m_record->DrawIndexed(shape.m_kind, std::span<const KC_VERTEX>(m_vertices.data(), m_vertex_count),
                           std::span<const u16>(m_indices.data(), m_index_count), primitives);
     m_vertex_count = 0;
     m_index_count = 0;
@@ -374,20 +313,20 @@ void KC_RENDER::ApplyBlend(const KC_RENDER_STATE& key) {
     // Opaque wins over blend; compare what the device was told, not the key's bits.
     const bool blend = key.Blends();
     if (blend != m_blend_sent) {
-        m_device->SetState(KC_DEVICE_STATE::ALPHA_BLEND, blend);
+        m_record->SetState(KC_DEVICE_STATE::ALPHA_BLEND, blend);
         m_blend_sent = blend;
     }
     if (((key.m_flags ^ m_state.m_flags) & KC_RS_ADDITIVE) != 0)
-        m_device->SetState(KC_DEVICE_STATE::ADDITIVE, (key.m_flags & KC_RS_ADDITIVE) != 0);
+        m_record->SetState(KC_DEVICE_STATE::ADDITIVE, (key.m_flags & KC_RS_ADDITIVE) != 0);
 }
 
 void KC_RENDER::ApplyFilter(u32 old_filter, u32 new_filter) {
     if (new_filter <= 1) {
-        if (old_filter >= 2) m_device->SetFilter(KC_FILTER::POINT, KC_FILTER::POINT);
+        if (old_filter >= 2) m_record->SetFilter(KC_FILTER::POINT, KC_FILTER::POINT);
     } else if (new_filter == 2) {
-        m_device->SetFilter(KC_FILTER::LINEAR, KC_FILTER::LINEAR);
+        m_record->SetFilter(KC_FILTER::LINEAR, KC_FILTER::LINEAR);
     } else if (new_filter == 3) {
-        m_device->SetFilter(AnisotropicOr(m_caps.m_anisotropic_mag), AnisotropicOr(m_caps.m_anisotropic_min));
+        m_record->SetFilter(AnisotropicOr(m_caps.m_anisotropic_mag), AnisotropicOr(m_caps.m_anisotropic_min));
     }
 }
 
@@ -396,21 +335,23 @@ void KC_RENDER::ApplyAddress(u32 mode) {
     const KC_ADDRESS u = (mode & TEXTURE_ADDRESS_WRAP_U) != 0 ? KC_ADDRESS::WRAP : KC_ADDRESS::CLAMP;
     const KC_ADDRESS v = (mode & TEXTURE_ADDRESS_WRAP_V) != 0 ? KC_ADDRESS::WRAP : KC_ADDRESS::CLAMP;
     const KC_ADDRESS w = mode != TEXTURE_ADDRESS_CLAMP ? KC_ADDRESS::WRAP : KC_ADDRESS::CLAMP;
-    m_device->SetAddress(u, v, w);
+    m_record->SetAddress(u, v, w);
 }
 
 bool KC_RENDER::ApplyState(const KC_RENDER_STATE* key) {
     if (key == nullptr || !m_device || key->SameAs(m_state)) return false;
     const u32 changed = key->m_flags ^ m_state.m_flags;
     ApplyBlend(*key);
-    if ((changed & KC_RS_DEPTH) != 0) m_device->SetState(KC_DEVICE_STATE::DEPTH_TEST, (key->m_flags & KC_RS_DEPTH) != 0);
+    if ((changed & KC_RS_DEPTH) != 0)
+        m_record->SetState(KC_DEVICE_STATE::DEPTH_TEST, (key->m_flags & KC_RS_DEPTH) != 0);
     if ((changed & KC_RS_LIGHTING) != 0) {
-        m_device->SetState(KC_DEVICE_STATE::LIGHTING, (key->m_flags & KC_RS_LIGHTING) != 0);
-        m_device->SetState(KC_DEVICE_STATE::NORMALIZE_NORMALS, false);
-        m_device->SetState(KC_DEVICE_STATE::SPECULAR, true);
+        m_record->SetState(KC_DEVICE_STATE::LIGHTING, (key->m_flags & KC_RS_LIGHTING) != 0);
+        m_record->SetState(KC_DEVICE_STATE::NORMALIZE_NORMALS, false);
+        m_record->SetState(KC_DEVICE_STATE::SPECULAR, true);
     }
     if ((changed & KC_RS_FILTER_MASK) != 0) ApplyFilter(m_state.Filter(), key->Filter());
-    if ((changed & KC_RS_PRIMITIVE_MASK) != 0) m_device->SetState(KC_DEVICE_STATE::POINT_SPRITE, key->Primitive() == 3);
+    if ((changed & KC_RS_PRIMITIVE_MASK) != 0)
+        m_record->SetState(KC_DEVICE_STATE::POINT_SPRITE, key->Primitive() == 3);
     if ((changed & KC_RS_SCREEN_CAMERA) != 0) {
         Flush();
         m_camera = (key->m_flags & KC_RS_SCREEN_CAMERA) != 0 ? m_camera_b : m_camera_a;
@@ -422,7 +363,7 @@ bool KC_RENDER::ApplyState(const KC_RENDER_STATE* key) {
 }
 
 void KC_RENDER::DrawPointChunk(u32 count) {
-    m_device->DrawPointList(std::span<const KC_POINT_VERTEX>(m_points.data() + m_point_cursor, count));
+    m_record->DrawPointList(std::span<const KC_POINT_VERTEX>(m_points.data() + m_point_cursor, count));
     m_point_cursor += kPointChunk;
     if (m_point_cursor >= kPointCapacity) m_point_cursor = 0;
 }
@@ -435,7 +376,7 @@ void KC_RENDER::DrawPoints(const KC_PARTICLE* first, KC_TEXTURE* texture, const 
     SetBatchClip(std::nullopt);
     ApplyState(key);
     BindTexture(texture, *key);
-    m_device->SetTransform(KC_TRANSFORM_KIND::WORLD, CameraMatrix());
+    m_record->SetTransform(KC_TRANSFORM_KIND::WORLD, CameraMatrix());
     static const KC_MATRIX identity;
     const KC_MATRIX& matrix = transform != nullptr ? *transform : identity;
 
@@ -466,8 +407,8 @@ KC_TEXTURE* KC_RENDER::FailedLoad() {
 KC_TEXTURE* KC_RENDER::MakeTexture(std::span<const std::byte> bytes) {
     if (!m_device || bytes.empty()) return FailedLoad();
     KC_IMAGE_INFO info;
-    if (!m_device->GetImageInfo(bytes, info)) return FailedLoad();
-    KC_DEVICE_TEXTURE* made = m_device->CreateTextureFromImage(bytes, info);
+    if (!m_record->GetImageInfo(bytes, info)) return FailedLoad();
+    KC_DEVICE_TEXTURE* made = m_record->CreateTextureFromImage(bytes, info);
     if (made == nullptr) return FailedLoad();
     auto record = std::make_unique<KC_TEXTURE>(KC_TEXTURE{made, info.m_width, info.m_height});
     KC_TEXTURE* result = record.get();
@@ -494,10 +435,10 @@ i32 KC_RENDER::ReleaseTexture(KC_TEXTURE* texture) {
     if (found == m_textures.end() || found->second.get() != texture) return KC_RESULT_FAIL;
     if (m_texture == texture) {
         Flush();
-        m_device->SetTexture(nullptr);
+        m_record->SetTexture(nullptr);
         m_texture = nullptr;
     }
-    m_device->ReleaseTexture(found->first);
+    m_record->ReleaseTexture(found->first);
     m_textures.erase(found);
     return KC_RESULT_OK;
 }

@@ -54,6 +54,10 @@ void OnClose(KC_WINDOW&, const KC_WINDOW_EVENT&) { FireSlot(g_on_quit); }
 void OnResized(KC_WINDOW& window, const KC_WINDOW_EVENT&) { window.UpdateLetterbox(); }
 void OnPointerEntered(KC_WINDOW& window, const KC_WINDOW_EVENT&) { window.m_pointer_inside = true; }
 void OnPointerLeft(KC_WINDOW& window, const KC_WINDOW_EVENT&) { window.m_pointer_inside = false; }
+// The screen lost what the window showed, though the frame's calls are the same: present again.
+void OnExposed(KC_WINDOW&, const KC_WINDOW_EVENT&) {
+    if (g_render != nullptr) g_render->ForcePresent();
+}
 
 struct EVENT_ROUTE {
     EVENT_HANDLER m_handler;
@@ -63,9 +67,9 @@ struct EVENT_ROUTE {
 constexpr EVENT_ROUTE kRoutes[] = {
     {OnKeyDown, true},   {OnKeyUp, true},        {OnButtonDown, true}, {OnButtonUp, true}, {OnMouseMove, true},
     {OnText, true},      {OnFocusGained, false}, {OnFocusLost, false}, {OnClose, false},
-    {OnResized, false},  {OnPointerEntered, false}, {OnPointerLeft, false},
+    {OnResized, false},  {OnPointerEntered, false}, {OnPointerLeft, false}, {OnExposed, false},
 };
-static_assert(std::size(kRoutes) == static_cast<std::size_t>(KC_WINDOW_EVENT_KIND::POINTER_LEFT) + 1);
+static_assert(std::size(kRoutes) == static_cast<std::size_t>(KC_WINDOW_EVENT_KIND::EXPOSED) + 1);
 
 // The key byte a key or button event changes (Shift's own byte for Shift).
 u8 KeyByte(const KC_WINDOW_EVENT& e) { return g_input->m_keys[e.m_code & 0xFFu]; }
@@ -115,6 +119,9 @@ i32 KC_WINDOW::Create(std::string caption) {
 }
 
 void KC_WINDOW::SetMode(i32 width, i32 height, bool full_screen, bool use_desktop_size) {
+    // Between full screen and window the window is mapped anew, maybe at another size and place:
+    // what it showed is gone even where the frame's calls stay the same.
+    if (g_render != nullptr) g_render->ForceFill();
     m_width = width;
     m_height = height;
     m_full_screen = full_screen ? 1 : 0;

@@ -23,6 +23,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -438,6 +439,111 @@ TEST(DesktopTest, FullScreenAndWindowedShowTheWholeScreenTakeClicksAndDrawTheCur
             EXPECT_LT(look.cursor_after_leaving, 0.02) << "the cursor stays painted outside";
         }
     }
+}
+
+// ----- A window over the game's and gone again ----------------------------------------------------
+
+// What the X server shows of the game's window, 0xRRGGBB, rows from the top.
+std::vector<KOV::u32> OnTheServer(const X11_WINDOW& w) {
+    std::vector<KOV::u32> pixels;
+    XImage* image = XGetImage(w.display, w.window, 0, 0, static_cast<unsigned>(w.width),
+                              static_cast<unsigned>(w.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return pixels;
+    pixels.reserve(static_cast<std::size_t>(w.width) * static_cast<std::size_t>(w.height));
+    for (int y = 0; y < w.height; ++y)
+        for (int x = 0; x < w.width; ++x)
+            pixels.push_back(static_cast<KOV::u32>(XGetPixel(image, x, y)) & 0xFFFFFFu);
+    XDestroyImage(image);
+    return pixels;
+}
+
+struct COVER_RUN {
+    std::vector<KOV::u32> picture;  // the kept picture at rest, before the cover
+    Display* other = nullptr;       // the covering client's own connection
+    ::Window cover = 0;
+    KOV::u64 presented = 0;
+    int still_frames = 0;
+    int frames_after = 0;
+    bool covered_shown = false;
+    bool whole_again = false;
+    double differing = 1.0;  // share of the window's pixels unlike the picture, at the last look
+};
+COVER_RUN s_cover;
+
+double Unlike(const std::vector<KOV::u32>& shown, const std::vector<KOV::u32>& picture) {
+    if (shown.size() != picture.size() || shown.empty()) return 1.0;
+    std::size_t unlike = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) unlike += (shown[i] ^ picture[i]) & 0xFFFFFFu ? 1u : 0u;
+    return static_cast<double>(unlike) / static_cast<double>(shown.size());
+}
+
+TEST(DesktopTest, TheWindowCoveredByAnotherAndUncoveredShowsItsPictureWhole) {
+    if (NeedsDisplay()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    std::vector<STEP>& steps = s_script.steps;
+    // A pack's levels screen where nothing moves (a new player's first level pulses; this pack's
+    // are all locked): no frame is presented once it has come to rest.
+    steps.push_back(Until("the title", [] { return GetGameManager().m_screen == SCREEN_TITLE; }));
+    steps.push_back(Do([] {
+        MAHJONG_GAME_MANAGER& m = GetGameManager();
+        m.CreatePlayer(L"cover");
+        m.m_pack = 6;
+        m.m_requested_screen = SCREEN_LEVELS;
+        m.ApplyScreenChange();
+        const X11_WINDOW w = GameX11();
+        WarpOnDesktop(w.root_x + 2, w.root_y + 2);  // the pointer stays on the game's window, off the cover
+    }));
+    steps.push_back(Until("the levels screen at rest, presenting nothing", [] {
+        if (!e2e::Settled() || GetGameManager().m_screen != SCREEN_LEVELS) return false;
+        const KOV::u64 presented = ::g_render->PresentedFrames();
+        s_cover.still_frames = presented == s_cover.presented ? s_cover.still_frames + 1 : 0;
+        s_cover.presented = presented;
+        return s_cover.still_frames >= 30;
+    }));
+    steps.push_back(Do([] {
+        const X11_WINDOW w = GameX11();
+        s_cover.picture = Gl().ReadPixels(0, 0, w.width, w.height);
+        for (KOV::u32& p : s_cover.picture) p &= 0xFFFFFFu;
+        // Another client's window over the middle of the game's, placed and stacked by itself.
+        s_cover.other = XOpenDisplay(nullptr);
+        ASSERT_NE(s_cover.other, nullptr);
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = WhitePixel(s_cover.other, DefaultScreen(s_cover.other));
+        s_cover.cover = XCreateWindow(s_cover.other, DefaultRootWindow(s_cover.other), w.root_x + w.width / 4,
+                                      w.root_y + w.height / 4, static_cast<unsigned>(w.width / 2),
+                                      static_cast<unsigned>(w.height / 2), 0, CopyFromParent, InputOutput,
+                                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(s_cover.other, s_cover.cover);
+        XSync(s_cover.other, False);
+    }));
+    steps.push_back(Until("the cover on the screen", [] {
+        const X11_WINDOW w = GameX11();
+        XImage* middle = XGetImage(w.display, DefaultRootWindow(w.display), w.root_x + w.width / 2,
+                                   w.root_y + w.height / 2, 1, 1, AllPlanes, ZPixmap);
+        if (middle == nullptr) return false;
+        s_cover.covered_shown = (XGetPixel(middle, 0, 0) & 0xFFFFFFu) == 0xFFFFFFu;
+        XDestroyImage(middle);
+        return s_cover.covered_shown;
+    }));
+    steps.push_back(Do([] {
+        XDestroyWindow(s_cover.other, s_cover.cover);
+        XCloseDisplay(s_cover.other);  // waits for the server
+        s_cover.other = nullptr;
+    }));
+    // The game gets a few frames to answer; its own kept picture is not read again, as a read would
+    // present a frame by itself.
+    steps.push_back(Until("the game's picture whole on the screen, or 60 frames", [] {
+        const X11_WINDOW w = GameX11();
+        s_cover.differing = Unlike(OnTheServer(w), s_cover.picture);
+        s_cover.whole_again = s_cover.differing == 0.0;
+        return s_cover.whole_again || ++s_cover.frames_after >= 60;
+    }));
+    const kov_test::TEMP_FOLDER folder("desktop-cover");
+    EXPECT_EQ(e2e::RunGame(folder / "appdata", &WrapTheDraw), -100500);
+    ASSERT_FALSE(s_script.gave_up);
+    ASSERT_TRUE(s_cover.covered_shown) << "the cover never showed, so this proves nothing";
+    EXPECT_TRUE(s_cover.whole_again) << s_cover.differing * 100
+                                     << " % of the window is not the game's picture";
 }
 
 // ----- Every way to end the game ----------------------------------------------------------------

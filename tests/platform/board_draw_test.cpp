@@ -193,6 +193,7 @@ TEST_F(BoardOnGl, TheTransparentDimOverlayIsLeftOutAndTheFrameIsTheOneFillingItG
     auto fragments = [&](u32 alpha, bool board) {
         overlay.SetColor((rest & 0x00FFFFFFu) | (alpha << 24));
         EXPECT_EQ(m_render->BeginFrame(), 1);
+        m_device->FillPending();  // the frame's draws are filled as they come, inside the count
         m_device->BeginFragmentCount();
         if (board)
             m_board->Draw(nullptr, nullptr);
@@ -216,6 +217,7 @@ TEST_F(BoardOnGl, TheTransparentDimOverlayIsLeftOutAndTheFrameIsTheOneFillingItG
         m_board->Draw(nullptr, nullptr);
         m_render->Flush();
         if (straight) {
+            m_device->FillPending();  // the frame so far lies in the picture before the straight fill
             overlay.SetColor((rest & 0x00FFFFFFu) | (straight_alpha << 24));
             FillStraight(*m_device, overlay);
             overlay.SetColor(rest);

@@ -234,6 +234,7 @@ TEST_F(GlRenderTest, ABlendedQuadClippedToWhereItsPictureShowsGivesTheFrameThatF
             return Frame(0, 0, 1024, 768, [&] {
                 Quad(0, 0, 1024, 768, 0xFF336699u, KC_RS_BLEND);
                 m_render->Flush();
+                m_device->FillPending();  // what follows is filled as it comes, inside the count
                 m_device->BeginFragmentCount();
                 const KC_VERTEX v[4] = {{c.x, c.y, 0, 0, 0, 0, 0xFFFFFFFFu, c.u0, c.v0},
                                         {c.x + c.w, c.y, 0, 0, 0, 0, 0xFFFFFFFFu, c.u1, c.v0},
@@ -256,6 +257,78 @@ TEST_F(GlRenderTest, ABlendedQuadClippedToWhereItsPictureShowsGivesTheFrameThatF
             static_cast<std::size_t>(c.y + c.h / 2) * 1024 + static_cast<std::size_t>(c.x + c.w / 2);
         EXPECT_NE(left_alone[middle], 0x336699u) << "the picture does not show, so it proves nothing";
         device_texture.m_seen = found;
+    }
+}
+
+// A run of frames: some repeat the last, some move or recolour a few quads or a particle, some
+// change whole. After each, the picture is the one that filling the frame whole gives, pixel for
+// pixel; a repeated frame is not presented and fills nothing, a partly changed one fills a little.
+TEST_F(GlRenderTest, FramesFilledOnlyWhereTheyChangedGiveThePicturesOfFramesFilledWhole) {
+    std::vector<u32> argb(8 * 8);
+    for (u32 i = 0; i < argb.size(); ++i)
+        argb[i] = (i * 37u) % 5 == 0 ? 0x80FF2020u : 0xFF000000u | (i * 0x030507u);
+    const std::vector<std::byte> png = EncodePng(8, 8, argb);
+    KC_TEXTURE* picture = m_render->LoadTextureFromMemory(png.data(), png.size());
+    ASSERT_NE(picture, m_render->GetDefaultTexture());
+    enum CHANGE { REPEAT, PART, WHOLE };
+    struct FRAME {
+        CHANGE change;
+        f32 shift;  // every sprite
+        int moved;  // this sprite alone, by `by` (linear filtering at fractional places)
+        f32 by;
+        u32 tint;     // of sprite 30
+        f32 spark_x;  // the particle's place
+    };
+    const FRAME frames[] = {
+        {WHOLE, 0.3f, -1, 0, 0xFFFFFFFFu, 300},   {REPEAT, 0.3f, -1, 0, 0xFFFFFFFFu, 300},
+        {PART, 0.3f, 5, 0.5f, 0xFFFFFFFFu, 300},  {REPEAT, 0.3f, 5, 0.5f, 0xFFFFFFFFu, 300},
+        {PART, 0.3f, 5, 0.5f, 0x80FF8080u, 300},  {PART, 0.3f, 17, -3.25f, 0x80FF8080u, 340.5f},
+        {WHOLE, 7.6f, -1, 0, 0xFFFFFFFFu, 300},   {REPEAT, 7.6f, -1, 0, 0xFFFFFFFFu, 300},
+        {PART, 7.6f, 63, 1.7f, 0xFFFFFFFFu, 300},
+    };
+    auto draw = [&](const FRAME& f, i64& fragments) {
+        m_device->BeginFragmentCount();
+        EXPECT_EQ(m_render->BeginFrame(), 1);
+        Quad(0, 0, 1024, 768, 0xFF203040u, KC_RS_BLEND);
+        for (int k = 0; k < 96; ++k) {
+            const f32 x = 40.0f + 80.0f * static_cast<f32>(k % 12) + f.shift + (k == f.moved ? f.by : 0.0f);
+            const f32 y = 40.0f + 90.0f * static_cast<f32>(k / 12);
+            Quad(x, y, 50, 50, k == 30 ? f.tint : 0xFFFFFFFFu, KC_RS_BLEND | KC_RS_TEXTURED | 0x20, picture);
+        }
+        KC_PARTICLE spark;
+        spark.x = f.spark_x;
+        spark.y = 700;
+        spark.size = 12;
+        spark.color = 0xC0FFFF00u;
+        const KC_RENDER_STATE points{0x3006 | KC_RS_TEXTURED, 0};
+        m_render->DrawPoints(&spark, picture, &points);
+        m_render->EndFrame();
+        fragments = m_device->EndFragmentCount();
+        return m_device->ReadPixels(0, 0, 1024, 768);
+    };
+    for (std::size_t i = 0; i < std::size(frames); ++i) {
+        SCOPED_TRACE(i);
+        const u64 before = m_render->PresentedFrames();
+        i64 fragments = 0, whole = 0;
+        const std::vector<u32> shown = draw(frames[i], fragments);
+        const u64 presented = m_render->PresentedFrames() - before;
+        m_render->ForceFill();
+        const std::vector<u32> filled_whole = draw(frames[i], whole);
+        EXPECT_TRUE(shown == filled_whole) << "the picture differs from the frame filled whole";
+        ASSERT_GT(whole, 1024 * 768);
+        switch (frames[i].change) {
+            case REPEAT:
+                EXPECT_EQ(presented, 0u);
+                EXPECT_EQ(fragments, 0);
+                break;
+            case PART:
+                EXPECT_EQ(presented, 1u);
+                EXPECT_LT(fragments * 20, whole) << "a few quads cost as much as the frame";
+                break;
+            case WHOLE:
+                EXPECT_EQ(presented, 1u);
+                break;
+        }
     }
 }
 

@@ -149,4 +149,45 @@ TEST(SdlWindowTest, AfterAnotherClientDestroysTheWindowWhatWentWithItEndsNothing
     opened.reset();  // destroys the gone window once more
 }
 
+// The drawable's size is read every frame: it comes from the window's configure events, so a
+// reading sends the X server nothing, and it follows a resize that another client made.
+TEST(SdlWindowTest, TheDrawableSizeFollowsConfigureEventsWithoutAskingTheServer) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    std::unique_ptr<KC_SDL_WINDOW> opened = OpenSdlWindow("configured");
+    ASSERT_NE(opened, nullptr);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_EQ(SDL_GetWindowWMInfo(opened->GetSdlWindow(), &info), SDL_TRUE);
+    if (info.subsystem != SDL_SYSWM_X11) GTEST_SKIP() << "not an X11 window";
+    opened->SetStyle(true, true);  // a window manager lets others resize only a resizable window
+    KC_WINDOW_EVENT e;
+    while (opened->PollEvent(e)) {
+    }
+    i32 w = 0, h = 0;
+    opened->GetDrawableSize(w, h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XResizeWindow(other, info.info.x11.window, 400, 300);  // as a window manager or a tool would
+    XSync(other, False);
+    XCloseDisplay(other);
+    bool resized = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!resized && std::chrono::steady_clock::now() < until) {
+        while (opened->PollEvent(e)) resized = resized || e.m_kind == KC_WINDOW_EVENT_KIND::RESIZED;
+        SDL_Delay(5);
+    }
+    EXPECT_TRUE(resized) << "no new size was told";
+
+    Display* ours = info.info.x11.display;
+    XFlush(ours);
+    const unsigned long before = XNextRequest(ours);
+    for (int frame = 0; frame < 100; ++frame) opened->GetDrawableSize(w, h);
+    EXPECT_EQ(XNextRequest(ours), before) << "reading the size sent the server requests";
+    EXPECT_EQ(w, 400);
+    EXPECT_EQ(h, 300);
+}
+
 }  // namespace

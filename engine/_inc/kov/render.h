@@ -17,6 +17,7 @@
 
 namespace KOV {
 
+class KC_FRAME_RECORD;
 class KC_WINDOW_BACKEND;
 
 /// Bits of the first word of a render-state key.
@@ -130,6 +131,14 @@ public:
     KC_RENDER_DEVICE* GetDevice() const { return m_device.get(); }
     /// Textures currently made by the renderer, the default one included.
     std::size_t TextureCount() const { return m_textures.size(); }
+    /// What lies between the renderer and its device: the frames kept and compared (null before Init).
+    KC_FRAME_RECORD* GetFrameRecord() const { return m_record.get(); }
+    /// Frames presented so far; a frame equal to the last presented one is drawn but not presented.
+    u64 PresentedFrames() const;
+    /// The next frame is presented even if it equals the last (the screen lost the picture).
+    void ForcePresent();
+    /// The next frame is filled whole and presented (the picture changed under the same calls).
+    void ForceFill();
 
     KC_RENDER_STATE m_state;
     KC_TEXTURE* m_texture = nullptr;
@@ -173,6 +182,7 @@ private:
     void SetBatchClip(const std::optional<KC_CLIP_RECT>& clip);
 
     std::unique_ptr<KC_RENDER_DEVICE> m_device;
+    std::unique_ptr<KC_FRAME_RECORD> m_record;  // every device call goes through it
     std::unique_ptr<KC_TEXTURE> m_default_owned;
     bool m_device_made = false;
     bool m_blend_sent = true;  // the blending the device was last told

@@ -50,6 +50,31 @@ struct KC_CLIP_RECT {
     bool operator==(const KC_CLIP_RECT&) const = default;
 };
 
+/// A box of the picture in pixels from its top left corner, right and bottom excluded.
+struct KC_PIXEL_BOX {
+    i32 m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
+    bool IsEmpty() const { return m_right <= m_left || m_bottom <= m_top; }
+    i64 Area() const { return IsEmpty() ? 0 : static_cast<i64>(m_right - m_left) * (m_bottom - m_top); }
+    /// The smallest box holding both.
+    KC_PIXEL_BOX United(const KC_PIXEL_BOX& o) const {
+        if (IsEmpty()) return o;
+        if (o.IsEmpty()) return *this;
+        return {m_left < o.m_left ? m_left : o.m_left, m_top < o.m_top ? m_top : o.m_top,
+                m_right > o.m_right ? m_right : o.m_right, m_bottom > o.m_bottom ? m_bottom : o.m_bottom};
+    }
+    bool operator==(const KC_PIXEL_BOX&) const = default;
+};
+
+/// Whoever holds back a frame's work until its present: told to fill it at once, before the
+/// picture is read back.
+class KC_PENDING_FILL {
+public:
+    virtual void FillNow() = 0;
+
+protected:
+    ~KC_PENDING_FILL() = default;
+};
+
 /// What a picture's header says, read before the picture is decoded.
 struct KC_IMAGE_INFO {
     u32 m_width = 0;
@@ -138,6 +163,14 @@ public:
     /// Draws a list of points (as sprites when POINT_SPRITE is on).
     virtual void DrawPointList(std::span<const KC_POINT_VERTEX> points) = 0;
 
+    /// True when the device draws into a picture of its own that lasts from frame to frame and
+    /// presents it whole: frames may then be filled only where they changed, or not at all.
+    virtual bool KeepsPicture() const { return false; }
+    /// False when the kept picture is gone or no longer the drawable's size (it is made anew).
+    virtual bool PictureIntact() { return false; }
+    /// Later fills, the clear's included, change no pixel outside `box`; null: the whole picture.
+    virtual void SetFillBox(const KC_PIXEL_BOX* /*box*/) {}
+
     /// Reads the header of a picture (PNG, JPG); false when it is not one.
     virtual bool GetImageInfo(std::span<const std::byte> bytes, KC_IMAGE_INFO& info) = 0;
     /// Decodes a picture into a new texture of the given size; null when decoding fails.
@@ -147,6 +180,16 @@ public:
     virtual KC_DEVICE_TEXTURE* CreateBlankTexture(u32 width, u32 height) = 0;
     /// Frees a texture this device made.
     virtual void ReleaseTexture(KC_DEVICE_TEXTURE* texture) = 0;
+
+    /// Names who holds back frames for this device (null: nobody).
+    void SetPendingFill(KC_PENDING_FILL* pending) { m_pending = pending; }
+    /// Has what is held back filled now: a read of the picture sees the frame drawn so far.
+    void FillPending() {
+        if (m_pending != nullptr) m_pending->FillNow();
+    }
+
+private:
+    KC_PENDING_FILL* m_pending = nullptr;
 };
 
 }  // namespace KOV

@@ -25,6 +25,7 @@ enum class KC_WINDOW_EVENT_KIND : u8 {
     RESIZED,          ///< the window or its drawable changed size
     POINTER_ENTERED,  ///< the pointer came into the window
     POINTER_LEFT,     ///< the pointer left the window
+    EXPOSED,          ///< the window must be shown again: uncovered, mapped or repainted
 };
 
 /// One event of the native window.

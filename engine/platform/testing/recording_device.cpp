@@ -137,6 +137,13 @@ void KC_RECORDING_DEVICE::SetTransform(KC_TRANSFORM_KIND kind, const KC_MATRIX& 
     }
 }
 
+void KC_RECORDING_DEVICE::SetFillBox(const KC_PIXEL_BOX* box) {
+    if (KC_RECORDED_CALL* c = Record(KC_DEVICE_CALL::SET_FILL_BOX)) {
+        c->m_on = box != nullptr;
+        if (box != nullptr) c->m_box = *box;
+    }
+}
+
 void KC_RECORDING_DEVICE::SetClip(const KC_CLIP_RECT* rect) {
     if (KC_RECORDED_CALL* c = Record(KC_DEVICE_CALL::SET_CLIP)) {
         c->m_on = rect != nullptr;

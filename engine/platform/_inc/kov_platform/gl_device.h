@@ -45,10 +45,15 @@ public:
     KC_DEVICE_TEXTURE* CreateTextureFromImage(std::span<const std::byte> bytes, const KC_IMAGE_INFO& info) override;
     KC_DEVICE_TEXTURE* CreateBlankTexture(u32 width, u32 height) override;
     void ReleaseTexture(KC_DEVICE_TEXTURE* texture) override;
+    /// True where framebuffer objects can be had: frames are drawn into one and copied to the screen.
+    bool KeepsPicture() const override { return m_keeps_picture; }
+    bool PictureIntact() override;
+    void SetFillBox(const KC_PIXEL_BOX* box) override;
 
     /// 1 waits for the display's refresh on Present, 0 does not (tests). KOV_SWAP_INTERVAL sets the start value.
     void SetSwapInterval(int interval);
-    /// Reads back-buffer pixels as 0xAARRGGBB, rows from the top of the picture; for tests.
+    /// Reads the current picture's pixels as 0xAARRGGBB, rows from the top of the picture, after
+    /// filling what the open frame holds back; for tests.
     std::vector<u32> ReadPixels(i32 x, i32 y, i32 width, i32 height);
     /// Counts the fragments the draws between the two calls fill (an occlusion query); for
     /// benchmarks. The end waits for the driver and gives -1 where it cannot count.
@@ -76,6 +81,9 @@ private:
     void ApplyClip();
     void ScissorOff();
     void SetUpFixedFunction();
+    void MakeTarget();
+    void DropTarget();
+    void ApplyScissor(bool has, KC_PIXEL_BOX box);
     KC_DEVICE_TEXTURE* Upload(u32 width, u32 height, const u8* rgba);
 
     KC_SDL_WINDOW* m_sdl_window;
@@ -101,6 +109,12 @@ private:
     std::vector<f32> m_sprite_uvs;
     std::vector<u32> m_sprite_colors;
     std::vector<u16> m_sprite_indices;
+    bool m_keeps_picture = false;
+    u32 m_target = 0;         ///< the framebuffer object every frame is drawn into
+    u32 m_target_colour = 0;  ///< its colour renderbuffer
+    i32 m_target_width = 0, m_target_height = 0;
+    bool m_has_fill_box = false;
+    KC_PIXEL_BOX m_fill_box;
     u32 m_fragment_query = 0;
     bool m_counting = false;
 };

@@ -36,7 +36,9 @@ public:
 
 private:
     bool Translate(const SDL_Event& sdl, KC_WINDOW_EVENT& event);
-    bool GetX11Size(i32& width, i32& height) const;
+    bool GetX11Size(i32& width, i32& height);
+    /// Whether an X event of our window's was a new size (kept) or a repaint to ask for.
+    bool TranslateX11Event(const SDL_Event& sdl, KC_WINDOW_EVENT& event);
     /// True once another client has destroyed the window.
     bool WindowGone();
     bool CoversDesktop();
@@ -47,6 +49,9 @@ private:
     bool m_is_resizable = false;
     bool m_gone_told = false;  ///< the window's destruction from outside was reported as a close
     SDL_Window* m_window = nullptr;
+    bool m_x11_size_known = false;  ///< the two below hold the server's size (asked once, then from events)
+    i32 m_x11_width = 0;
+    i32 m_x11_height = 0;
     std::deque<std::pair<wchar_t, bool>> m_pending_text;  ///< character, part of a commit
 };
 

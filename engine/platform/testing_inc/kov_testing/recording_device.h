@@ -34,6 +34,7 @@ enum class KC_DEVICE_CALL : u8 {
     CREATE_TEXTURE,
     CREATE_BLANK_TEXTURE,
     RELEASE_TEXTURE,
+    SET_FILL_BOX,
     COUNT,
 };
 
@@ -51,6 +52,7 @@ struct KC_RECORDED_CALL {
     KC_TRANSFORM_KIND m_transform = KC_TRANSFORM_KIND::WORLD;  ///< SET_TRANSFORM
     KC_MATRIX m_matrix;                                        ///< SET_TRANSFORM
     KC_CLIP_RECT m_clip;                                       ///< SET_CLIP, when m_on
+    KC_PIXEL_BOX m_box;                                        ///< SET_FILL_BOX, when m_on
     const KC_DEVICE_TEXTURE* m_texture = nullptr;  ///< SET_TEXTURE, CREATE_*, RELEASE_TEXTURE
     KC_PRIMITIVE m_primitive = KC_PRIMITIVE::TRIANGLE_LIST;  ///< DRAW_INDEXED
     std::vector<KC_VERTEX> m_vertices;                       ///< DRAW_INDEXED
@@ -88,6 +90,9 @@ public:
     KC_DEVICE_TEXTURE* CreateTextureFromImage(std::span<const std::byte> bytes, const KC_IMAGE_INFO& info) override;
     KC_DEVICE_TEXTURE* CreateBlankTexture(u32 width, u32 height) override;
     void ReleaseTexture(KC_DEVICE_TEXTURE* texture) override;
+    bool KeepsPicture() const override { return m_keeps_picture; }
+    bool PictureIntact() override { return m_picture_intact; }
+    void SetFillBox(const KC_PIXEL_BOX* box) override;
 
     /// How many calls of `call` were made (counted even when copies are off).
     std::size_t Count(KC_DEVICE_CALL call) const { return m_counts[static_cast<std::size_t>(call)]; }
@@ -115,6 +120,9 @@ public:
     KC_WINDOW_BACKEND* m_window = nullptr;
     /// False keeps only the counts, for benchmarks: no copy, no allocation per call.
     bool m_keep_copies = true;
+    /// As a device with a picture of its own that lasts between frames (frames are then held back).
+    bool m_keeps_picture = false;
+    bool m_picture_intact = true;
 
 private:
     KC_RECORDED_CALL* Record(KC_DEVICE_CALL call);

@@ -1,0 +1,191 @@
+// The frame record over a recording device that keeps its picture: which frames reach the device,
+// and whole or in which boxes.
+#include <kov/frame_record.h>
+#include <kov/render.h>
+#include <kov/window.h>
+#include <kov_testing/recording_device.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace KOV;
+
+namespace {
+
+constexpr u32 kFlags = 0x2002 | 0x8000;  // blend, triangles, screen camera: logical pixels
+
+class FrameRecordTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto device = std::make_unique<KC_RECORDING_DEVICE>();
+        m_device = device.get();
+        m_device->m_keeps_picture = true;
+        ASSERT_EQ(m_render.Init(std::move(device), 0.1f, 0.0f), 1);
+        m_render.SetDisplayMode(1024, 768, false, false);
+        g_render = &m_render;
+    }
+    void TearDown() override { g_render = nullptr; }
+
+    void Quad(f32 x, f32 y, f32 w, f32 h, u32 color) {
+        const KC_VERTEX v[4] = {{x, y, 0, 0, 0, 0, color, 0, 0},
+                                {x + w, y, 0, 0, 0, 0, color, 1, 0},
+                                {x + w, y + h, 0, 0, 0, 0, color, 1, 1},
+                                {x, y + h, 0, 0, 0, 0, color, 0, 1}};
+        const u16 indices[6] = {0, 1, 2, 0, 2, 3};
+        const KC_RENDER_STATE key{kFlags, 0};
+        m_render.DrawTriangles(v, nullptr, &key, 4, indices, 6);
+    }
+
+    // One frame of a row of quads, the one at `moved` shifted by `shift` pixels; what reached the
+    // device is left in its record.
+    void Frame(int moved = -1, f32 shift = 0) {
+        m_device->ForgetCalls();
+        ASSERT_EQ(m_render.BeginFrame(), 1);
+        for (int i = 0; i < 20; ++i)
+            Quad(20.0f + 48.0f * static_cast<f32>(i) + (i == moved ? shift : 0.0f), 300, 32, 32, 0xFF808080u);
+        m_render.EndFrame();
+    }
+
+    std::size_t Presents() const { return m_device->Count(KC_DEVICE_CALL::PRESENT); }
+    // The fill boxes of the last frame; none set means a fill of the whole picture.
+    std::vector<KC_PIXEL_BOX> Boxes() const {
+        std::vector<KC_PIXEL_BOX> boxes;
+        for (const KC_RECORDED_CALL* c : m_device->Calls(KC_DEVICE_CALL::SET_FILL_BOX))
+            if (c->m_on) boxes.push_back(c->m_box);
+        return boxes;
+    }
+
+    KC_RENDER m_render;
+    KC_RECORDING_DEVICE* m_device = nullptr;
+};
+
+// Whether `box` holds the logical rectangle with a pixel to spare, and hardly more (the projection's
+// aspect of (w+1)/(h+1) shifts an edge by up to a third of a pixel).
+::testing::AssertionResult Around(const KC_PIXEL_BOX& pixels, f32 left, f32 top, f32 right, f32 bottom) {
+    struct {
+        f32 m_left, m_top, m_right, m_bottom;
+    } const box{static_cast<f32>(pixels.m_left), static_cast<f32>(pixels.m_top),
+                static_cast<f32>(pixels.m_right), static_cast<f32>(pixels.m_bottom)};
+    const bool holds = box.m_left <= left - 1 && box.m_top <= top - 1 && box.m_right >= right + 1 &&
+                       box.m_bottom >= bottom + 1;
+    const bool tight = box.m_left >= left - 3 && box.m_top >= top - 3 && box.m_right <= right + 3 &&
+                       box.m_bottom <= bottom + 3;
+    if (holds && tight) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "box " << box.m_left << "," << box.m_top << " .. " << box.m_right << "," << box.m_bottom;
+}
+
+TEST_F(FrameRecordTest, AnEqualFrameIsNotSentAndAMovedQuadIsFilledWhereItWasAndIs) {
+    Frame();
+    EXPECT_EQ(Presents(), 1u);
+    Frame();
+    EXPECT_EQ(Presents(), 0u);
+    EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::DRAW_INDEXED), 0u);
+    EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::CLEAR), 0u);
+
+    Frame(5, 10.5f);
+    ASSERT_EQ(Presents(), 1u);
+    const std::vector<KC_PIXEL_BOX> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u) << "the old and the new place overlap: one box";
+    // Quad 5 stood at x 260..292 and stands at 270.5..302.5, y 300..332.
+    EXPECT_TRUE(Around(boxes[0], 260, 300, 302.5f, 332));
+    EXPECT_EQ(m_render.PresentedFrames(), 2u);
+}
+
+TEST_F(FrameRecordTest, AQuadThatComesOrGoesIsFilledAloneAndAFrameChangedWholeIsFilledWhole) {
+    Frame();
+    m_device->ForgetCalls();
+    ASSERT_EQ(m_render.BeginFrame(), 1);
+    for (int i = 0; i < 20; ++i) Quad(20.0f + 48.0f * static_cast<f32>(i), 300, 32, 32, 0xFF808080u);
+    Quad(500, 500, 20, 20, 0xFFFF0000u);  // one more, over the rest
+    m_render.EndFrame();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_TRUE(Around(Boxes()[0], 500, 500, 520, 520));
+
+    m_device->ForgetCalls();
+    ASSERT_EQ(m_render.BeginFrame(), 1);
+    Quad(0, 0, 1024, 768, 0xFF000080u);
+    m_render.EndFrame();
+    EXPECT_EQ(Presents(), 1u);
+    EXPECT_TRUE(Boxes().empty()) << "a change of most of the picture is filled whole";
+}
+
+// Each reason that changes the picture, or the screen's hold of it, without changing the calls.
+TEST_F(FrameRecordTest, EveryReasonOutsideTheCallsForcesTheNextFrameOut) {
+    struct REASON {
+        const char* name;
+        std::function<void(KC_RENDER&, KC_RECORDING_DEVICE&)> apply;
+        bool whole;  // the picture is filled anew, not only presented again
+    };
+    const REASON reasons[] = {
+        {"a device reset", [](KC_RENDER& r, KC_RECORDING_DEVICE&) { r.Restore(); }, true},
+        {"a device lost for a while",
+         [](KC_RENDER& r, KC_RECORDING_DEVICE& d) {
+             d.m_status = KC_DEVICE_STATUS::LOST;
+             EXPECT_EQ(r.BeginFrame(), -1);
+             d.m_status = KC_DEVICE_STATUS::OK;
+         },
+         true},
+        {"the drawable's new size, of the same shape (the same calls)",
+         [](KC_RENDER& r, KC_RECORDING_DEVICE& d) {
+             d.m_display_width = 2048;
+             d.m_display_height = 1536;
+             r.ResizeBackBuffer();
+         },
+         true},
+        {"a kept picture the device lost",
+         [](KC_RENDER&, KC_RECORDING_DEVICE& d) { d.m_picture_intact = false; }, true},
+        {"a switch between full screen and window",
+         [](KC_RENDER&, KC_RECORDING_DEVICE&) {
+             KC_WINDOW window(nullptr);
+             window.SetMode(1024, 768, true, false);
+         },
+         true},
+        {"a texture freed, whose address another may take",
+         [](KC_RENDER& r, KC_RECORDING_DEVICE&) {
+             const std::vector<std::byte> bytes = MakeFakeImage(4, 4);
+             EXPECT_EQ(r.ReleaseTexture(r.LoadTextureFromMemory(bytes.data(), bytes.size())), 1);
+         },
+         true},
+        {"an expose or a window manager's repaint",
+         [](KC_RENDER&, KC_RECORDING_DEVICE&) {
+             KC_WINDOW window(nullptr);
+             window.HandleEvent(KC_WINDOW_EVENT{KC_WINDOW_EVENT_KIND::EXPOSED});
+         },
+         false},
+    };
+    for (const REASON& reason : reasons) {
+        SCOPED_TRACE(reason.name);
+        Frame();
+        Frame();
+        ASSERT_EQ(Presents(), 0u);
+        reason.apply(m_render, *m_device);
+        Frame();
+        EXPECT_EQ(Presents(), 1u) << "the frame was not forced out";
+        EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::DRAW_INDEXED) > 0, reason.whole);
+        m_device->m_picture_intact = true;
+    }
+}
+
+// A read of the picture inside a frame sees what the frame has drawn so far.
+TEST_F(FrameRecordTest, AReadInsideAFrameFillsWhatItHoldsAndTheRestGoesStraightThrough) {
+    Frame();
+    m_device->ForgetCalls();
+    ASSERT_EQ(m_render.BeginFrame(), 1);
+    Quad(10, 10, 10, 10, 0xFFFF0000u);
+    m_render.Flush();
+    EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::DRAW_INDEXED), 0u);
+    m_device->FillPending();
+    EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::CLEAR), 1u);
+    EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::DRAW_INDEXED), 1u);
+    Quad(40, 10, 10, 10, 0xFF00FF00u);
+    m_render.Flush();
+    EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::DRAW_INDEXED), 2u);
+    m_render.EndFrame();
+    EXPECT_EQ(Presents(), 1u);
+}
+
+}  // namespace
