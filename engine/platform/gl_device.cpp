@@ -178,6 +178,7 @@ bool KC_GL_DEVICE::Create(const KC_PRESENT_PARAMS& params) {
     }
     m_context = context;
     KeepLoadedLibraries();  // the driver came with the context
+    m_sub_buffer.Open(window);
     SetSwapInterval(m_swap_interval);
     if (SDL_GL_ExtensionSupported("GL_EXT_texture_filter_anisotropic")) {
         GLfloat max = 1.0f;
@@ -308,22 +309,48 @@ bool KC_GL_DEVICE::Clear(u32 argb, f32 /*depth*/) {
 }
 
 void KC_GL_DEVICE::Present() {
+    PresentChanged({});
+}
+
+// One box of the kept picture to the back buffer.
+void KC_GL_DEVICE::CopyToBack(const KC_PIXEL_BOX& box, i32& x, i32& y, i32& width, i32& height) {
+    x = std::max(box.m_left, 0);
+    const i32 top = std::max(box.m_top, 0);
+    width = std::min(box.m_right, m_target_width) - x;
+    height = std::min(box.m_bottom, m_target_height) - top;
+    y = m_target_height - top - height;  // GL counts rows from the bottom
+    if (width <= 0 || height <= 0) return;
+    TargetCalls().blit_framebuffer(x, y, x + width, y + height, x, y, x + width, y + height,
+                                   GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+void KC_GL_DEVICE::PresentChanged(std::span<const KC_PIXEL_BOX> changed) {
     if (m_context == nullptr) return;
-    if (m_target != 0) {
-        // The kept picture, whole, to the back buffer: the present never depends on what the back
-        // buffer held before.
-        const TARGET_CALLS& gl = TargetCalls();
-        ScissorOff();  // the scissor holds the copy too
-        gl.bind_framebuffer(GL_READ_FRAMEBUFFER, m_target);
-        gl.bind_framebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        gl.blit_framebuffer(0, 0, m_target_width, m_target_height, 0, 0, m_target_width, m_target_height,
-                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (m_target == 0) {
         SDL_GL_SwapWindow(m_sdl_window->GetSdlWindow());
-        gl.bind_framebuffer(GL_FRAMEBUFFER, m_target);
-        CheckDebug("presenting the off-screen picture");
         return;
     }
-    SDL_GL_SwapWindow(m_sdl_window->GetSdlWindow());
+    // Every present shows the whole kept picture. Whole, it goes to the back buffer before the swap,
+    // since the back buffer's content after a swap is not kept by every driver. Changed in a few
+    // boxes, where the sub-buffer copy exists, only those go to the back buffer and on to the
+    // window, which keeps the rest from the last present (a window that lost it is exposed, and
+    // the expose presents whole).
+    const TARGET_CALLS& gl = TargetCalls();
+    ScissorOff();  // the scissor holds the copy too
+    gl.bind_framebuffer(GL_READ_FRAMEBUFFER, m_target);
+    gl.bind_framebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    i32 x = 0, y = 0, width = 0, height = 0;
+    if (!changed.empty() && m_sub_buffer.Usable()) {
+        for (const KC_PIXEL_BOX& box : changed) {
+            CopyToBack(box, x, y, width, height);
+            m_sub_buffer.Copy(x, y, width, height);
+        }
+    } else {
+        CopyToBack({0, 0, m_target_width, m_target_height}, x, y, width, height);
+        SDL_GL_SwapWindow(m_sdl_window->GetSdlWindow());
+    }
+    gl.bind_framebuffer(GL_FRAMEBUFFER, m_target);
+    CheckDebug("presenting the off-screen picture");
 }
 
 void KC_GL_DEVICE::SetState(KC_DEVICE_STATE state, bool on) {

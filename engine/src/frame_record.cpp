@@ -638,9 +638,13 @@ void KC_FRAME_RECORD::Present() {
         }
         m_device.SetFillBox(nullptr);
     }
-    // The device presents its kept picture whole, whatever part of it was filled now.
+    // The device presents its kept picture whole, whatever part of it was filled now; told the
+    // boxes, it may bring only those to the screen.
     m_device.EndScene();
-    m_device.Present();
+    if (m_boxes.empty())
+        m_device.Present();
+    else
+        m_device.PresentChanged(m_boxes);
     Finish();
 }
 

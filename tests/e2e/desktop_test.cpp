@@ -5,6 +5,7 @@
 #include "at_rest.h"
 #include "entry.h"
 #include "game_run.h"
+#include "platform/server_image.h"
 
 #include "core/player_profile.h"
 #include "shell/game_manager.h"
@@ -443,20 +444,6 @@ TEST(DesktopTest, FullScreenAndWindowedShowTheWholeScreenTakeClicksAndDrawTheCur
 
 // ----- A window over the game's and gone again ----------------------------------------------------
 
-// What the X server shows of the game's window, 0xRRGGBB, rows from the top.
-std::vector<KOV::u32> OnTheServer(const X11_WINDOW& w) {
-    std::vector<KOV::u32> pixels;
-    XImage* image = XGetImage(w.display, w.window, 0, 0, static_cast<unsigned>(w.width),
-                              static_cast<unsigned>(w.height), AllPlanes, ZPixmap);
-    if (image == nullptr) return pixels;
-    pixels.reserve(static_cast<std::size_t>(w.width) * static_cast<std::size_t>(w.height));
-    for (int y = 0; y < w.height; ++y)
-        for (int x = 0; x < w.width; ++x)
-            pixels.push_back(static_cast<KOV::u32>(XGetPixel(image, x, y)) & 0xFFFFFFu);
-    XDestroyImage(image);
-    return pixels;
-}
-
 struct COVER_RUN {
     std::vector<KOV::u32> picture;  // the kept picture at rest, before the cover
     Display* other = nullptr;       // the covering client's own connection
@@ -534,7 +521,8 @@ TEST(DesktopTest, TheWindowCoveredByAnotherAndUncoveredShowsItsPictureWhole) {
     // present a frame by itself.
     steps.push_back(Until("the game's picture whole on the screen, or 60 frames", [] {
         const X11_WINDOW w = GameX11();
-        s_cover.differing = Unlike(OnTheServer(w), s_cover.picture);
+        s_cover.differing =
+            Unlike(kov_test::OnTheServer(w.display, w.window, w.width, w.height), s_cover.picture);
         s_cover.whole_again = s_cover.differing == 0.0;
         return s_cover.whole_again || ++s_cover.frames_after >= 60;
     }));

@@ -2,6 +2,7 @@
 // the back buffer.
 #include "platform/open_window.h"
 #include "platform/resident_libraries.h"
+#include "platform/server_image.h"
 
 #include <kov/render.h>
 #include <kov/window.h>
@@ -10,6 +11,7 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <SDL_syswm.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -261,9 +263,18 @@ TEST_F(GlRenderTest, ABlendedQuadClippedToWhereItsPictureShowsGivesTheFrameThatF
 }
 
 // A run of frames: some repeat the last, some move or recolour a few quads or a particle, some
-// change whole. After each, the picture is the one that filling the frame whole gives, pixel for
-// pixel; a repeated frame is not presented and fills nothing, a partly changed one fills a little.
+// change whole. After each, the picture kept and the one on the X server are the one that filling
+// the frame whole gives, pixel for pixel; a repeated frame is not presented and fills nothing, a
+// partly changed one fills a little.
 TEST_F(GlRenderTest, FramesFilledOnlyWhereTheyChangedGiveThePicturesOfFramesFilledWhole) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_EQ(SDL_GetWindowWMInfo(m_sdl->GetSdlWindow(), &info), SDL_TRUE);
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    i32 width = 0, height = 0;
+    m_device->GetDrawableSize(width, height);
+    ASSERT_EQ(width, 1024);
+    ASSERT_EQ(height, 768);
     std::vector<u32> argb(8 * 8);
     for (u32 i = 0; i < argb.size(); ++i)
         argb[i] = (i * 37u) % 5 == 0 ? 0x80FF2020u : 0xFF000000u | (i * 0x030507u);
@@ -312,6 +323,10 @@ TEST_F(GlRenderTest, FramesFilledOnlyWhereTheyChangedGiveThePicturesOfFramesFill
         i64 fragments = 0, whole = 0;
         const std::vector<u32> shown = draw(frames[i], fragments);
         const u64 presented = m_render->PresentedFrames() - before;
+        std::vector<u32> on_screen =
+            kov_test::OnTheServer(info.info.x11.display, info.info.x11.window, 1024, 768);
+        for (u32& p : on_screen) p |= 0xFF000000u;
+        EXPECT_TRUE(on_screen == shown) << "the screen shows another picture than the one kept";
         m_render->ForceFill();
         const std::vector<u32> filled_whole = draw(frames[i], whole);
         EXPECT_TRUE(shown == filled_whole) << "the picture differs from the frame filled whole";

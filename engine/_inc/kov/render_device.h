@@ -170,6 +170,8 @@ public:
     virtual bool PictureIntact() { return false; }
     /// Later fills, the clear's included, change no pixel outside `box`; null: the whole picture.
     virtual void SetFillBox(const KC_PIXEL_BOX* /*box*/) {}
+    /// Presents the kept picture, of which only the `changed` boxes differ from the last present.
+    virtual void PresentChanged(std::span<const KC_PIXEL_BOX> /*changed*/) { Present(); }
 
     /// Reads the header of a picture (PNG, JPG); false when it is not one.
     virtual bool GetImageInfo(std::span<const std::byte> bytes, KC_IMAGE_INFO& info) = 0;

@@ -2,6 +2,7 @@
 /// The OpenGL 2.1 (compatibility profile) render device over an SDL window.
 
 #include <kov/render_device.h>
+#include <kov_platform/sub_buffer.h>
 
 #include <vector>
 
@@ -30,6 +31,7 @@ public:
     void EndScene() override;
     bool Clear(u32 argb, f32 depth) override;
     void Present() override;
+    void PresentChanged(std::span<const KC_PIXEL_BOX> changed) override;
     void SetState(KC_DEVICE_STATE state, bool on) override;
     void SetFilter(KC_FILTER mag, KC_FILTER min) override;
     /// Kept for the renderer's call: anisotropic filtering samples as linear in OpenGL.
@@ -83,6 +85,7 @@ private:
     void SetUpFixedFunction();
     void MakeTarget();
     void DropTarget();
+    void CopyToBack(const KC_PIXEL_BOX& box, i32& x, i32& y, i32& width, i32& height);
     void ApplyScissor(bool has, KC_PIXEL_BOX box);
     KC_DEVICE_TEXTURE* Upload(u32 width, u32 height, const u8* rgba);
 
@@ -113,6 +116,7 @@ private:
     u32 m_target = 0;         ///< the framebuffer object every frame is drawn into
     u32 m_target_colour = 0;  ///< its colour renderbuffer
     i32 m_target_width = 0, m_target_height = 0;
+    KC_SUB_BUFFER_COPY m_sub_buffer;  ///< brings boxes of the back buffer to the window, where it can
     bool m_has_fill_box = false;
     KC_PIXEL_BOX m_fill_box;
     u32 m_fragment_query = 0;
