@@ -312,16 +312,21 @@ void KC_GL_DEVICE::Present() {
     PresentChanged({});
 }
 
-// One box of the kept picture to the back buffer.
-void KC_GL_DEVICE::CopyToBack(const KC_PIXEL_BOX& box, i32& x, i32& y, i32& width, i32& height) {
-    x = std::max(box.m_left, 0);
+// A box of the kept picture in GL's rows, counted from the bottom, held inside the picture.
+KC_GL_DEVICE::GL_RECT KC_GL_DEVICE::InGlRows(const KC_PIXEL_BOX& box) const {
+    GL_RECT r;
+    r.x = std::max(box.m_left, 0);
     const i32 top = std::max(box.m_top, 0);
-    width = std::min(box.m_right, m_target_width) - x;
-    height = std::min(box.m_bottom, m_target_height) - top;
-    y = m_target_height - top - height;  // GL counts rows from the bottom
-    if (width <= 0 || height <= 0) return;
-    TargetCalls().blit_framebuffer(x, y, x + width, y + height, x, y, x + width, y + height,
-                                   GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    r.width = std::min(box.m_right, m_target_width) - r.x;
+    r.height = std::min(box.m_bottom, m_target_height) - top;
+    r.y = m_target_height - top - r.height;
+    return r;
+}
+
+void KC_GL_DEVICE::CopyToBack(const GL_RECT& r) {
+    if (r.width <= 0 || r.height <= 0) return;
+    TargetCalls().blit_framebuffer(r.x, r.y, r.x + r.width, r.y + r.height, r.x, r.y, r.x + r.width,
+                                   r.y + r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
 void KC_GL_DEVICE::PresentChanged(std::span<const KC_PIXEL_BOX> changed) {
@@ -339,14 +344,16 @@ void KC_GL_DEVICE::PresentChanged(std::span<const KC_PIXEL_BOX> changed) {
     ScissorOff();  // the scissor holds the copy too
     gl.bind_framebuffer(GL_READ_FRAMEBUFFER, m_target);
     gl.bind_framebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    i32 x = 0, y = 0, width = 0, height = 0;
     if (!changed.empty() && m_sub_buffer.Usable()) {
+        // Every box to the back buffer first: the first copy to the window then waits for the
+        // driver once, not once a box.
+        for (const KC_PIXEL_BOX& box : changed) CopyToBack(InGlRows(box));
         for (const KC_PIXEL_BOX& box : changed) {
-            CopyToBack(box, x, y, width, height);
-            m_sub_buffer.Copy(x, y, width, height);
+            const GL_RECT r = InGlRows(box);
+            m_sub_buffer.Copy(r.x, r.y, r.width, r.height);
         }
     } else {
-        CopyToBack({0, 0, m_target_width, m_target_height}, x, y, width, height);
+        CopyToBack(InGlRows({0, 0, m_target_width, m_target_height}));
         SDL_GL_SwapWindow(m_sdl_window->GetSdlWindow());
     }
     gl.bind_framebuffer(GL_FRAMEBUFFER, m_target);

@@ -85,7 +85,11 @@ private:
     void SetUpFixedFunction();
     void MakeTarget();
     void DropTarget();
-    void CopyToBack(const KC_PIXEL_BOX& box, i32& x, i32& y, i32& width, i32& height);
+    struct GL_RECT {
+        i32 x = 0, y = 0, width = 0, height = 0;
+    };
+    GL_RECT InGlRows(const KC_PIXEL_BOX& box) const;
+    void CopyToBack(const GL_RECT& rect);
     void ApplyScissor(bool has, KC_PIXEL_BOX box);
     KC_DEVICE_TEXTURE* Upload(u32 width, u32 height, const u8* rgba);
 
