@@ -1,4 +1,4 @@
-#include <kov/frame_record.h>
+#include <kov/frame_plan.h>
 #include <kov_platform/gl_device.h>
 #include <kov_platform/image_decode.h>
 #include <kov_platform/sdl_window.h>
@@ -309,7 +309,13 @@ bool KC_GL_DEVICE::Clear(u32 argb, f32 /*depth*/) {
 }
 
 void KC_GL_DEVICE::Present() {
-    PresentChanged({});
+    if (m_context == nullptr) return;
+    ++m_window_copies;
+    if (m_target == 0) {
+        SDL_GL_SwapWindow(m_sdl_window->GetSdlWindow());
+        return;
+    }
+    PresentWhole();
 }
 
 // A box of the kept picture in GL's rows, counted from the bottom, held inside the picture.
@@ -329,35 +335,40 @@ void KC_GL_DEVICE::CopyToBack(const GL_RECT& r) {
                                    r.y + r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
-void KC_GL_DEVICE::PresentChanged(std::span<const KC_PIXEL_BOX> changed) {
-    if (m_context == nullptr) return;
-    if (m_target == 0) {
-        SDL_GL_SwapWindow(m_sdl_window->GetSdlWindow());
-        return;
-    }
-    // Every present shows the whole kept picture. Whole, it goes to the back buffer before the swap,
-    // since the back buffer's content after a swap is not kept by every driver. Changed in a few
-    // boxes, where the sub-buffer copy exists, only those go to the back buffer and on to the
-    // window, which keeps the rest from the last present (a window that lost it is exposed, and
-    // the expose presents whole).
+// The whole kept picture goes to the back buffer before the swap: the back buffer's content after
+// a swap is not kept by every driver.
+void KC_GL_DEVICE::PresentWhole() {
     const TARGET_CALLS& gl = TargetCalls();
     ScissorOff();  // the scissor holds the copy too
     gl.bind_framebuffer(GL_READ_FRAMEBUFFER, m_target);
     gl.bind_framebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    if (!changed.empty() && m_sub_buffer.Usable()) {
-        // Every box to the back buffer first: the first copy to the window then waits for the
-        // driver once, not once a box.
-        for (const KC_PIXEL_BOX& box : changed) CopyToBack(InGlRows(box));
-        for (const KC_PIXEL_BOX& box : changed) {
-            const GL_RECT r = InGlRows(box);
-            m_sub_buffer.Copy(r.x, r.y, r.width, r.height);
-        }
-    } else {
-        CopyToBack(InGlRows({0, 0, m_target_width, m_target_height}));
-        SDL_GL_SwapWindow(m_sdl_window->GetSdlWindow());
-    }
+    CopyToBack(InGlRows({0, 0, m_target_width, m_target_height}));
+    SDL_GL_SwapWindow(m_sdl_window->GetSdlWindow());
     gl.bind_framebuffer(GL_FRAMEBUFFER, m_target);
     CheckDebug("presenting the off-screen picture");
+}
+
+// One copy of the boxes' bounding box: the window then gets every box of the frame in the same
+// request, and the driver is waited for once. The kept picture is whole, so what lies between the
+// boxes goes along unchanged.
+void KC_GL_DEVICE::PresentBoxes(std::span<const KC_PIXEL_BOX> boxes) {
+    if (m_context == nullptr) return;
+    KC_PIXEL_BOX around;
+    for (const KC_PIXEL_BOX& box : boxes) around = around.United(box);
+    const i64 whole = static_cast<i64>(m_target_width) * m_target_height;
+    if (m_target == 0 || !m_sub_buffer.Usable() || around.IsEmpty() ||
+        static_cast<f32>(around.Area()) > KC_FRAME_PLAN::kWholeShare * static_cast<f32>(whole))
+        return Present();
+    const TARGET_CALLS& gl = TargetCalls();
+    ScissorOff();
+    gl.bind_framebuffer(GL_READ_FRAMEBUFFER, m_target);
+    gl.bind_framebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const GL_RECT r = InGlRows(around);
+    CopyToBack(r);
+    m_sub_buffer.Copy(r.x, r.y, r.width, r.height);
+    ++m_window_copies;
+    gl.bind_framebuffer(GL_FRAMEBUFFER, m_target);
+    CheckDebug("presenting boxes of the off-screen picture");
 }
 
 void KC_GL_DEVICE::SetState(KC_DEVICE_STATE state, bool on) {

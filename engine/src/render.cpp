@@ -1,3 +1,4 @@
+#include <kov/draw_plan.h>
 #include <kov/frame_record.h>
 #include <kov/platform.h>
 #include <kov/render.h>
@@ -75,7 +76,7 @@ i32 KC_RENDER::Init(std::unique_ptr<KC_RENDER_DEVICE> device, f32 near_z, f32 fa
     if (!m_device_made) return KC_RESULT_FAIL;
 
     // A missing picture shows as nothing rather than as a white box.
-    KC_DEVICE_TEXTURE* blank = m_record->CreateBlankTexture(16, 16);
+    KC_DEVICE_TEXTURE* blank = m_device->CreateBlankTexture(16, 16);
     if (blank == nullptr) return KC_RESULT_FAIL;
     m_default_owned = std::make_unique<KC_TEXTURE>(KC_TEXTURE{blank, 16, 16});
     m_default_texture = m_default_owned.get();
@@ -83,7 +84,7 @@ i32 KC_RENDER::Init(std::unique_ptr<KC_RENDER_DEVICE> device, f32 near_z, f32 fa
     Flush();
     m_camera = m_camera_b;
     SendProjection();
-    m_record->SetState(KC_DEVICE_STATE::CULLING, false);
+    SetDeviceState(KC_DEVICE_STATE::CULLING, false);
     return KC_RESULT_OK;
 }
 
@@ -91,12 +92,51 @@ u64 KC_RENDER::PresentedFrames() const {
     return m_record ? m_record->PresentedFrames() : 0;
 }
 
-void KC_RENDER::ForcePresent() {
-    if (m_record) m_record->ForcePresent();
+void KC_RENDER::Force(u32 forces) {
+    if (m_record) m_record->Force(forces);
 }
 
-void KC_RENDER::ForceFill() {
-    if (m_record) m_record->ForceFill();
+void KC_RENDER::ForcePresent() { Force(KC_FORCE_EXPOSED); }
+
+void KC_RENDER::ForceFill() { Force(KC_FORCE_PICTURE_LOST); }
+
+void KC_RENDER::DoubtSize() {
+    if (m_record) m_record->DoubtSize();
+}
+
+// The device's state as the renderer sets it: outside a frame it is sent at once, inside one it is
+// kept with each draw and sent when the frame's plan is carried out.
+void KC_RENDER::SetDeviceState(KC_DEVICE_STATE state, bool on) {
+    const u32 bit = KC_DEVICE_SNAPSHOT::Bit(state);
+    m_now.m_states = on ? (m_now.m_states | bit) : (m_now.m_states & ~bit);
+    if (!m_record->IsOpen()) m_record->Feed().SetState(state, on);
+}
+
+void KC_RENDER::SetDeviceFilter(KC_FILTER mag, KC_FILTER min) {
+    m_now.m_mag = mag, m_now.m_min = min;
+    if (!m_record->IsOpen()) m_record->Feed().SetFilter(mag, min);
+}
+
+void KC_RENDER::SetDeviceAddress(KC_ADDRESS u, KC_ADDRESS v, KC_ADDRESS w) {
+    m_now.m_u = u, m_now.m_v = v, m_now.m_w = w;
+    if (!m_record->IsOpen()) m_record->Feed().SetAddress(u, v, w);
+}
+
+void KC_RENDER::SetDeviceTexture(KC_DEVICE_TEXTURE* texture) {
+    m_now.m_texture = texture;
+    if (!m_record->IsOpen()) m_record->Feed().SetTexture(texture);
+}
+
+void KC_RENDER::SetDeviceTransform(KC_TRANSFORM_KIND kind, const KC_MATRIX& matrix) {
+    (kind == KC_TRANSFORM_KIND::WORLD ? m_now.m_world : kind == KC_TRANSFORM_KIND::VIEW ? m_now.m_view : m_now.m_projection) =
+        matrix;
+    if (!m_record->IsOpen()) m_record->Feed().SetTransform(kind, matrix);
+}
+
+void KC_RENDER::SetDeviceClip(const KC_CLIP_RECT* rect) {
+    m_now.m_has_clip = rect != nullptr;
+    if (rect != nullptr) m_now.m_clip = *rect;
+    if (!m_record->IsOpen()) m_record->Feed().SetClip(rect);
 }
 
 void KC_RENDER::SetDisplayMode(i32 width, i32 height, bool full_screen, bool use_desktop_size) {
@@ -118,7 +158,7 @@ void KC_RENDER::SetDisplayMode(i32 width, i32 height, bool full_screen, bool use
 // The back buffer is the picture the device really presents, whatever the window asked for.
 void KC_RENDER::ReadBackBufferSize() {
     i32 w = 0, h = 0;
-    m_record->GetDisplaySize(w, h);
+    m_device->GetDisplaySize(w, h);
     m_back_width = w > 0 && h > 0 ? w : m_width;
     m_back_height = w > 0 && h > 0 ? h : m_height;
     m_present.m_back_width = m_back_width;
@@ -139,13 +179,16 @@ void KC_RENDER::ResizeBackBuffer() {
 void KC_RENDER::Restore() {
     if (!m_device) return;
     m_has_buffers = false;
+    // A device made or reset has lost its picture and starts from states of its own.
+    m_record->Force(KC_FORCE_DEVICE_NEW);
+    m_record->Feed().Forget();
     if (m_device_made) {
-        if (!m_record->Reset(m_present)) return;
+        if (!m_device->Reset(m_present)) return;
     } else {
-        if (!m_record->Create(m_present)) return;
+        if (!m_device->Create(m_present)) return;
         m_device_made = true;
-        m_caps = m_record->GetCaps();
-        m_record->SetMaxAnisotropy(m_caps.m_max_anisotropy);
+        m_caps = m_device->GetCaps();
+        m_device->SetMaxAnisotropy(m_caps.m_max_anisotropy);
     }
 
     m_has_buffers = true;
@@ -155,13 +198,13 @@ void KC_RENDER::Restore() {
     m_point_cursor = 0;
 
     m_state = KC_RENDER_STATE{kStartFlags, 0};
-    m_record->SetState(KC_DEVICE_STATE::DEPTH_TEST, false);
-    m_record->SetState(KC_DEVICE_STATE::LIGHTING, false);
-    m_record->SetState(KC_DEVICE_STATE::ALPHA_BLEND, true);
-    m_record->SetState(KC_DEVICE_STATE::ADDITIVE, false);
+    SetDeviceState(KC_DEVICE_STATE::DEPTH_TEST, false);
+    SetDeviceState(KC_DEVICE_STATE::LIGHTING, false);
+    SetDeviceState(KC_DEVICE_STATE::ALPHA_BLEND, true);
+    SetDeviceState(KC_DEVICE_STATE::ADDITIVE, false);
     m_blend_sent = true;
 
-    m_record->SetTransform(KC_TRANSFORM_KIND::VIEW, MatrixRotationYawPitchRoll(kPi, 0.0f, kPi));
+    SetDeviceTransform(KC_TRANSFORM_KIND::VIEW, MatrixRotationYawPitchRoll(kPi, 0.0f, kPi));
     SetUpProjectionAndCameras();
 }
 
@@ -202,23 +245,19 @@ void KC_RENDER::SetUpProjectionAndCameras() {
 }
 
 void KC_RENDER::SendProjection() {
-    if (m_device) m_record->SetTransform(KC_TRANSFORM_KIND::PROJECTION, m_projection);
+    if (m_device) SetDeviceTransform(KC_TRANSFORM_KIND::PROJECTION, m_projection);
 }
 
 i32 KC_RENDER::BeginFrame() {
     if (m_frame_closed != 1 || !m_device) return KC_RESULT_FAIL;
     ResizeBackBuffer();  // a window manager may resize the window before it says so
-    switch (m_record->TestCooperativeLevel()) {
-        case KC_DEVICE_STATUS::LOST: return KC_RESULT_FAIL;
+    switch (m_device->TestCooperativeLevel()) {
+        case KC_DEVICE_STATUS::LOST: m_record->Force(KC_FORCE_DEVICE_NEW); return KC_RESULT_FAIL;
         case KC_DEVICE_STATUS::NOT_RESET: Restore(); return KC_RESULT_ALREADY;
         case KC_DEVICE_STATUS::OK: break;
     }
-    if (!m_record->BeginScene()) return 0;
-    if (!m_record->Clear(m_clear_color.Argb(), 1.0f)) {
-        // A scene left begun would make every later BeginScene fail.
-        m_record->EndScene();
-        return KC_RESULT_FAIL;
-    }
+    const i32 opened = m_record->Open(m_clear_color.Argb(), m_back_width, m_back_height);
+    if (opened != KC_RESULT_OK) return opened;
     m_frame_closed = 0;
     return KC_RESULT_OK;
 }
@@ -227,18 +266,17 @@ i32 KC_RENDER::EndFrame() {
     if (m_frame_closed != 0) return KC_RESULT_FAIL;
     Flush();
     SetBatchClip(std::nullopt);
-    m_record->EndScene();
-    m_record->Present();
+    m_record->Close();
     m_frame_closed = 1;
     return 0;
 }
 
 void KC_RENDER::BindTexture(KC_TEXTURE* texture, const KC_RENDER_STATE& key) {
     if ((key.m_flags & KC_RS_TEXTURED) != 0 && texture != nullptr) {
-        m_record->SetTexture(texture->m_device_texture);
+        SetDeviceTexture(texture->m_device_texture);
         m_texture = texture;
     } else {
-        m_record->SetTexture(nullptr);
+        SetDeviceTexture(nullptr);
         m_texture = nullptr;
     }
 }
@@ -250,7 +288,7 @@ void KC_RENDER::DrawTriangles(const KC_VERTEX* vertices, KC_TEXTURE* texture, co
     const u32 k = (indices != nullptr && index_count > 0) ? static_cast<u32>(index_count) : 0;
     // More than a whole batch cannot be drawn in one piece; no caller sends that much.
     if (n > kVertexCapacity || k > kIndexCapacity) return;
-    // A quad is placed first: where it stands decides what it sends (see frame_record.h).
+    // A quad is placed first: where it stands decides what it sends (see draw_plan.h).
     std::array<KC_VERTEX, 4> quad{};
     if (n == 4) {
         for (u32 i = 0; i < 4; ++i) {
@@ -294,7 +332,7 @@ const KC_MATRIX& KC_RENDER::CameraMatrix() const {
 void KC_RENDER::SetBatchClip(const std::optional<KC_CLIP_RECT>& clip) {
     if (clip == m_clip) return;
     m_clip = clip;
-    m_record->SetClip(clip ? &*clip : nullptr);
+    SetDeviceClip(clip ? &*clip : nullptr);
 }
 
 void KC_RENDER::Flush() {
@@ -302,9 +340,13 @@ void KC_RENDER::Flush() {
     const PRIMITIVE_SHAPE& shape = kShapes[m_state.Primitive()];
     const u32 elements = m_index_count > 0 ? m_index_count : m_vertex_count;
     const u32 primitives = shape.m_elements == 0 ? 0 : elements / shape.m_elements;
-    m_record->SetTransform(KC_TRANSFORM_KIND::WORLD, CameraMatrix());
-    m_record->DrawIndexed(shape.m_kind, std::span<const KC_VERTEX>(m_vertices.data(), m_vertex_count),
-                          std::span<const u16>(m_indices.data(), m_index_count), primitives);
+    SetDeviceTransform(KC_TRANSFORM_KIND::WORLD, CameraMatrix());
+    const std::span<const KC_VERTEX> vertices(m_vertices.data(), m_vertex_count);
+    const std::span<const u16> indices(m_indices.data(), m_index_count);
+    if (m_record->IsOpen())
+        m_record->AddDraw(m_now, shape.m_kind, vertices, indices, primitives);
+    else
+        m_device->DrawIndexed(shape.m_kind, vertices, indices, primitives);
     m_vertex_count = 0;
     m_index_count = 0;
 }
@@ -313,20 +355,20 @@ void KC_RENDER::ApplyBlend(const KC_RENDER_STATE& key) {
     // Opaque wins over blend; compare what the device was told, not the key's bits.
     const bool blend = key.Blends();
     if (blend != m_blend_sent) {
-        m_record->SetState(KC_DEVICE_STATE::ALPHA_BLEND, blend);
+        SetDeviceState(KC_DEVICE_STATE::ALPHA_BLEND, blend);
         m_blend_sent = blend;
     }
     if (((key.m_flags ^ m_state.m_flags) & KC_RS_ADDITIVE) != 0)
-        m_record->SetState(KC_DEVICE_STATE::ADDITIVE, (key.m_flags & KC_RS_ADDITIVE) != 0);
+        SetDeviceState(KC_DEVICE_STATE::ADDITIVE, (key.m_flags & KC_RS_ADDITIVE) != 0);
 }
 
 void KC_RENDER::ApplyFilter(u32 old_filter, u32 new_filter) {
     if (new_filter <= 1) {
-        if (old_filter >= 2) m_record->SetFilter(KC_FILTER::POINT, KC_FILTER::POINT);
+        if (old_filter >= 2) SetDeviceFilter(KC_FILTER::POINT, KC_FILTER::POINT);
     } else if (new_filter == 2) {
-        m_record->SetFilter(KC_FILTER::LINEAR, KC_FILTER::LINEAR);
+        SetDeviceFilter(KC_FILTER::LINEAR, KC_FILTER::LINEAR);
     } else if (new_filter == 3) {
-        m_record->SetFilter(AnisotropicOr(m_caps.m_anisotropic_mag), AnisotropicOr(m_caps.m_anisotropic_min));
+        SetDeviceFilter(AnisotropicOr(m_caps.m_anisotropic_mag), AnisotropicOr(m_caps.m_anisotropic_min));
     }
 }
 
@@ -335,7 +377,7 @@ void KC_RENDER::ApplyAddress(u32 mode) {
     const KC_ADDRESS u = (mode & TEXTURE_ADDRESS_WRAP_U) != 0 ? KC_ADDRESS::WRAP : KC_ADDRESS::CLAMP;
     const KC_ADDRESS v = (mode & TEXTURE_ADDRESS_WRAP_V) != 0 ? KC_ADDRESS::WRAP : KC_ADDRESS::CLAMP;
     const KC_ADDRESS w = mode != TEXTURE_ADDRESS_CLAMP ? KC_ADDRESS::WRAP : KC_ADDRESS::CLAMP;
-    m_record->SetAddress(u, v, w);
+    SetDeviceAddress(u, v, w);
 }
 
 bool KC_RENDER::ApplyState(const KC_RENDER_STATE* key) {
@@ -343,15 +385,15 @@ bool KC_RENDER::ApplyState(const KC_RENDER_STATE* key) {
     const u32 changed = key->m_flags ^ m_state.m_flags;
     ApplyBlend(*key);
     if ((changed & KC_RS_DEPTH) != 0)
-        m_record->SetState(KC_DEVICE_STATE::DEPTH_TEST, (key->m_flags & KC_RS_DEPTH) != 0);
+        SetDeviceState(KC_DEVICE_STATE::DEPTH_TEST, (key->m_flags & KC_RS_DEPTH) != 0);
     if ((changed & KC_RS_LIGHTING) != 0) {
-        m_record->SetState(KC_DEVICE_STATE::LIGHTING, (key->m_flags & KC_RS_LIGHTING) != 0);
-        m_record->SetState(KC_DEVICE_STATE::NORMALIZE_NORMALS, false);
-        m_record->SetState(KC_DEVICE_STATE::SPECULAR, true);
+        SetDeviceState(KC_DEVICE_STATE::LIGHTING, (key->m_flags & KC_RS_LIGHTING) != 0);
+        SetDeviceState(KC_DEVICE_STATE::NORMALIZE_NORMALS, false);
+        SetDeviceState(KC_DEVICE_STATE::SPECULAR, true);
     }
     if ((changed & KC_RS_FILTER_MASK) != 0) ApplyFilter(m_state.Filter(), key->Filter());
     if ((changed & KC_RS_PRIMITIVE_MASK) != 0)
-        m_record->SetState(KC_DEVICE_STATE::POINT_SPRITE, key->Primitive() == 3);
+        SetDeviceState(KC_DEVICE_STATE::POINT_SPRITE, key->Primitive() == 3);
     if ((changed & KC_RS_SCREEN_CAMERA) != 0) {
         Flush();
         m_camera = (key->m_flags & KC_RS_SCREEN_CAMERA) != 0 ? m_camera_b : m_camera_a;
@@ -363,7 +405,11 @@ bool KC_RENDER::ApplyState(const KC_RENDER_STATE* key) {
 }
 
 void KC_RENDER::DrawPointChunk(u32 count) {
-    m_record->DrawPointList(std::span<const KC_POINT_VERTEX>(m_points.data() + m_point_cursor, count));
+    const std::span<const KC_POINT_VERTEX> points(m_points.data() + m_point_cursor, count);
+    if (m_record->IsOpen())
+        m_record->AddPoints(m_now, points);
+    else
+        m_device->DrawPointList(points);
     m_point_cursor += kPointChunk;
     if (m_point_cursor >= kPointCapacity) m_point_cursor = 0;
 }
@@ -376,7 +422,7 @@ void KC_RENDER::DrawPoints(const KC_PARTICLE* first, KC_TEXTURE* texture, const 
     SetBatchClip(std::nullopt);
     ApplyState(key);
     BindTexture(texture, *key);
-    m_record->SetTransform(KC_TRANSFORM_KIND::WORLD, CameraMatrix());
+    SetDeviceTransform(KC_TRANSFORM_KIND::WORLD, CameraMatrix());
     static const KC_MATRIX identity;
     const KC_MATRIX& matrix = transform != nullptr ? *transform : identity;
 
@@ -407,8 +453,8 @@ KC_TEXTURE* KC_RENDER::FailedLoad() {
 KC_TEXTURE* KC_RENDER::MakeTexture(std::span<const std::byte> bytes) {
     if (!m_device || bytes.empty()) return FailedLoad();
     KC_IMAGE_INFO info;
-    if (!m_record->GetImageInfo(bytes, info)) return FailedLoad();
-    KC_DEVICE_TEXTURE* made = m_record->CreateTextureFromImage(bytes, info);
+    if (!m_device->GetImageInfo(bytes, info)) return FailedLoad();
+    KC_DEVICE_TEXTURE* made = m_device->CreateTextureFromImage(bytes, info);
     if (made == nullptr) return FailedLoad();
     auto record = std::make_unique<KC_TEXTURE>(KC_TEXTURE{made, info.m_width, info.m_height});
     KC_TEXTURE* result = record.get();
@@ -435,7 +481,7 @@ i32 KC_RENDER::ReleaseTexture(KC_TEXTURE* texture) {
     if (found == m_textures.end() || found->second.get() != texture) return KC_RESULT_FAIL;
     if (m_texture == texture) {
         Flush();
-        m_record->SetTexture(nullptr);
+        SetDeviceTexture(nullptr);
         m_texture = nullptr;
     }
     m_record->ReleaseTexture(found->first);

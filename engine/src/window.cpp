@@ -51,10 +51,14 @@ void OnFocusGained(KC_WINDOW&, const KC_WINDOW_EVENT&) { FireSlot(g_on_focus_gai
 void OnFocusLost(KC_WINDOW&, const KC_WINDOW_EVENT&) { FireSlot(g_on_focus_lost); }
 // Closing only asks the game to quit; the window stays.
 void OnClose(KC_WINDOW&, const KC_WINDOW_EVENT&) { FireSlot(g_on_quit); }
-void OnResized(KC_WINDOW& window, const KC_WINDOW_EVENT&) { window.UpdateLetterbox(); }
+// The window may hold a picture of the new size only a frame or two later: frames go whole meanwhile.
+void OnResized(KC_WINDOW& window, const KC_WINDOW_EVENT&) {
+    window.UpdateLetterbox();
+    if (g_render != nullptr) g_render->DoubtSize();
+}
 void OnPointerEntered(KC_WINDOW& window, const KC_WINDOW_EVENT&) { window.m_pointer_inside = true; }
 void OnPointerLeft(KC_WINDOW& window, const KC_WINDOW_EVENT&) { window.m_pointer_inside = false; }
-// The screen lost what the window showed, though the frame's calls are the same: present again.
+// The window lost what it showed, though the frame's calls are the same: the next frame shows whole.
 void OnExposed(KC_WINDOW&, const KC_WINDOW_EVENT&) {
     if (g_render != nullptr) g_render->ForcePresent();
 }
@@ -121,7 +125,7 @@ i32 KC_WINDOW::Create(std::string caption) {
 void KC_WINDOW::SetMode(i32 width, i32 height, bool full_screen, bool use_desktop_size) {
     // Between full screen and window the window is mapped anew, maybe at another size and place:
     // what it showed is gone even where the frame's calls stay the same.
-    if (g_render != nullptr) g_render->ForceFill();
+    if (g_render != nullptr) g_render->Force(KC_FORCE_MODE_SWITCH);
     m_width = width;
     m_height = height;
     m_full_screen = full_screen ? 1 : 0;

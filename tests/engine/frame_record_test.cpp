@@ -1,5 +1,5 @@
 // The frame record over a recording device that keeps its picture: which frames reach the device,
-// and whole or in which boxes.
+// filled whole or in which boxes, and shown whole or in boxes.
 #include <kov/frame_record.h>
 #include <kov/render.h>
 #include <kov/window.h>
@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -50,11 +51,16 @@ protected:
     }
 
     std::size_t Presents() const { return m_device->Count(KC_DEVICE_CALL::PRESENT); }
-    // The fill boxes of the last frame; none set means a fill of the whole picture.
+    // The boxes the last frame was shown in; none means it was shown whole.
     std::vector<KC_PIXEL_BOX> Boxes() const {
+        const auto presents = m_device->Calls(KC_DEVICE_CALL::PRESENT);
+        return presents.empty() ? std::vector<KC_PIXEL_BOX>{} : presents.back()->m_boxes;
+    }
+    // The boxes the last frame was filled in, each once; none means filled whole or not at all.
+    std::vector<KC_PIXEL_BOX> FillBoxes() const {
         std::vector<KC_PIXEL_BOX> boxes;
         for (const KC_RECORDED_CALL* c : m_device->Calls(KC_DEVICE_CALL::SET_FILL_BOX))
-            if (c->m_on) boxes.push_back(c->m_box);
+            if (c->m_on && std::find(boxes.begin(), boxes.end(), c->m_box) == boxes.end()) boxes.push_back(c->m_box);
         return boxes;
     }
 
@@ -92,6 +98,7 @@ TEST_F(FrameRecordTest, AnEqualFrameIsNotSentAndAMovedQuadIsFilledWhereItWasAndI
     ASSERT_EQ(boxes.size(), 1u) << "the old and the new place overlap: one box";
     // Quad 5 stood at x 260..292 and stands at 270.5..302.5, y 300..332.
     EXPECT_TRUE(Around(boxes[0], 260, 300, 302.5f, 332));
+    EXPECT_EQ(FillBoxes(), boxes) << "filled where it is shown";
     EXPECT_EQ(m_render.PresentedFrames(), 2u);
 }
 
@@ -119,6 +126,7 @@ TEST_F(FrameRecordTest, EveryReasonOutsideTheCallsForcesTheNextFrameOut) {
         const char* name;
         std::function<void(KC_RENDER&, KC_RECORDING_DEVICE&)> apply;
         bool whole;  // the picture is filled anew, not only presented again
+        int frames = 1;  // frames forced out, filled (or shown) whole
     };
     const REASON reasons[] = {
         {"a device reset", [](KC_RENDER& r, KC_RECORDING_DEVICE&) { r.Restore(); }, true},
@@ -156,6 +164,12 @@ TEST_F(FrameRecordTest, EveryReasonOutsideTheCallsForcesTheNextFrameOut) {
              window.HandleEvent(KC_WINDOW_EVENT{KC_WINDOW_EVENT_KIND::EXPOSED});
          },
          false},
+        {"a size changed by another client: in doubt for a few frames",
+         [](KC_RENDER&, KC_RECORDING_DEVICE&) {
+             KC_WINDOW window(nullptr);
+             window.HandleEvent(KC_WINDOW_EVENT{KC_WINDOW_EVENT_KIND::RESIZED});
+         },
+         true, KC_FRAME_RECORD::kSizeDoubtFrames},
     };
     for (const REASON& reason : reasons) {
         SCOPED_TRACE(reason.name);
@@ -163,11 +177,85 @@ TEST_F(FrameRecordTest, EveryReasonOutsideTheCallsForcesTheNextFrameOut) {
         Frame();
         ASSERT_EQ(Presents(), 0u);
         reason.apply(m_render, *m_device);
+        for (int i = 0; i < reason.frames; ++i) {
+            Frame();
+            EXPECT_EQ(Presents(), 1u) << "frame " << i << " was not forced out";
+            EXPECT_TRUE(Boxes().empty()) << "frame " << i << " was not shown whole";
+            EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::DRAW_INDEXED) > 0, reason.whole);
+            m_device->m_picture_intact = true;
+        }
         Frame();
-        EXPECT_EQ(Presents(), 1u) << "the frame was not forced out";
-        EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::DRAW_INDEXED) > 0, reason.whole);
-        m_device->m_picture_intact = true;
+        EXPECT_EQ(Presents(), 0u) << "the force outlived the frames it was for";
     }
+}
+
+// The window exposed while quads change elsewhere: the changed boxes are filled, and the whole
+// picture is shown, since the window lost the rest of it.
+TEST_F(FrameRecordTest, AnExposedWindowIsShownWholeThoughTheFrameChangedInABox) {
+    Frame();
+    KC_WINDOW window(nullptr);
+    window.HandleEvent(KC_WINDOW_EVENT{KC_WINDOW_EVENT_KIND::EXPOSED});
+    Frame(5, 10.5f);
+    ASSERT_EQ(Presents(), 1u);
+    EXPECT_TRUE(Boxes().empty()) << "shown in boxes: the window keeps another window's picture";
+    EXPECT_EQ(FillBoxes().size(), 1u) << "filled whole: the change was one box";
+    Frame(5, 21.0f);
+    EXPECT_EQ(Boxes().size(), 1u) << "the expose outlived the frame that showed it";
+}
+
+// A force stands until a frame has shown it: a frame the device could not begin shows nothing.
+TEST_F(FrameRecordTest, AForceOutlivesAFrameThatCouldNotBeShown) {
+    Frame();
+    KC_WINDOW window(nullptr);
+    window.HandleEvent(KC_WINDOW_EVENT{KC_WINDOW_EVENT_KIND::EXPOSED});
+    m_device->m_fail_begin_scene = true;
+    Frame(5, 10.5f);
+    EXPECT_EQ(Presents(), 0u);
+    m_device->m_fail_begin_scene = false;
+    Frame(5, 10.5f);
+    ASSERT_EQ(Presents(), 1u);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::DRAW_INDEXED) > 0, true) << "the failed frame's fill was lost";
+}
+
+// A texture freed inside the frame that drew it is freed after that frame's fill; another texture
+// made at its address and drawn the same way is filled and shown.
+TEST_F(FrameRecordTest, ATextureFreedInsideTheFrameThatDrewItForcesTheNextFill) {
+    const std::vector<std::byte> bytes = MakeFakeImage(4, 4);
+    const KC_RENDER_STATE key{kFlags | KC_RS_TEXTURED, 0};
+    const KC_VERTEX v[4] = {{100, 100, 0, 0, 0, 0, 0xFFFFFFFFu, 0, 0},
+                            {140, 100, 0, 0, 0, 0, 0xFFFFFFFFu, 1, 0},
+                            {140, 140, 0, 0, 0, 0, 0xFFFFFFFFu, 1, 1},
+                            {100, 140, 0, 0, 0, 0, 0xFFFFFFFFu, 0, 1}};
+    const u16 indices[6] = {0, 1, 2, 0, 2, 3};
+    KC_TEXTURE* texture = m_render.LoadTextureFromMemory(bytes.data(), bytes.size());
+    auto frame = [&](bool free_inside, f32 shift = 0) {
+        KC_VERTEX moved[4] = {v[0], v[1], v[2], v[3]};
+        for (KC_VERTEX& corner : moved) corner.x += shift;
+        m_device->ForgetCalls();
+        ASSERT_EQ(m_render.BeginFrame(), 1);
+        m_render.DrawTriangles(moved, texture, &key, 4, indices, 6);
+        m_render.Flush();
+        if (free_inside) {
+            EXPECT_EQ(m_render.ReleaseTexture(texture), 1);
+        }
+        m_render.EndFrame();
+    };
+    frame(false);
+    frame(true, 8);  // moved, so that it is filled
+    const auto calls = m_device->CallsExcept({});
+    const auto draw = std::find_if(calls.begin(), calls.end(),
+                                   [](const KC_RECORDED_CALL* c) { return c->m_call == KC_DEVICE_CALL::DRAW_INDEXED; });
+    const auto freed = std::find_if(calls.begin(), calls.end(), [](const KC_RECORDED_CALL* c) {
+        return c->m_call == KC_DEVICE_CALL::RELEASE_TEXTURE;
+    });
+    ASSERT_NE(freed, calls.end());
+    EXPECT_LT(draw, freed) << "freed before the frame that drew it was filled";
+    texture = m_render.LoadTextureFromMemory(bytes.data(), bytes.size());
+    frame(false, 8);
+    EXPECT_EQ(Presents(), 1u) << "an equal-looking frame over a new texture was not shown";
+    EXPECT_GT(m_device->Count(KC_DEVICE_CALL::DRAW_INDEXED), 0u);
+    EXPECT_TRUE(Boxes().empty());
 }
 
 // A read of the picture inside a frame sees what the frame has drawn so far.

@@ -4,6 +4,7 @@
 #include "platform/resident_libraries.h"
 #include "platform/server_image.h"
 
+#include <kov/frame_record.h>
 #include <kov/render.h>
 #include <kov/window.h>
 #include <kov_platform/gl_device.h>
@@ -345,6 +346,36 @@ TEST_F(GlRenderTest, FramesFilledOnlyWhereTheyChangedGiveThePicturesOfFramesFill
                 break;
         }
     }
+}
+
+// Two quads far apart change in one frame: both reach the window in the one copy of that frame, and
+// the window then shows the kept picture whole.
+TEST_F(GlRenderTest, AFrameChangedInTwoBoxesReachesTheWindowInOneCopy) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_EQ(SDL_GetWindowWMInfo(m_sdl->GetSdlWindow(), &info), SDL_TRUE);
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    auto frame = [&](u32 tint) {
+        EXPECT_EQ(m_render->BeginFrame(), 1);
+        Quad(0, 0, 1024, 768, 0xFF203040u, KC_RS_BLEND);
+        Quad(60, 60, 40, 40, tint, KC_RS_BLEND);
+        Quad(900, 650, 40, 40, tint, KC_RS_BLEND);
+        m_render->EndFrame();
+    };
+    frame(0xFFFFFFFFu);
+    const u64 copies = m_device->WindowCopies();
+    const u64 shown = m_render->PresentedFrames();
+    frame(0xFFFF0000u);
+    ASSERT_EQ(m_render->PresentedFrames(), shown + 1);
+    ASSERT_EQ(m_render->GetFrameRecord()->LastPlan().m_boxes.size(), 2u) << "not a frame of two boxes";
+    EXPECT_EQ(m_device->WindowCopies(), copies + 1) << "the boxes of one frame reached the window apart";
+    std::vector<u32> on_screen = kov_test::OnTheServer(info.info.x11.display, info.info.x11.window, 1024, 768);
+    for (u32& p : on_screen) p |= 0xFF000000u;
+    std::vector<u32> kept = m_device->ReadPixels(0, 0, 1024, 768);
+    for (u32& p : kept) p |= 0xFF000000u;
+    EXPECT_TRUE(on_screen == kept) << "the window shows another picture than the one kept";
+    EXPECT_EQ(on_screen[80 * 1024 + 80], 0xFFFF0000u);
+    EXPECT_EQ(on_screen[670 * 1024 + 920], 0xFFFF0000u);
 }
 
 TEST_F(GlRenderTest, APointSpriteOfSizeEightCoversAboutEightByEightPixels) {

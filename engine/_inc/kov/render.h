@@ -3,6 +3,7 @@
 /// sent through a KC_RENDER_DEVICE. `g_render` is the one object, made by InitEngine.
 
 #include <kov/camera.h>
+#include <kov/frame_plan.h>
 #include <kov/matrix.h>
 #include <kov/render_device.h>
 #include <kov/types.h>
@@ -135,10 +136,14 @@ public:
     KC_FRAME_RECORD* GetFrameRecord() const { return m_record.get(); }
     /// Frames presented so far; a frame equal to the last presented one is drawn but not presented.
     u64 PresentedFrames() const;
-    /// The next frame is presented even if it equals the last (the screen lost the picture).
+    /// Adds forces (KC_FRAME_FORCE bits) to the frames to come, each until a frame has shown it.
+    void Force(u32 forces);
+    /// The next frame is shown whole even if it equals the last (the window lost the picture).
     void ForcePresent();
-    /// The next frame is filled whole and presented (the picture changed under the same calls).
+    /// The next frame is filled whole and shown (the picture changed under the same calls).
     void ForceFill();
+    /// The drawable's size changed: the next few frames are filled and shown whole.
+    void DoubtSize();
 
     KC_RENDER_STATE m_state;
     KC_TEXTURE* m_texture = nullptr;
@@ -180,9 +185,16 @@ private:
     void DrawPointChunk(u32 count);
     const KC_MATRIX& CameraMatrix() const;
     void SetBatchClip(const std::optional<KC_CLIP_RECT>& clip);
+    void SetDeviceState(KC_DEVICE_STATE state, bool on);
+    void SetDeviceFilter(KC_FILTER mag, KC_FILTER min);
+    void SetDeviceAddress(KC_ADDRESS u, KC_ADDRESS v, KC_ADDRESS w);
+    void SetDeviceTexture(KC_DEVICE_TEXTURE* texture);
+    void SetDeviceTransform(KC_TRANSFORM_KIND kind, const KC_MATRIX& matrix);
+    void SetDeviceClip(const KC_CLIP_RECT* rect);
 
     std::unique_ptr<KC_RENDER_DEVICE> m_device;
-    std::unique_ptr<KC_FRAME_RECORD> m_record;  // every device call goes through it
+    std::unique_ptr<KC_FRAME_RECORD> m_record;  // the frames kept, planned and sent
+    KC_DEVICE_SNAPSHOT m_now;                   // the device's state as set by the renderer
     std::unique_ptr<KC_TEXTURE> m_default_owned;
     bool m_device_made = false;
     bool m_blend_sent = true;  // the blending the device was last told

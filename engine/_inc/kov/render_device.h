@@ -163,15 +163,16 @@ public:
     /// Draws a list of points (as sprites when POINT_SPRITE is on).
     virtual void DrawPointList(std::span<const KC_POINT_VERTEX> points) = 0;
 
-    /// True when the device draws into a picture of its own that lasts from frame to frame and
-    /// presents it whole: frames may then be filled only where they changed, or not at all.
+    /// True when the device draws into a picture of its own that lasts from frame to frame: frames
+    /// may then be filled only where they changed, or not at all.
     virtual bool KeepsPicture() const { return false; }
     /// False when the kept picture is gone or no longer the drawable's size (it is made anew).
     virtual bool PictureIntact() { return false; }
     /// Later fills, the clear's included, change no pixel outside `box`; null: the whole picture.
     virtual void SetFillBox(const KC_PIXEL_BOX* /*box*/) {}
-    /// Presents the kept picture, of which only the `changed` boxes differ from the last present.
-    virtual void PresentChanged(std::span<const KC_PIXEL_BOX> /*changed*/) { Present(); }
+    /// Brings the `boxes` of the kept picture to the window in one present, the rest of the window
+    /// left as the last present made it.
+    virtual void PresentBoxes(std::span<const KC_PIXEL_BOX> /*boxes*/) { Present(); }
 
     /// Reads the header of a picture (PNG, JPG); false when it is not one.
     virtual bool GetImageInfo(std::span<const std::byte> bytes, KC_IMAGE_INFO& info) = 0;

@@ -100,6 +100,13 @@ bool KC_RECORDING_DEVICE::Clear(u32 argb, f32 /*depth*/) {
 
 void KC_RECORDING_DEVICE::Present() { Record(KC_DEVICE_CALL::PRESENT); }
 
+void KC_RECORDING_DEVICE::PresentBoxes(std::span<const KC_PIXEL_BOX> boxes) {
+    if (KC_RECORDED_CALL* c = Record(KC_DEVICE_CALL::PRESENT)) {
+        c->m_on = true;
+        c->m_boxes.assign(boxes.begin(), boxes.end());
+    }
+}
+
 void KC_RECORDING_DEVICE::SetState(KC_DEVICE_STATE state, bool on) {
     if (KC_RECORDED_CALL* c = Record(KC_DEVICE_CALL::SET_STATE)) {
         c->m_state = state;

@@ -31,7 +31,9 @@ public:
     void EndScene() override;
     bool Clear(u32 argb, f32 depth) override;
     void Present() override;
-    void PresentChanged(std::span<const KC_PIXEL_BOX> changed) override;
+    /// Copies the boxes' bounding box to the window at once (the sub-buffer copy, where the driver
+    /// has it); whole otherwise, or when the bounding box is most of the picture.
+    void PresentBoxes(std::span<const KC_PIXEL_BOX> boxes) override;
     void SetState(KC_DEVICE_STATE state, bool on) override;
     void SetFilter(KC_FILTER mag, KC_FILTER min) override;
     /// Kept for the renderer's call: anisotropic filtering samples as linear in OpenGL.
@@ -52,6 +54,8 @@ public:
     bool PictureIntact() override;
     void SetFillBox(const KC_PIXEL_BOX* box) override;
 
+    /// Copies of the picture to the window so far, swaps included: one a shown frame.
+    u64 WindowCopies() const { return m_window_copies; }
     /// 1 waits for the display's refresh on Present, 0 does not (tests). KOV_SWAP_INTERVAL sets the start value.
     void SetSwapInterval(int interval);
     /// Reads the current picture's pixels as 0xAARRGGBB, rows from the top of the picture, after
@@ -90,6 +94,7 @@ private:
     };
     GL_RECT InGlRows(const KC_PIXEL_BOX& box) const;
     void CopyToBack(const GL_RECT& rect);
+    void PresentWhole();
     void ApplyScissor(bool has, KC_PIXEL_BOX box);
     KC_DEVICE_TEXTURE* Upload(u32 width, u32 height, const u8* rgba);
 
@@ -123,6 +128,7 @@ private:
     KC_SUB_BUFFER_COPY m_sub_buffer;  ///< brings boxes of the back buffer to the window, where it can
     bool m_has_fill_box = false;
     KC_PIXEL_BOX m_fill_box;
+    u64 m_window_copies = 0;
     u32 m_fragment_query = 0;
     bool m_counting = false;
 };

@@ -53,6 +53,7 @@ struct KC_RECORDED_CALL {
     KC_MATRIX m_matrix;                                        ///< SET_TRANSFORM
     KC_CLIP_RECT m_clip;                                       ///< SET_CLIP, when m_on
     KC_PIXEL_BOX m_box;                                        ///< SET_FILL_BOX, when m_on
+    std::vector<KC_PIXEL_BOX> m_boxes;  ///< PRESENT of boxes (m_on); a whole present has none
     const KC_DEVICE_TEXTURE* m_texture = nullptr;  ///< SET_TEXTURE, CREATE_*, RELEASE_TEXTURE
     KC_PRIMITIVE m_primitive = KC_PRIMITIVE::TRIANGLE_LIST;  ///< DRAW_INDEXED
     std::vector<KC_VERTEX> m_vertices;                       ///< DRAW_INDEXED
@@ -93,6 +94,8 @@ public:
     bool KeepsPicture() const override { return m_keeps_picture; }
     bool PictureIntact() override { return m_picture_intact; }
     void SetFillBox(const KC_PIXEL_BOX* box) override;
+    /// Recorded as a PRESENT with its boxes.
+    void PresentBoxes(std::span<const KC_PIXEL_BOX> boxes) override;
 
     /// How many calls of `call` were made (counted even when copies are off).
     std::size_t Count(KC_DEVICE_CALL call) const { return m_counts[static_cast<std::size_t>(call)]; }

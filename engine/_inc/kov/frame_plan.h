@@ -1,0 +1,116 @@
+#pragma once
+/// A frame as plain data (the batches the renderer flushed, with the device state each needs) and
+/// the one decision about it: compared with the frame the window shows, and with what forces it,
+/// what is filled (nothing, some boxes, the whole picture) and what is shown.
+
+#include <kov/matrix.h>
+#include <kov/render_device.h>
+#include <kov/types.h>
+
+#include <vector>
+
+namespace KOV {
+
+/// Every device state a draw depends on.
+struct KC_DEVICE_SNAPSHOT {
+    u32 m_states = 0;  ///< one bit per KC_DEVICE_STATE
+    KC_FILTER m_mag = KC_FILTER::POINT, m_min = KC_FILTER::POINT;
+    KC_ADDRESS m_u = KC_ADDRESS::WRAP, m_v = KC_ADDRESS::WRAP, m_w = KC_ADDRESS::WRAP;
+    KC_DEVICE_TEXTURE* m_texture = nullptr;
+    bool m_has_clip = false;
+    KC_CLIP_RECT m_clip;
+    KC_MATRIX m_world, m_view, m_projection;
+    bool operator==(const KC_DEVICE_SNAPSHOT& other) const;
+    /// The bit of `state` in m_states.
+    static constexpr u32 Bit(KC_DEVICE_STATE state) { return 1u << static_cast<u32>(state); }
+};
+
+/// One batch of a frame: the snapshot it is drawn under and where its geometry lies in the frame.
+struct KC_FRAME_DRAW {
+    u32 m_snapshot = 0;
+    bool m_points = false;
+    KC_PRIMITIVE m_kind = KC_PRIMITIVE::TRIANGLE_LIST;
+    u32 m_primitives = 0;
+    u32 m_first = 0, m_count = 0;              ///< vertices, or points
+    u32 m_first_index = 0, m_index_count = 0;  ///< indices
+    bool m_quads = false;                      ///< four vertices and six indices of their own each
+};
+
+/// One comparable piece of a frame: a quad, a point, or a whole draw that is neither.
+struct KC_FRAME_ITEM {
+    u32 m_draw = 0;
+    u32 m_part = 0;  ///< quad or point within the draw; 0 for a whole draw
+};
+
+/// A frame: its clear colour, the picture's size and its draws in order. Buffers are kept between
+/// frames, so a steady frame allocates nothing.
+struct KC_FRAME {
+    u32 m_clear = 0;
+    i32 m_width = 0, m_height = 0;  ///< the picture's size in pixels
+    std::vector<KC_DEVICE_SNAPSHOT> m_snapshots;
+    std::vector<KC_FRAME_DRAW> m_draws;
+    std::vector<KC_FRAME_ITEM> m_items;
+    std::vector<KC_VERTEX> m_vertices;
+    std::vector<u16> m_indices;
+    std::vector<KC_POINT_VERTEX> m_points;
+
+    /// Room for the renderer's whole batch a few times over.
+    void Reserve();
+    /// Empties the frame, keeping its buffers.
+    void Forget();
+    /// Adds a batch drawn under `state`.
+    void AddDraw(const KC_DEVICE_SNAPSHOT& state, KC_PRIMITIVE kind, std::span<const KC_VERTEX> vertices,
+                 std::span<const u16> indices, u32 primitives);
+    /// Adds a list of points drawn under `state`.
+    void AddPoints(const KC_DEVICE_SNAPSHOT& state, std::span<const KC_POINT_VERTEX> points);
+    /// The pixels draw `index` can reach (the whole picture when a corner lies behind the eye).
+    KC_PIXEL_BOX DrawBox(std::size_t index) const;
+
+private:
+    u32 Snapshot(const KC_DEVICE_SNAPSHOT& state);
+};
+
+/// Why a frame cannot be judged by its calls alone, as bits; each lasts until a frame has shown it.
+enum KC_FRAME_FORCE : u32 {
+    KC_FORCE_DEVICE_NEW = 0x1,     ///< the device was made, reset or lost: its picture is gone
+    KC_FORCE_SIZE_IN_DOUBT = 0x2,  ///< the drawable's size changed lately; the window may not hold it yet
+    KC_FORCE_MODE_SWITCH = 0x4,    ///< between full screen and window the window is mapped anew
+    KC_FORCE_TEXTURE_FREED = 0x8,  ///< a texture's address may come back with other pixels
+    KC_FORCE_PICTURE_LOST = 0x10,  ///< the device keeps no picture, or lost the one it kept
+    KC_FORCE_EXPOSED = 0x20,       ///< the window lost what it showed (uncovered, mapped, repainted)
+    KC_FORCE_FILLED = 0x40,        ///< the frame was filled whole as it came (its picture was read)
+};
+/// The forces after which nothing kept can stand for the frame: it is filled whole.
+inline constexpr u32 KC_FORCES_FILL_WHOLE =
+    KC_FORCE_DEVICE_NEW | KC_FORCE_SIZE_IN_DOUBT | KC_FORCE_MODE_SWITCH | KC_FORCE_TEXTURE_FREED | KC_FORCE_PICTURE_LOST;
+
+/// What a frame fills of the kept picture, and what it shows of it in the window.
+enum class KC_FILL : u8 { NOTHING, BOXES, WHOLE };
+enum class KC_SHOW : u8 { NOTHING, BOXES, WHOLE };
+
+/// The decision for one frame.
+struct KC_FRAME_PLAN {
+    /// Past this share of the picture a fill of boxes costs as much as the whole.
+    static constexpr f32 kWholeShare = 0.6f;
+    /// Boxes kept apart at most; more are merged.
+    static constexpr std::size_t kMaxBoxes = 8;
+
+    KC_FILL m_fill = KC_FILL::WHOLE;
+    KC_SHOW m_show = KC_SHOW::WHOLE;
+    std::vector<KC_PIXEL_BOX> m_boxes;  ///< where the frame differs, when filled or shown in boxes
+};
+
+/// Decides `plan` for `frame`, given the frame the window shows (null: none) and the forces that
+/// stand. A pure function of its arguments; `plan`'s buffer is reused.
+void PlanFrame(const KC_FRAME* shown, const KC_FRAME& frame, u32 forces, KC_FRAME_PLAN& plan);
+
+/// The pixels that the rectangle x0..x1, y0..y1 at depth z covers through `all` (world x view x
+/// projection) in a picture of vw x vh, widened to whole pixels and one more; false when a corner
+/// lies behind the eye.
+bool ProjectToPixels(const KC_MATRIX& all, f32 x0, f32 y0, f32 x1, f32 y1, f32 z, i32 vw, i32 vh,
+                     KC_PIXEL_BOX& out);
+
+/// Whether two boxes overlap or touch.
+bool BoxesTouch(const KC_PIXEL_BOX& a, const KC_PIXEL_BOX& b);
+
+}  // namespace KOV

@@ -1,0 +1,297 @@
+#include <kov/frame_plan.h>
+#include <kov/render.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace KOV {
+
+namespace {
+
+// Window pixels of a point through `all`; false behind the eye.
+bool ToPixel(const KC_MATRIX& all, f32 x, f32 y, f32 z, i32 vw, i32 vh, f32& px, f32& py) {
+    f32 clip[4];
+    for (int c = 0; c < 4; ++c)
+        clip[c] = x * all.At(0, c) + y * all.At(1, c) + z * all.At(2, c) + all.At(3, c);
+    if (!(clip[3] > 0.0f)) return false;
+    px = (clip[0] / clip[3] + 1.0f) * 0.5f * static_cast<f32>(vw);
+    py = (1.0f - clip[1] / clip[3]) * 0.5f * static_cast<f32>(vh);
+    return std::isfinite(px) && std::isfinite(py);
+}
+
+struct EXTENT {
+    f32 m_left = 1e30f, m_top = 1e30f, m_right = -1e30f, m_bottom = -1e30f;
+    void Add(f32 x, f32 y, f32 spread) {
+        m_left = std::min(m_left, x - spread), m_right = std::max(m_right, x + spread);
+        m_top = std::min(m_top, y - spread), m_bottom = std::max(m_bottom, y + spread);
+    }
+    // Widened to whole pixels and one more: rounding never loses a pixel, and a linear filter's
+    // reach past a quad's edge is inside.
+    KC_PIXEL_BOX Pixels(i32 vw, i32 vh) const {
+        const auto pixel = [](f32 v, i32 limit) {
+            return static_cast<i32>(std::clamp(v, -1.0f, static_cast<f32>(limit) + 1.0f));
+        };
+        return KC_PIXEL_BOX{pixel(std::floor(m_left) - 1.0f, vw), pixel(std::floor(m_top) - 1.0f, vh),
+                            pixel(std::ceil(m_right) + 1.0f, vw), pixel(std::ceil(m_bottom) + 1.0f, vh)};
+    }
+};
+
+KC_MATRIX AllOf(const KC_DEVICE_SNAPSHOT& s) {
+    return MatrixProduct(MatrixProduct(s.m_world, s.m_view), s.m_projection);
+}
+
+bool SameMatrix(const KC_MATRIX& a, const KC_MATRIX& b) {
+    return std::memcmp(a.m_m, b.m_m, sizeof(a.m_m)) == 0;
+}
+
+// Merges into `boxes` until none touches another and at most `most` are left.
+void MergeBoxes(std::vector<KC_PIXEL_BOX>& boxes, std::size_t most) {
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < boxes.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < boxes.size() && !merged; ++j)
+                if (BoxesTouch(boxes[i], boxes[j])) {
+                    boxes[i] = boxes[i].United(boxes[j]);
+                    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                }
+    }
+    while (boxes.size() > most) {
+        // The pair whose union adds the least area.
+        std::size_t bi = 0, bj = 1;
+        i64 best = std::numeric_limits<i64>::max();
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                const i64 growth = boxes[i].United(boxes[j]).Area() - boxes[i].Area() - boxes[j].Area();
+                if (growth < best) best = growth, bi = i, bj = j;
+            }
+        boxes[bi] = boxes[bi].United(boxes[bj]);
+        boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(bj));
+        MergeBoxes(boxes, boxes.size());
+    }
+}
+
+bool ItemsEqual(const KC_FRAME& a, const KC_FRAME_ITEM& ia, const KC_FRAME& b, const KC_FRAME_ITEM& ib) {
+    const KC_FRAME_DRAW& da = a.m_draws[ia.m_draw];
+    const KC_FRAME_DRAW& db = b.m_draws[ib.m_draw];
+    if (da.m_points != db.m_points || da.m_quads != db.m_quads || da.m_kind != db.m_kind) return false;
+    if (!(a.m_snapshots[da.m_snapshot] == b.m_snapshots[db.m_snapshot])) return false;
+    if (da.m_points)
+        return std::memcmp(&a.m_points[da.m_first + ia.m_part], &b.m_points[db.m_first + ib.m_part],
+                           sizeof(KC_POINT_VERTEX)) == 0;
+    if (da.m_quads) {
+        if (std::memcmp(&a.m_vertices[da.m_first + ia.m_part * 4], &b.m_vertices[db.m_first + ib.m_part * 4],
+                        4 * sizeof(KC_VERTEX)) != 0)
+            return false;
+        for (u32 k = 0; k < 6; ++k)
+            if (a.m_indices[da.m_first_index + ia.m_part * 6 + k] - ia.m_part * 4 !=
+                b.m_indices[db.m_first_index + ib.m_part * 6 + k] - ib.m_part * 4)
+                return false;
+        return true;
+    }
+    return da.m_primitives == db.m_primitives && da.m_count == db.m_count &&
+           da.m_index_count == db.m_index_count &&
+           std::memcmp(&a.m_vertices[da.m_first], &b.m_vertices[db.m_first],
+                       da.m_count * sizeof(KC_VERTEX)) == 0 &&
+           std::equal(a.m_indices.begin() + da.m_first_index,
+                      a.m_indices.begin() + da.m_first_index + da.m_index_count,
+                      b.m_indices.begin() + db.m_first_index);
+}
+
+bool ItemBox(const KC_FRAME& f, const KC_FRAME_ITEM& item, KC_PIXEL_BOX& box) {
+    const KC_FRAME_DRAW& d = f.m_draws[item.m_draw];
+    const KC_DEVICE_SNAPSHOT& s = f.m_snapshots[d.m_snapshot];
+    const KC_MATRIX all = AllOf(s);
+    EXTENT e;
+    f32 px = 0, py = 0;
+    if (d.m_points) {
+        const KC_POINT_VERTEX& p = f.m_points[d.m_first + item.m_part];
+        const bool sprite = (s.m_states & KC_DEVICE_SNAPSHOT::Bit(KC_DEVICE_STATE::POINT_SPRITE)) != 0;
+        if (!ToPixel(all, p.x, p.y, p.z, f.m_width, f.m_height, px, py)) return false;
+        e.Add(px, py, (sprite ? std::max(p.size, 1.0f) : 1.0f) * 0.5f);
+    } else {
+        const u32 first = d.m_quads ? d.m_first + item.m_part * 4 : d.m_first;
+        const u32 count = d.m_quads ? 4 : d.m_count;
+        for (u32 i = first; i < first + count; ++i) {
+            const KC_VERTEX& v = f.m_vertices[i];
+            if (!ToPixel(all, v.x, v.y, v.z, f.m_width, f.m_height, px, py)) return false;
+            e.Add(px, py, d.m_kind == KC_PRIMITIVE::TRIANGLE_LIST ? 0.0f : 1.0f);
+        }
+    }
+    box = e.Pixels(f.m_width, f.m_height);
+    return true;
+}
+
+// Adds the box of one item; false when it has none to speak of (behind the eye).
+bool AddBox(const KC_FRAME& f, const KC_FRAME_ITEM& item, std::vector<KC_PIXEL_BOX>& boxes) {
+    KC_PIXEL_BOX box;
+    if (!ItemBox(f, item, box)) return false;
+    if (box.IsEmpty()) return true;
+    boxes.push_back(box);
+    if (boxes.size() > 4 * KC_FRAME_PLAN::kMaxBoxes) MergeBoxes(boxes, KC_FRAME_PLAN::kMaxBoxes);
+    return true;
+}
+
+// The boxes where `b` differs from `a`; false when it differs so much (or so unknowably) that it is
+// filled whole.
+bool Damage(const KC_FRAME& a, const KC_FRAME& b, std::vector<KC_PIXEL_BOX>& boxes) {
+    // Another clear colour changes every pixel; a drawable of another size has the picture
+    // letterboxed anew into it, and nothing kept fits.
+    if (a.m_clear != b.m_clear || a.m_width != b.m_width || a.m_height != b.m_height) return false;
+    const std::size_t na = a.m_items.size(), nb = b.m_items.size();
+    if (na == nb) {
+        // The same shape: only the pieces that differ, each where it was and where it is.
+        for (std::size_t i = 0; i < na; ++i) {
+            if (ItemsEqual(a, a.m_items[i], b, b.m_items[i])) continue;
+            if (!AddBox(a, a.m_items[i], boxes) || !AddBox(b, b.m_items[i], boxes)) return false;
+        }
+    } else {
+        // Pieces came or went: what lies between the common start and the common end.
+        const std::size_t shorter = std::min(na, nb);
+        std::size_t head = 0, tail = 0;
+        while (head < shorter && ItemsEqual(a, a.m_items[head], b, b.m_items[head])) ++head;
+        while (tail < shorter - head && ItemsEqual(a, a.m_items[na - 1 - tail], b, b.m_items[nb - 1 - tail]))
+            ++tail;
+        for (std::size_t i = head; i < na - tail; ++i)
+            if (!AddBox(a, a.m_items[i], boxes)) return false;
+        for (std::size_t i = head; i < nb - tail; ++i)
+            if (!AddBox(b, b.m_items[i], boxes)) return false;
+    }
+    MergeBoxes(boxes, KC_FRAME_PLAN::kMaxBoxes);
+    i64 area = 0;
+    for (const KC_PIXEL_BOX& box : boxes) area += box.Area();
+    return static_cast<f32>(area) <=
+           KC_FRAME_PLAN::kWholeShare * static_cast<f32>(b.m_width) * static_cast<f32>(b.m_height);
+}
+
+}  // namespace
+
+bool BoxesTouch(const KC_PIXEL_BOX& a, const KC_PIXEL_BOX& b) {
+    return a.m_left <= b.m_right && b.m_left <= a.m_right && a.m_top <= b.m_bottom && b.m_top <= a.m_bottom;
+}
+
+bool ProjectToPixels(const KC_MATRIX& all, f32 x0, f32 y0, f32 x1, f32 y1, f32 z, i32 vw, i32 vh,
+                     KC_PIXEL_BOX& out) {
+    EXTENT e;
+    for (const f32 x : {x0, x1})
+        for (const f32 y : {y0, y1}) {
+            f32 px = 0, py = 0;
+            if (!ToPixel(all, x, y, z, vw, vh, px, py)) return false;
+            e.Add(px, py, 0.0f);
+        }
+    out = e.Pixels(vw, vh);
+    return true;
+}
+
+bool KC_DEVICE_SNAPSHOT::operator==(const KC_DEVICE_SNAPSHOT& o) const {
+    if (m_states != o.m_states || m_mag != o.m_mag || m_min != o.m_min || m_u != o.m_u || m_v != o.m_v ||
+        m_w != o.m_w || m_texture != o.m_texture || m_has_clip != o.m_has_clip)
+        return false;
+    if (m_has_clip && !(m_clip == o.m_clip)) return false;
+    return SameMatrix(m_world, o.m_world) && SameMatrix(m_view, o.m_view) &&
+           SameMatrix(m_projection, o.m_projection);
+}
+
+void KC_FRAME::Reserve() {
+    m_vertices.reserve(KC_RENDER::kVertexCapacity * 4);
+    m_indices.reserve(KC_RENDER::kIndexCapacity * 4);
+    m_points.reserve(KC_RENDER::kPointCapacity);
+    m_draws.reserve(1024);
+    m_snapshots.reserve(1024);
+    m_items.reserve(KC_RENDER::kVertexCapacity);
+}
+
+void KC_FRAME::Forget() {
+    m_snapshots.clear();
+    m_draws.clear();
+    m_items.clear();
+    m_vertices.clear();
+    m_indices.clear();
+    m_points.clear();
+}
+
+u32 KC_FRAME::Snapshot(const KC_DEVICE_SNAPSHOT& state) {
+    if (m_snapshots.empty() || !(m_snapshots.back() == state)) m_snapshots.push_back(state);
+    return static_cast<u32>(m_snapshots.size() - 1);
+}
+
+void KC_FRAME::AddDraw(const KC_DEVICE_SNAPSHOT& state, KC_PRIMITIVE kind, std::span<const KC_VERTEX> vertices,
+                       std::span<const u16> indices, u32 primitives) {
+    KC_FRAME_DRAW d;
+    d.m_snapshot = Snapshot(state);
+    d.m_kind = kind;
+    d.m_primitives = primitives;
+    d.m_first = static_cast<u32>(m_vertices.size());
+    d.m_count = static_cast<u32>(vertices.size());
+    d.m_first_index = static_cast<u32>(m_indices.size());
+    d.m_index_count = static_cast<u32>(indices.size());
+    m_vertices.insert(m_vertices.end(), vertices.begin(), vertices.end());
+    m_indices.insert(m_indices.end(), indices.begin(), indices.end());
+    // Quads of their own (every sprite and glyph): each is compared and placed by itself.
+    const std::size_t quads = vertices.size() / 4;
+    d.m_quads = kind == KC_PRIMITIVE::TRIANGLE_LIST && quads > 0 && vertices.size() % 4 == 0 &&
+                indices.size() == quads * 6 && primitives == quads * 2;
+    for (std::size_t i = 0; d.m_quads && i < indices.size(); ++i) d.m_quads = indices[i] / 4 == i / 6;
+    const u32 draw = static_cast<u32>(m_draws.size());
+    m_draws.push_back(d);
+    if (!d.m_quads) return m_items.push_back(KC_FRAME_ITEM{draw, 0});
+    for (u32 q = 0; q < quads; ++q) m_items.push_back(KC_FRAME_ITEM{draw, q});
+}
+
+void KC_FRAME::AddPoints(const KC_DEVICE_SNAPSHOT& state, std::span<const KC_POINT_VERTEX> points) {
+    KC_FRAME_DRAW d;
+    d.m_snapshot = Snapshot(state);
+    d.m_points = true;
+    d.m_first = static_cast<u32>(m_points.size());
+    d.m_count = static_cast<u32>(points.size());
+    m_points.insert(m_points.end(), points.begin(), points.end());
+    const u32 draw = static_cast<u32>(m_draws.size());
+    m_draws.push_back(d);
+    for (u32 p = 0; p < d.m_count; ++p) m_items.push_back(KC_FRAME_ITEM{draw, p});
+}
+
+// A fill in a box sends only the draws that reach it: the device's vertex work for a draw costs as
+// much whatever its scissor leaves.
+KC_PIXEL_BOX KC_FRAME::DrawBox(std::size_t index) const {
+    const KC_FRAME_DRAW& d = m_draws[index];
+    const KC_MATRIX all = AllOf(m_snapshots[d.m_snapshot]);
+    EXTENT e;
+    f32 px = 0, py = 0;
+    for (u32 k = d.m_first; k < d.m_first + d.m_count; ++k) {
+        const bool placed = d.m_points ? ToPixel(all, m_points[k].x, m_points[k].y, m_points[k].z, m_width,
+                                                 m_height, px, py)
+                                       : ToPixel(all, m_vertices[k].x, m_vertices[k].y, m_vertices[k].z, m_width,
+                                                 m_height, px, py);
+        if (!placed) return KC_PIXEL_BOX{0, 0, m_width, m_height};
+        e.Add(px, py, d.m_points ? std::max(m_points[k].size, 1.0f) * 0.5f : 1.0f);
+    }
+    return e.Pixels(m_width, m_height);
+}
+
+void PlanFrame(const KC_FRAME* shown, const KC_FRAME& frame, u32 forces, KC_FRAME_PLAN& plan) {
+    plan.m_boxes.clear();
+    plan.m_fill = KC_FILL::WHOLE;
+    plan.m_show = KC_SHOW::WHOLE;
+    // Filled as it came, the picture holds the frame already.
+    if ((forces & KC_FORCE_FILLED) != 0) {
+        plan.m_fill = KC_FILL::NOTHING;
+        return;
+    }
+    if (shown == nullptr || (forces & KC_FORCES_FILL_WHOLE) != 0 || !Damage(*shown, frame, plan.m_boxes)) {
+        plan.m_boxes.clear();
+        return;
+    }
+    const bool exposed = (forces & KC_FORCE_EXPOSED) != 0;
+    if (plan.m_boxes.empty()) {
+        // The picture holds the frame; a window that lost it is given it whole.
+        plan.m_fill = KC_FILL::NOTHING;
+        plan.m_show = exposed ? KC_SHOW::WHOLE : KC_SHOW::NOTHING;
+        return;
+    }
+    plan.m_fill = KC_FILL::BOXES;
+    plan.m_show = exposed ? KC_SHOW::WHOLE : KC_SHOW::BOXES;
+}
+
+}  // namespace KOV
