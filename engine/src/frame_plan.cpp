@@ -124,14 +124,23 @@ bool ItemBox(const KC_FRAME& f, const KC_FRAME_ITEM& item, KC_PIXEL_BOX& box) {
     return true;
 }
 
-// Adds the box of one item; false when it has none to speak of (behind the eye).
+bool TooMuch(const KC_FRAME& f, const std::vector<KC_PIXEL_BOX>& boxes) {
+    i64 area = 0;
+    for (const KC_PIXEL_BOX& box : boxes) area += box.Area();
+    return static_cast<f32>(area) >
+           KC_FRAME_PLAN::kWholeShare * static_cast<f32>(f.m_width) * static_cast<f32>(f.m_height);
+}
+
+// Adds the box of one item; false when it has none to speak of (behind the eye), or when the boxes
+// already cover so much that the frame is filled whole (a frame changed whole stops here early).
 bool AddBox(const KC_FRAME& f, const KC_FRAME_ITEM& item, std::vector<KC_PIXEL_BOX>& boxes) {
     KC_PIXEL_BOX box;
     if (!ItemBox(f, item, box)) return false;
     if (box.IsEmpty()) return true;
     boxes.push_back(box);
-    if (boxes.size() > 4 * KC_FRAME_PLAN::kMaxBoxes) MergeBoxes(boxes, KC_FRAME_PLAN::kMaxBoxes);
-    return true;
+    if (boxes.size() <= 4 * KC_FRAME_PLAN::kMaxBoxes) return true;
+    MergeBoxes(boxes, KC_FRAME_PLAN::kMaxBoxes);
+    return !TooMuch(f, boxes);
 }
 
 // The boxes where `b` differs from `a`; false when it differs so much (or so unknowably) that it is
@@ -160,10 +169,7 @@ bool Damage(const KC_FRAME& a, const KC_FRAME& b, std::vector<KC_PIXEL_BOX>& box
             if (!AddBox(b, b.m_items[i], boxes)) return false;
     }
     MergeBoxes(boxes, KC_FRAME_PLAN::kMaxBoxes);
-    i64 area = 0;
-    for (const KC_PIXEL_BOX& box : boxes) area += box.Area();
-    return static_cast<f32>(area) <=
-           KC_FRAME_PLAN::kWholeShare * static_cast<f32>(b.m_width) * static_cast<f32>(b.m_height);
+    return !TooMuch(b, boxes);
 }
 
 }  // namespace
@@ -194,13 +200,14 @@ bool KC_DEVICE_SNAPSHOT::operator==(const KC_DEVICE_SNAPSHOT& o) const {
            SameMatrix(m_projection, o.m_projection);
 }
 
+// One batch's worth: a frame of more grows its buffers once and keeps them.
 void KC_FRAME::Reserve() {
-    m_vertices.reserve(KC_RENDER::kVertexCapacity * 4);
-    m_indices.reserve(KC_RENDER::kIndexCapacity * 4);
-    m_points.reserve(KC_RENDER::kPointCapacity);
-    m_draws.reserve(1024);
-    m_snapshots.reserve(1024);
-    m_items.reserve(KC_RENDER::kVertexCapacity);
+    m_vertices.reserve(KC_RENDER::kVertexCapacity);
+    m_indices.reserve(KC_RENDER::kVertexCapacity / 4 * 6);
+    m_points.reserve(KC_RENDER::kPointChunk);
+    m_draws.reserve(256);
+    m_snapshots.reserve(256);
+    m_items.reserve(KC_RENDER::kVertexCapacity / 4);
 }
 
 void KC_FRAME::Forget() {

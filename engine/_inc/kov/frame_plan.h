@@ -54,7 +54,7 @@ struct KC_FRAME {
     std::vector<u16> m_indices;
     std::vector<KC_POINT_VERTEX> m_points;
 
-    /// Room for the renderer's whole batch a few times over.
+    /// Room for one batch of the renderer.
     void Reserve();
     /// Empties the frame, keeping its buffers.
     void Forget();
