@@ -7,6 +7,7 @@
 #include "game_run.h"
 #include "platform/server_image.h"
 
+#include "core/board.h"
 #include "core/player_profile.h"
 #include "shell/game_manager.h"
 #include "shell/message_box.h"
@@ -23,6 +24,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
@@ -52,10 +54,17 @@ namespace {
 struct STEP {
     std::string what;
     std::function<bool()> done;
+    // Tried after an update instead, outside any frame: a read of the kept picture there shows the
+    // last presented frame and fills nothing of the next one (a read inside a frame fills it whole).
+    bool between_frames = false;
 };
 
 struct SCRIPT {
     KOV::KC_CALLBACK* game_draw = nullptr;
+    KOV::KC_CALLBACK* game_update = nullptr;
+    KOV::u64 drawn = 0;             // frames drawn so far
+    KOV::u64 presented_seen = 0;    // frames presented, as the last drawn frame found them
+    KOV::u64 drawn_at_present = 0;  // the frame that found the last presented one
     std::vector<STEP> steps;
     std::size_t next = 0;
     std::chrono::steady_clock::time_point since;  // the current step's first try
@@ -173,6 +182,10 @@ STEP Do(std::function<void()> action) {
                 }};
 }
 
+STEP BetweenFrames(std::string what, std::function<bool()> done) {
+    return STEP{std::move(what), std::move(done), true};
+}
+
 // `done` held at this frame and at the one before: the frame just drawn shows it.
 std::function<bool()> Steady(std::function<bool()> done) {
     auto before = std::make_shared<bool>(false);
@@ -249,12 +262,12 @@ std::string PointerReport() {
 
 // The next step, once the current one is done or has waited too long; the game asked to close
 // once the script has ended either way.
-void RunScript() {
+void RunScript(bool between_frames) {
     const auto now = std::chrono::steady_clock::now();
     if (s_script.next < s_script.steps.size()) {
         if (s_script.since == std::chrono::steady_clock::time_point{}) s_script.since = now;
         const STEP& step = s_script.steps[s_script.next];
-        if (step.done()) {
+        if (step.between_frames == between_frames && step.done()) {
             ++s_script.next;
             s_script.since = now;
         } else if (now - s_script.since > kStepLimit) {
@@ -280,13 +293,27 @@ KOV::i32 DrawAndAct(uintptr_t) {
     KOV::i32 result = 0;
     KOV::FireSlot(s_script.game_draw, &result);
     ::g_render->Flush();
-    RunScript();
+    ++s_script.drawn;
+    if (::g_render->PresentedFrames() != s_script.presented_seen) {
+        s_script.presented_seen = ::g_render->PresentedFrames();
+        s_script.drawn_at_present = s_script.drawn;
+    }
+    RunScript(false);
+    return result;
+}
+
+KOV::i32 UpdateAndAct(uintptr_t) {
+    KOV::i32 result = 0;
+    KOV::FireSlot(s_script.game_update, &result);
+    RunScript(true);
     return result;
 }
 
 KOV::i32 WrapTheDraw(uintptr_t) {
     s_script.game_draw = KOV::g_on_draw;
     KOV::g_on_draw = KOV::NewCallback(&DrawAndAct);
+    s_script.game_update = KOV::g_on_update;
+    KOV::g_on_update = KOV::NewCallback(&UpdateAndAct);
     return 0;
 }
 
@@ -442,97 +469,381 @@ TEST(DesktopTest, FullScreenAndWindowedShowTheWholeScreenTakeClicksAndDrawTheCur
     }
 }
 
-// ----- A window over the game's and gone again ----------------------------------------------------
+// ----- Outside events: another window over the game's, a minimise, a size from another client ------
 
-struct COVER_RUN {
-    std::vector<KOV::u32> picture;  // the kept picture at rest, before the cover
-    Display* other = nullptr;       // the covering client's own connection
-    ::Window cover = 0;
-    KOV::u64 presented = 0;
-    int still_frames = 0;
-    int frames_after = 0;
-    bool covered_shown = false;
-    bool whole_again = false;
-    double differing = 1.0;  // share of the window's pixels unlike the picture, at the last look
+// What is on the screen when the outside event comes.
+enum class SCENE {
+    STILL,           // a pack's levels screen where nothing moves (pack 6: all its levels locked)
+    GLOWING_LEVELS,  // a new player's first pack, whose next level glows on and off
+    PULSING_HINT,    // pack 1 level 1 at play, its hint's frames pulsing, its clock running
 };
-COVER_RUN s_cover;
 
-double Unlike(const std::vector<KOV::u32>& shown, const std::vector<KOV::u32>& picture) {
-    if (shown.size() != picture.size() || shown.empty()) return 1.0;
-    std::size_t unlike = 0;
-    for (std::size_t i = 0; i < shown.size(); ++i) unlike += (shown[i] ^ picture[i]) & 0xFFFFFFu ? 1u : 0u;
-    return static_cast<double>(unlike) / static_cast<double>(shown.size());
+enum class OUTSIDE_EVENT {
+    COVER,             // another client's window over the middle of the game's, then gone
+    MINIMISE_RESTORE,  // minimised and restored through the window manager
+    RESIZE,            // another client sizes the window to 800 x 600 and back
+};
+
+struct OUTSIDE_CASE {
+    const char* name;
+    SCENE scene;
+    OUTSIDE_EVENT event;
+    bool pointer_under = false;  // the pointer on the game's window where the cover comes
+};
+
+// One look at the screen after an event, once the game has answered it.
+struct LOOK {
+    std::string after;
+    int window_w = 0, window_h = 0;                // the server's size of the window
+    int drawable_w = 0, drawable_h = 0;            // the kept picture's size
+    std::size_t unlike = 0, pixels = 0;            // the window's pixels unlike the kept picture
+    int left = 0, top = 0, right = 0, bottom = 0;  // the box holding them
+    double kept_unlike_before = -1;  // share of the kept picture unlike the one before the event
+    KOV::u64 presented = 0;          // frames presented since the event
+};
+
+struct OUTSIDE_RUN {
+    std::vector<KOV::u32> before;  // the scene whole, at rest, before the first event
+    Display* other = nullptr;      // the covering client's own connection
+    ::Window cover = 0;
+    bool covered_shown = false;
+    bool resize_refused = false;  // a window manager kept the window's size
+    KOV::u64 mark_presented = 0, mark_drawn = 0;
+    int still_frames = 0;
+    KOV::u64 presented = 0;
+    std::vector<LOOK> looks;
+};
+OUTSIDE_RUN s_outside;
+
+// Frames presented after an event before the window is looked at, when frames keep coming.
+constexpr KOV::u64 kFramesAfterEvent = 8;
+// Frames drawn without a present that make a still screen.
+constexpr KOV::u64 kStillFrames = 30;
+
+// The other clients: the test's own connection to the X server, as a tool or a window manager has.
+Display* OtherClient() {
+    Display* other = XOpenDisplay(nullptr);
+    EXPECT_NE(other, nullptr);
+    return other;
 }
 
-TEST(DesktopTest, TheWindowCoveredByAnotherAndUncoveredShowsItsPictureWhole) {
-    if (NeedsDisplay()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
-    std::vector<STEP>& steps = s_script.steps;
-    // A pack's levels screen where nothing moves (a new player's first level pulses; this pack's
-    // are all locked): no frame is presented once it has come to rest.
-    steps.push_back(Until("the title", [] { return GetGameManager().m_screen == SCREEN_TITLE; }));
-    steps.push_back(Do([] {
-        MAHJONG_GAME_MANAGER& m = GetGameManager();
-        m.CreatePlayer(L"cover");
-        m.m_pack = 6;
+bool HasWindowManager() {
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) return false;
+    bool found = false;
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (check != 0 && XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type,
+                                         &format, &count, &after, &data) == Success)
+        found = count == 1;
+    if (data != nullptr) XFree(data);
+    XCloseDisplay(d);
+    return found;
+}
+
+bool Viewable() {
+    const X11_WINDOW w = GameX11();
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(w.display, w.window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+std::vector<KOV::u32> KeptPicture() {
+    KOV::i32 w = 0, h = 0;
+    Gl().GetDrawableSize(w, h);
+    std::vector<KOV::u32> picture = Gl().ReadPixels(0, 0, w, h);
+    for (KOV::u32& p : picture) p &= 0xFFFFFFu;
+    return picture;
+}
+
+double UnlikeShare(const std::vector<KOV::u32>& a, const std::vector<KOV::u32>& b) {
+    if (a.size() != b.size() || a.empty()) return 1.0;
+    std::size_t unlike = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) unlike += (a[i] ^ b[i]) & 0xFFFFFFu ? 1u : 0u;
+    return static_cast<double>(unlike) / static_cast<double>(a.size());
+}
+
+// What the X server shows of the window against the game's kept picture, outside any frame.
+LOOK LookAtTheWindow(const std::string& after) {
+    LOOK look;
+    look.after = after;
+    look.presented = ::g_render->PresentedFrames() - s_outside.mark_presented;
+    const X11_WINDOW w = GameX11();
+    look.window_w = w.width;
+    look.window_h = w.height;
+    Gl().GetDrawableSize(look.drawable_w, look.drawable_h);
+    const std::vector<KOV::u32> kept = KeptPicture();
+    const std::vector<KOV::u32> shown = kov_test::OnTheServer(w.display, w.window, w.width, w.height);
+    if (kept.size() == s_outside.before.size()) look.kept_unlike_before = UnlikeShare(kept, s_outside.before);
+    look.pixels = shown.size();
+    if (look.window_w != look.drawable_w || look.window_h != look.drawable_h || shown.size() != kept.size()) {
+        look.unlike = shown.size();
+        return look;
+    }
+    look.left = w.width, look.top = w.height;
+    for (int y = 0; y < w.height; ++y)
+        for (int x = 0; x < w.width; ++x) {
+            const std::size_t i =
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(w.width) + static_cast<std::size_t>(x);
+            if (((shown[i] ^ kept[i]) & 0xFFFFFFu) == 0) continue;
+            ++look.unlike;
+            look.left = std::min(look.left, x), look.top = std::min(look.top, y);
+            look.right = std::max(look.right, x + 1), look.bottom = std::max(look.bottom, y + 1);
+        }
+    return look;
+}
+
+// The event has reached the X server: frames are counted from here.
+STEP MarkTheEvent() {
+    return Do([] {
+        s_outside.mark_presented = ::g_render->PresentedFrames();
+        s_outside.mark_drawn = s_script.drawn;
+    });
+}
+
+// Once the game has answered the event (a few frames presented after it, or none presented for a
+// while on a screen at rest), the window is looked at.
+void AddLook(std::vector<STEP>& steps, const std::string& after) {
+    steps.push_back(BetweenFrames("frames after " + after, [after] {
+        const KOV::u64 presented = ::g_render->PresentedFrames() - s_outside.mark_presented;
+        const KOV::u64 quiet = s_script.drawn - std::max(s_outside.mark_drawn, s_script.drawn_at_present);
+        if (s_outside.resize_refused) return true;
+        if (presented < kFramesAfterEvent && quiet < kStillFrames) return false;
+        s_outside.looks.push_back(LookAtTheWindow(after));
+        return true;
+    }));
+}
+
+MAHJONG_GAME_MANAGER& Game() {
+    return GetGameManager();
+}
+
+void AddScene(std::vector<STEP>& steps, const OUTSIDE_CASE& c) {
+    const bool windowed = c.event != OUTSIDE_EVENT::COVER;
+    steps.push_back(Until("the title", [] { return Game().m_screen == SCREEN_TITLE; }));
+    steps.push_back(Do([c, windowed] {
+        MAHJONG_GAME_MANAGER& m = Game();
+        m.CreatePlayer(L"outside");
+        m.m_profile->m_tutorial_show = 0;
+        if (windowed) {
+            m.m_profile->m_full_screen = 0;
+            m.ApplyPlayerOptions();
+        }
+        m.m_pack = c.scene == SCENE::STILL ? 6 : 1;
         m.m_requested_screen = SCREEN_LEVELS;
         m.ApplyScreenChange();
-        const X11_WINDOW w = GameX11();
-        WarpOnDesktop(w.root_x + 2, w.root_y + 2);  // the pointer stays on the game's window, off the cover
     }));
-    steps.push_back(Until("the levels screen at rest, presenting nothing", [] {
-        if (!e2e::Settled() || GetGameManager().m_screen != SCREEN_LEVELS) return false;
-        const KOV::u64 presented = ::g_render->PresentedFrames();
-        s_cover.still_frames = presented == s_cover.presented ? s_cover.still_frames + 1 : 0;
-        s_cover.presented = presented;
-        return s_cover.still_frames >= 30;
-    }));
+    steps.push_back(Until("the levels screen at rest, the window in the game's mode", Steady([windowed] {
+                              return e2e::Settled() && e2e::WindowInMode() &&
+                                     Game().m_screen == SCREEN_LEVELS &&
+                                     (::g_window->m_full_screen == 0) == windowed;
+                          })));
+    if (c.scene == SCENE::PULSING_HINT) {
+        steps.push_back(Do([] { Game().StartLevelOf(1, 1); }));
+        steps.push_back(Until("the goal panel at rest", [] {
+            return Game().m_screen == SCREEN_GOAL_PANEL && Game().m_is_panel_shown && e2e::Settled();
+        }));
+        steps.push_back(Do([] { Game().StartPlayFromGoalPanel(); }));
+        steps.push_back(
+            Until("play at rest", [] { return Game().m_screen == SCREEN_PLAY && e2e::Settled(); }));
+        steps.push_back(Do([] { Game().m_board->FindHintPair(); }));
+        steps.push_back(Until("the hint's frames pulsing", [] {
+            return Game().m_board->m_hint_a != nullptr && Game().m_tile_frame_fade.m_active != 0;
+        }));
+    }
+    if (c.pointer_under) {
+        AddMove(steps, 512, 384);  // the middle, where the cover comes
+    } else {
+        // On the game's window off the cover; windowed, off the window.
+        steps.push_back(Do([windowed] {
+            const X11_WINDOW w = GameX11();
+            if (windowed)
+                WarpOnDesktop(2, 2);
+            else
+                WarpOnDesktop(w.root_x + 2, w.root_y + 2);
+        }));
+    }
+    if (c.scene == SCENE::STILL) {
+        steps.push_back(Until("the levels screen presenting nothing", [] {
+            const KOV::u64 presented = ::g_render->PresentedFrames();
+            s_outside.still_frames = presented == s_outside.presented ? s_outside.still_frames + 1 : 0;
+            s_outside.presented = presented;
+            return s_outside.still_frames >= static_cast<int>(kStillFrames);
+        }));
+    } else {
+        steps.push_back(Until("the scene at rest", Steady([] { return e2e::Settled(); })));
+    }
+    // Read inside a frame: the frame filled whole, the truth of what the scene looks like.
+    steps.push_back(Do([] { s_outside.before = KeptPicture(); }));
+}
+
+void AddCover(std::vector<STEP>& steps, const OUTSIDE_CASE& c) {
     steps.push_back(Do([] {
         const X11_WINDOW w = GameX11();
-        s_cover.picture = Gl().ReadPixels(0, 0, w.width, w.height);
-        for (KOV::u32& p : s_cover.picture) p &= 0xFFFFFFu;
         // Another client's window over the middle of the game's, placed and stacked by itself.
-        s_cover.other = XOpenDisplay(nullptr);
-        ASSERT_NE(s_cover.other, nullptr);
+        s_outside.other = OtherClient();
+        ASSERT_NE(s_outside.other, nullptr);
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
-        attributes.background_pixel = WhitePixel(s_cover.other, DefaultScreen(s_cover.other));
-        s_cover.cover = XCreateWindow(s_cover.other, DefaultRootWindow(s_cover.other), w.root_x + w.width / 4,
-                                      w.root_y + w.height / 4, static_cast<unsigned>(w.width / 2),
-                                      static_cast<unsigned>(w.height / 2), 0, CopyFromParent, InputOutput,
-                                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-        XMapRaised(s_cover.other, s_cover.cover);
-        XSync(s_cover.other, False);
+        attributes.background_pixel = WhitePixel(s_outside.other, DefaultScreen(s_outside.other));
+        s_outside.cover = XCreateWindow(
+            s_outside.other, DefaultRootWindow(s_outside.other), w.root_x + w.width / 4,
+            w.root_y + w.height / 4, static_cast<unsigned>(w.width / 2), static_cast<unsigned>(w.height / 2),
+            0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(s_outside.other, s_outside.cover);
+        XSync(s_outside.other, False);
     }));
     steps.push_back(Until("the cover on the screen", [] {
         const X11_WINDOW w = GameX11();
         XImage* middle = XGetImage(w.display, DefaultRootWindow(w.display), w.root_x + w.width / 2,
                                    w.root_y + w.height / 2, 1, 1, AllPlanes, ZPixmap);
         if (middle == nullptr) return false;
-        s_cover.covered_shown = (XGetPixel(middle, 0, 0) & 0xFFFFFFu) == 0xFFFFFFu;
+        s_outside.covered_shown = (XGetPixel(middle, 0, 0) & 0xFFFFFFu) == 0xFFFFFFu;
         XDestroyImage(middle);
-        return s_cover.covered_shown;
+        return s_outside.covered_shown;
     }));
+    // The pointer is on the cover now: the game has seen it leave, and sees it come back below.
+    if (c.pointer_under)
+        steps.push_back(Until("the game to see the pointer leave for the cover",
+                              [] { return !::g_window->m_pointer_inside; }));
     steps.push_back(Do([] {
-        XDestroyWindow(s_cover.other, s_cover.cover);
-        XCloseDisplay(s_cover.other);  // waits for the server
-        s_cover.other = nullptr;
+        XDestroyWindow(s_outside.other, s_outside.cover);
+        XCloseDisplay(s_outside.other);  // waits for the server
+        s_outside.other = nullptr;
     }));
-    // The game gets a few frames to answer; its own kept picture is not read again, as a read would
-    // present a frame by itself.
-    steps.push_back(Until("the game's picture whole on the screen, or 60 frames", [] {
+    steps.push_back(MarkTheEvent());
+    AddLook(steps, "the cover went");
+}
+
+void AddMinimiseRestore(std::vector<STEP>& steps) {
+    steps.push_back(Do([] {
+        Display* other = OtherClient();
+        ASSERT_NE(other, nullptr);
+        XIconifyWindow(other, GameX11().window, DefaultScreen(other));
+        XCloseDisplay(other);
+    }));
+    steps.push_back(Until("the window minimised", [] { return !Viewable(); }));
+    // Restored as a task bar does: the window asked to be the active one.
+    steps.push_back(Do([] {
+        Display* other = OtherClient();
+        ASSERT_NE(other, nullptr);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = GameX11().window;
+        e.xclient.message_type = XInternAtom(other, "_NET_ACTIVE_WINDOW", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 2;  // from a pager or task bar
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(other, DefaultRootWindow(other), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &e);
+        XCloseDisplay(other);
+    }));
+    steps.push_back(Until("the window restored", [] { return Viewable(); }));
+    steps.push_back(MarkTheEvent());
+    AddLook(steps, "the restore");
+}
+
+// A window manager keeps a window that is not resizable at its size, whoever asks.
+bool SizeHeldByWindowManager() {
+    const X11_WINDOW w = GameX11();
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!HasWindowManager() || XGetWMNormalHints(w.display, w.window, &hints, &supplied) == 0) return false;
+    return (hints.flags & PMinSize) != 0 && (hints.flags & PMaxSize) != 0 &&
+           hints.min_width == hints.max_width && hints.min_height == hints.max_height;
+}
+
+void AddResize(std::vector<STEP>& steps, int width, int height) {
+    steps.push_back(Do([width, height] {
+        s_outside.resize_refused = s_outside.resize_refused || SizeHeldByWindowManager();
+        if (s_outside.resize_refused) return;
+        Display* other = OtherClient();
+        ASSERT_NE(other, nullptr);
+        XResizeWindow(other, GameX11().window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XCloseDisplay(other);  // waits for the server
+    }));
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    steps.push_back(Until("the game's window at " + size, [width, height] {
+        if (s_outside.resize_refused) return true;
         const X11_WINDOW w = GameX11();
-        s_cover.differing =
-            Unlike(kov_test::OnTheServer(w.display, w.window, w.width, w.height), s_cover.picture);
-        s_cover.whole_again = s_cover.differing == 0.0;
-        return s_cover.whole_again || ++s_cover.frames_after >= 60;
+        return w.width == width && w.height == height && ::g_window->m_drawable_width == width &&
+               ::g_window->m_drawable_height == height;
     }));
-    const kov_test::TEMP_FOLDER folder("desktop-cover");
+    steps.push_back(MarkTheEvent());
+    AddLook(steps, "the size " + size);
+}
+
+class DesktopOutsideTest : public ::testing::TestWithParam<OUTSIDE_CASE> {};
+
+TEST_P(DesktopOutsideTest, AfterTheEventTheWindowShowsTheGamesPictureWhole) {
+    if (NeedsDisplay()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    const OUTSIDE_CASE& c = GetParam();
+    if (c.event == OUTSIDE_EVENT::MINIMISE_RESTORE && !HasWindowManager())
+        GTEST_SKIP() << "minimising needs a window manager";
+    std::vector<STEP>& steps = s_script.steps;
+    AddScene(steps, c);
+    switch (c.event) {
+        case OUTSIDE_EVENT::COVER:
+            AddCover(steps, c);
+            break;
+        case OUTSIDE_EVENT::MINIMISE_RESTORE:
+            AddMinimiseRestore(steps);
+            break;
+        case OUTSIDE_EVENT::RESIZE:
+            AddResize(steps, 800, 600);
+            AddResize(steps, 1024, 768);
+            break;
+    }
+    const kov_test::TEMP_FOLDER folder("desktop-outside");
     EXPECT_EQ(e2e::RunGame(folder / "appdata", &WrapTheDraw), -100500);
     ASSERT_FALSE(s_script.gave_up);
-    ASSERT_TRUE(s_cover.covered_shown) << "the cover never showed, so this proves nothing";
-    EXPECT_TRUE(s_cover.whole_again) << s_cover.differing * 100
-                                     << " % of the window is not the game's picture";
+    if (s_outside.resize_refused)
+        GTEST_SKIP() << "the window manager holds the window, not resizable, at its size";
+    if (c.event == OUTSIDE_EVENT::COVER) {
+        ASSERT_TRUE(s_outside.covered_shown) << "the cover never showed, so this proves nothing";
+    }
+    ASSERT_FALSE(s_outside.looks.empty());
+    for (const LOOK& look : s_outside.looks) {
+        SCOPED_TRACE("after " + look.after + ", " + std::to_string(look.presented) +
+                     " frames presented, the kept picture " + std::to_string(look.kept_unlike_before * 100) +
+                     " % unlike the scene's before");
+        EXPECT_EQ(look.window_w, look.drawable_w) << "the kept picture is not the window's size";
+        EXPECT_EQ(look.window_h, look.drawable_h) << "the kept picture is not the window's size";
+        EXPECT_EQ(look.unlike, 0u) << look.unlike << " of the window's " << look.pixels
+                                   << " pixels are not the game's picture, inside (" << look.left << ", "
+                                   << look.top << ") - (" << look.right << ", " << look.bottom << ")";
+        // The kept picture itself is the scene's: whole on a still screen, but for what moves elsewhere.
+        if (look.kept_unlike_before < 0) continue;
+        if (c.scene == SCENE::STILL)
+            EXPECT_EQ(look.kept_unlike_before, 0.0) << "the still screen's picture changed";
+        else
+            EXPECT_LT(look.kept_unlike_before, 0.05) << "the kept picture is not the scene's";
+    }
 }
+
+constexpr OUTSIDE_CASE kOutsideCases[] = {
+    {"CoverOnAStillScreenPointerOffIt", SCENE::STILL, OUTSIDE_EVENT::COVER, false},
+    {"CoverOnAStillScreenPointerUnderIt", SCENE::STILL, OUTSIDE_EVENT::COVER, true},
+    {"CoverOnGlowingLevelsPointerOffIt", SCENE::GLOWING_LEVELS, OUTSIDE_EVENT::COVER, false},
+    {"CoverOnGlowingLevelsPointerUnderIt", SCENE::GLOWING_LEVELS, OUTSIDE_EVENT::COVER, true},
+    {"CoverOnAPulsingHintPointerOffIt", SCENE::PULSING_HINT, OUTSIDE_EVENT::COVER, false},
+    {"CoverOnAPulsingHintPointerUnderIt", SCENE::PULSING_HINT, OUTSIDE_EVENT::COVER, true},
+    {"MinimiseAndRestoreOnGlowingLevels", SCENE::GLOWING_LEVELS, OUTSIDE_EVENT::MINIMISE_RESTORE},
+    {"SizeFromAnotherClientAtRest", SCENE::STILL, OUTSIDE_EVENT::RESIZE},
+    {"SizeFromAnotherClientMidPulse", SCENE::PULSING_HINT, OUTSIDE_EVENT::RESIZE},
+};
+
+void PrintTo(const OUTSIDE_CASE& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string OutsideName(const ::testing::TestParamInfo<OUTSIDE_CASE>& c) {
+    return c.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(, DesktopOutsideTest, ::testing::ValuesIn(kOutsideCases), OutsideName);
 
 // ----- Every way to end the game ----------------------------------------------------------------
 
