@@ -205,7 +205,8 @@ TEST(StartupTest, ASignalEndsAFailedStartWhoseBoxIsOpen) {
         ::kill(child.pid, c.signal);
         // Only a run the signal could not end waits this long.
         const e2e::CHILD_END end = e2e::WaitForEnd(child, std::chrono::seconds(60));
-        ASSERT_TRUE(end.ended) << "the signal did not end the run: " << end.errors;
+        EXPECT_TRUE(end.ended) << "the signal did not end the run: " << end.errors;
+        if (!end.ended) continue;
         EXPECT_EQ(end.Code(), kFailedStartStatus) << end.errors;
         EXPECT_NE(end.errors.find("OpenGL 2.1"), std::string::npos) << end.errors;
         EXPECT_TRUE(e2e::WaitUntil([&] { return !box_shows(); }, std::chrono::seconds(60)))
