@@ -7,6 +7,8 @@
 
 #include "shell/game_manager.h"
 
+#include <csignal>
+
 namespace KOV {
 
 void InstallEntrySlots() {
@@ -15,6 +17,9 @@ void InstallEntrySlots() {
 }
 
 int RunProgram(void (*at_engine_end)()) {
+    // A write on a display connection the server has closed then fails, and the display-lost end
+    // (the exit save, its line, its status) runs instead of a silent death by SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     KC_SDL_PLATFORM platform;
     KC_PLATFORM* previous = GetPlatform();
     SetPlatform(&platform);

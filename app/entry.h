@@ -7,10 +7,11 @@ namespace KOV {
 /// quit hook, as the program's static initializer does before main runs.
 void InstallEntrySlots();
 
-/// Installs the SDL platform, fires the main slot, ends the engine's run (sound thread joined,
-/// audio device closed, renderer and window gone) and returns the main slot's result (-108 without
-/// the slot, 0 without its function). `at_engine_end`, when given, runs once the engine's run has
-/// ended and before SDL is quit, where an end through exit() stands: tests look at the process there.
+/// Ignores SIGPIPE from here on, installs the SDL platform, fires the main slot, ends the engine's
+/// run (sound thread joined, audio device closed, renderer and window gone) and returns the main
+/// slot's result (-108 without the slot, 0 without its function). `at_engine_end`, when given, runs
+/// once the engine's run has ended and before SDL is quit, where an end through exit() stands:
+/// tests look at the process there.
 int RunProgram(void (*at_engine_end)() = nullptr);
 
 /// The process exit status of a main slot's result: 0 for the game's normal end (-100500) and for

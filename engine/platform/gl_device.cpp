@@ -145,6 +145,7 @@ KC_GL_DEVICE::KC_GL_DEVICE(KC_SDL_WINDOW* window) : m_sdl_window(window), m_scra
 }
 
 KC_GL_DEVICE::~KC_GL_DEVICE() {
+    if (DisplayLost()) return;
     if (m_context == nullptr) return;
     DropTarget();
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
@@ -164,6 +165,7 @@ void KC_GL_DEVICE::CheckDebug([[maybe_unused]] const char* where) {
 }
 
 bool KC_GL_DEVICE::Create(const KC_PRESENT_PARAMS& params) {
+    if (DisplayLost()) return false;
     SDL_Window* window = m_sdl_window != nullptr ? m_sdl_window->GetSdlWindow() : nullptr;
     if (window == nullptr) return false;
     SDL_GLContext context = SDL_GL_CreateContext(window);
@@ -230,12 +232,14 @@ void KC_GL_DEVICE::MakeTarget() {
 }
 
 bool KC_GL_DEVICE::PictureIntact() {
+    if (DisplayLost()) return false;
     i32 w = 0, h = 0;
     GetDrawableSize(w, h);
     return m_target != 0 && m_target_width == w && m_target_height == h;
 }
 
 void KC_GL_DEVICE::SetFillBox(const KC_PIXEL_BOX* box) {
+    if (DisplayLost()) return;
     m_has_fill_box = box != nullptr;
     if (box != nullptr) m_fill_box = *box;
 }
@@ -254,6 +258,7 @@ void KC_GL_DEVICE::SetUpFixedFunction() {
 }
 
 bool KC_GL_DEVICE::Reset(const KC_PRESENT_PARAMS& /*params*/) {
+    if (DisplayLost()) return false;
     if (m_context == nullptr) return false;
     // A reset device starts from the defaults the renderer assumes: point filtering, wrapping,
     // plain points; the renderer sends the rest.
@@ -280,11 +285,13 @@ void KC_GL_DEVICE::GetDrawableSize(i32& width, i32& height) const {
 void KC_GL_DEVICE::GetDisplaySize(i32& width, i32& height) { GetDrawableSize(width, height); }
 
 void KC_GL_DEVICE::SetSwapInterval(int interval) {
+    if (DisplayLost()) return;
     m_swap_interval = interval;
     if (m_context != nullptr) SDL_GL_SetSwapInterval(interval);
 }
 
 bool KC_GL_DEVICE::BeginScene() {
+    if (DisplayLost()) return false;
     if (m_context == nullptr) return false;
     SDL_GL_MakeCurrent(m_sdl_window->GetSdlWindow(), static_cast<SDL_GLContext>(m_context));
     // The drawable follows the window, which may have changed size since the last reset.
@@ -295,10 +302,14 @@ bool KC_GL_DEVICE::BeginScene() {
     return true;
 }
 
-void KC_GL_DEVICE::EndScene() { Check("the frame"); }
+void KC_GL_DEVICE::EndScene() {
+    if (DisplayLost()) return;
+    Check("the frame");
+}
 
 // The window has no depth or stencil buffer (nothing draws with one): only the colour is cleared.
 bool KC_GL_DEVICE::Clear(u32 argb, f32 /*depth*/) {
+    if (DisplayLost()) return false;
     if (m_context == nullptr) return false;
     Check("the calls between frames");  // so that the clear's own result is its own
     ApplyScissor(false, {});            // the clip's scissor would hold the clear in its box
@@ -309,7 +320,7 @@ bool KC_GL_DEVICE::Clear(u32 argb, f32 /*depth*/) {
 }
 
 void KC_GL_DEVICE::Present() {
-    if (m_context == nullptr) return;
+    if (DisplayLost() || m_context == nullptr) return;
     ++m_window_copies;
     if (m_target == 0) {
         SDL_GL_SwapWindow(m_sdl_window->GetSdlWindow());
@@ -352,7 +363,7 @@ void KC_GL_DEVICE::PresentWhole() {
 // request, and the driver is waited for once. The kept picture is whole, so what lies between the
 // boxes goes along unchanged.
 void KC_GL_DEVICE::PresentBoxes(std::span<const KC_PIXEL_BOX> boxes) {
-    if (m_context == nullptr) return;
+    if (DisplayLost() || m_context == nullptr) return;
     KC_PIXEL_BOX around;
     for (const KC_PIXEL_BOX& box : boxes) around = around.United(box);
     const i64 whole = static_cast<i64>(m_target_width) * m_target_height;
@@ -372,6 +383,7 @@ void KC_GL_DEVICE::PresentBoxes(std::span<const KC_PIXEL_BOX> boxes) {
 }
 
 void KC_GL_DEVICE::SetState(KC_DEVICE_STATE state, bool on) {
+    if (DisplayLost()) return;
     for (const STATE_SWITCH& s : kCapabilities) {
         if (s.m_state != state) continue;
         on ? glEnable(s.m_capability) : glDisable(s.m_capability);
@@ -389,6 +401,7 @@ void KC_GL_DEVICE::SetState(KC_DEVICE_STATE state, bool on) {
 }
 
 void KC_GL_DEVICE::SetFilter(KC_FILTER mag, KC_FILTER min) {
+    if (DisplayLost()) return;
     m_sampler.m_mag = mag;
     m_sampler.m_min = min;
 }
@@ -396,12 +409,14 @@ void KC_GL_DEVICE::SetFilter(KC_FILTER mag, KC_FILTER min) {
 void KC_GL_DEVICE::SetMaxAnisotropy(u32 /*level*/) {}
 
 void KC_GL_DEVICE::SetAddress(KC_ADDRESS u, KC_ADDRESS v, KC_ADDRESS /*w*/) {
+    if (DisplayLost()) return;
     m_sampler.m_u = u;
     m_sampler.m_v = v;
 }
 
 void KC_GL_DEVICE::SetTexture(KC_DEVICE_TEXTURE* texture) {
     m_bound = static_cast<GL_TEXTURE_RECORD*>(texture);
+    if (DisplayLost()) return;
     if (m_bound == nullptr) {
         glDisable(GL_TEXTURE_2D);
     } else {
@@ -424,6 +439,7 @@ void KC_GL_DEVICE::ApplySampler() {
 }
 
 void KC_GL_DEVICE::SetTransform(KC_TRANSFORM_KIND kind, const KC_MATRIX& matrix) {
+    if (DisplayLost()) return;
     switch (kind) {
         case KC_TRANSFORM_KIND::WORLD: m_world = matrix; break;
         case KC_TRANSFORM_KIND::VIEW: m_view = matrix; break;
@@ -448,6 +464,7 @@ void KC_GL_DEVICE::LoadModelView() {
 }
 
 void KC_GL_DEVICE::SetClip(const KC_CLIP_RECT* rect) {
+    if (DisplayLost()) return;
     m_has_clip = rect != nullptr;
     if (rect != nullptr) m_clip = *rect;
 }
@@ -492,6 +509,7 @@ void KC_GL_DEVICE::ApplyScissor(bool has, KC_PIXEL_BOX box) {
 
 void KC_GL_DEVICE::DrawIndexed(KC_PRIMITIVE kind, std::span<const KC_VERTEX> vertices, std::span<const u16> indices,
                                u32 primitives) {
+    if (DisplayLost()) return;
     if (m_context == nullptr || primitives == 0 || vertices.empty()) return;
     if (m_scratch.size() < vertices.size()) m_scratch.resize(vertices.size());
     for (std::size_t i = 0; i < vertices.size(); ++i) {
@@ -518,6 +536,7 @@ void KC_GL_DEVICE::DrawIndexed(KC_PRIMITIVE kind, std::span<const KC_VERTEX> ver
 // Fixed-function OpenGL has no per-vertex point size: each sprite becomes a quad of its size in
 // pixels, built in clip space so that it faces the screen.
 void KC_GL_DEVICE::DrawPointList(std::span<const KC_POINT_VERTEX> points) {
+    if (DisplayLost()) return;
     if (m_context == nullptr || points.empty()) return;
     // The size read for the viewport: each reading asks the X server.
     const i32 vw = m_viewport_width;
@@ -604,6 +623,7 @@ KC_DEVICE_TEXTURE* KC_GL_DEVICE::Upload(u32 width, u32 height, const u8* rgba) {
 }
 
 KC_DEVICE_TEXTURE* KC_GL_DEVICE::CreateTextureFromImage(std::span<const std::byte> bytes, const KC_IMAGE_INFO& info) {
+    if (DisplayLost()) return nullptr;
     std::vector<u8> rgba;
     u32 w = 0, h = 0;
     if (!DecodeImage(bytes, rgba, w, h) || w != info.m_width || h != info.m_height) return nullptr;
@@ -611,6 +631,7 @@ KC_DEVICE_TEXTURE* KC_GL_DEVICE::CreateTextureFromImage(std::span<const std::byt
 }
 
 KC_DEVICE_TEXTURE* KC_GL_DEVICE::CreateBlankTexture(u32 width, u32 height) {
+    if (DisplayLost()) return nullptr;
     const std::vector<u8> transparent(static_cast<std::size_t>(width) * height * 4, 0);
     return Upload(width, height, transparent.data());
 }
@@ -619,13 +640,13 @@ void KC_GL_DEVICE::ReleaseTexture(KC_DEVICE_TEXTURE* texture) {
     auto* gl = static_cast<GL_TEXTURE_RECORD*>(texture);
     if (gl == nullptr) return;
     if (m_bound == gl) SetTexture(nullptr);
-    if (m_context != nullptr) glDeleteTextures(1, &gl->m_id);
+    if (m_context != nullptr && !DisplayLost()) glDeleteTextures(1, &gl->m_id);
     delete gl;
 }
 
 std::vector<u32> KC_GL_DEVICE::ReadPixels(i32 x, i32 y, i32 width, i32 height) {
     std::vector<u32> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    if (m_context == nullptr || pixels.empty()) return pixels;
+    if (m_context == nullptr || pixels.empty() || DisplayLost()) return pixels;
     FillPending();  // the current picture: the open frame as drawn so far
     i32 dw = 0, dh = 0;
     GetDrawableSize(dw, dh);
@@ -668,6 +689,7 @@ const QUERY_CALLS& QueryCalls() {
 }  // namespace
 
 void KC_GL_DEVICE::BeginFragmentCount() {
+    if (DisplayLost()) return;
     const QUERY_CALLS& gl = QueryCalls();
     if (m_context == nullptr || m_counting || !gl.Usable()) return;
     if (m_fragment_query == 0) gl.gen(1, &m_fragment_query);
@@ -676,6 +698,7 @@ void KC_GL_DEVICE::BeginFragmentCount() {
 }
 
 i64 KC_GL_DEVICE::EndFragmentCount() {
+    if (DisplayLost()) return -1;
     if (!m_counting) return -1;
     m_counting = false;
     const QUERY_CALLS& gl = QueryCalls();

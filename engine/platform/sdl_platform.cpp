@@ -5,10 +5,17 @@
 #include <kov_platform/openal_device.h>
 
 #include <SDL.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace KOV {
 namespace {
@@ -18,11 +25,77 @@ bool IsSet(const char* name) {
     return value != nullptr && value[0] != '\0';
 }
 
-void ShowDefaultMessage(const std::string& caption, const std::string& text) {
-    if (MessagesGoToStderr() ||
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), nullptr) != 0) {
-        PrintMessageToStderr(caption, text);
+// SDL shows its box in a child process (X11's own, or zenity on Wayland) that the signals to end
+// the game never reach, and waits for it: the run would wait for a click. While a box shows, such
+// a signal takes the box down, and is then handled as it would have been without a box.
+struct BOX_CHILD {
+    std::atomic<pid_t> pid{0};   // the box's process once it runs
+    std::atomic<int> signal{0};  // the signal that came while it showed
+};
+BOX_CHILD* s_box = nullptr;  // shared with the box's process
+volatile std::sig_atomic_t s_box_opening = 0;
+pid_t s_box_owner = 0;
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void OnEndSignalDuringBox(int signal) {
+    s_box->signal.store(signal);
+    const pid_t pid = s_box->pid.load();
+    if (pid > 0) ::kill(pid, SIGKILL);
+}
+
+// In every child of a fork of ours; only the box's does something. Whichever comes second, the
+// box's pid or the signal, sees the other.
+void InBoxChild() {
+    if (s_box_opening == 0) return;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // a box never outlives the game
+    s_box->pid.store(::getpid());
+    if (s_box->signal.load() != 0 || ::getppid() != s_box_owner) ::_exit(1);
+}
+
+BOX_CHILD* SharedBoxChild() {
+    static BOX_CHILD* shared = [] {
+        void* page =
+            ::mmap(nullptr, sizeof(BOX_CHILD), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED || ::pthread_atfork(nullptr, nullptr, &InBoxChild) != 0)
+            return static_cast<BOX_CHILD*>(nullptr);
+        return new (page) BOX_CHILD;
+    }();
+    return shared;
+}
+
+// True when the box was shown, or taken down by a signal (which has then had its usual effect).
+bool ShowBoxTillAnswered(const std::string& caption, const std::string& text) {
+    s_box = SharedBoxChild();
+    if (s_box == nullptr)
+        return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), nullptr) ==
+               0;
+    s_box->pid.store(0);
+    s_box->signal.store(0);
+    struct sigaction during {};
+    during.sa_handler = &OnEndSignalDuringBox;
+    sigemptyset(&during.sa_mask);
+    during.sa_flags = SA_RESTART;
+    struct sigaction previous[std::size(kEndSignals)];
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
+        sigaction(kEndSignals[i], nullptr, &previous[i]);
+        if (previous[i].sa_handler != SIG_IGN)
+            sigaction(kEndSignals[i], &during, nullptr);  // nohup keeps its say
     }
+    s_box_owner = ::getpid();
+    s_box_opening = 1;
+    // A signal that came before is SDL's quit by now: no box waits in front of it.
+    const bool shown =
+        !SDL_QuitRequested() &&
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), nullptr) == 0;
+    s_box_opening = 0;
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &previous[i], nullptr);
+    const int signal = s_box->signal.load();
+    if (signal != 0) std::raise(signal);  // SDL's quit, our hang-up, or the default end
+    return shown || signal != 0;
+}
+
+void ShowDefaultMessage(const std::string& caption, const std::string& text) {
+    if (MessagesGoToStderr() || !ShowBoxTillAnswered(caption, text)) PrintMessageToStderr(caption, text);
 }
 
 }  // namespace
@@ -33,7 +106,7 @@ void PrintMessageToStderr(const std::string& caption, const std::string& text) {
 }
 
 bool MessagesGoToStderr() {
-    if (X11ConnectionLost()) return true;
+    if (DisplayLost()) return true;
     const char* mode = std::getenv("KOV_MESSAGE_BOX");
     if (mode != nullptr && std::strcmp(mode, "stderr") == 0) {
         return true;
@@ -44,7 +117,7 @@ bool MessagesGoToStderr() {
 KC_SDL_PLATFORM::KC_SDL_PLATFORM() : m_message_box(&ShowDefaultMessage) {}
 
 KC_SDL_PLATFORM::~KC_SDL_PLATFORM() {
-    SDL_Quit();
+    if (!DisplayLost()) SDL_Quit();
 }
 
 u32 KC_SDL_PLATFORM::Milliseconds() {
@@ -64,6 +137,7 @@ void KC_SDL_PLATFORM::ShowMessage(const std::string& caption, const std::string&
 bool KC_SDL_PLATFORM::ShowsBoxes() const { return !MessagesGoToStderr(); }
 
 void KC_SDL_PLATFORM::ShowSystemCursor(bool show) {
+    if (DisplayLost()) return;
     SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 

@@ -9,9 +9,18 @@
 
 #include <kov/engine.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <array>
+#include <atomic>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace KOV {
 
@@ -64,11 +73,13 @@ int OnX11Error(Display* display, XErrorEvent* error) {
 // The server ended or closed our connection (the window's client killed, a logout). Xlib ends the
 // process once this returns, without the exit save and into the exit's destructors while other
 // threads still run; the run ends here instead, touching neither the display nor GL again.
-bool s_x11_connection_lost = false;
+// From the loss on every window and GL call returns at once: Xlib, entered again from inside its
+// own callback, would wait for ever on a connection that is gone.
+std::atomic<bool> s_display_lost{false};
 XIOErrorHandler s_previous_x11_io_handler = nullptr;
 
 int OnX11ConnectionLost(Display*) {
-    s_x11_connection_lost = true;  // a box from here on would open a new connection and wait
+    s_display_lost = true;  // a box from here on would open a new connection and wait, too
     EndRunWithoutDisplay();
 }
 
@@ -208,15 +219,60 @@ int NextCodePoint(const unsigned char* s, u32& c) {
 
 }  // namespace
 
+namespace {
+
+bool Connects(const sockaddr_un& address, socklen_t length) {
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return false;
+    const bool connected = ::connect(s, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    ::close(s);
+    return connected;
+}
+
+// Whether a local X server ("[unix]:N[.S]") takes connections on its abstract or its file socket.
+// A remote one is not asked again: a second try of an unreachable host would only wait as long.
+bool LocalXServerAnswers(const char* display) {
+    const std::string name = display != nullptr ? display : "";
+    const std::size_t colon = name.rfind(':');
+    if (colon == std::string::npos || (colon != 0 && name.compare(0, colon, "unix") != 0)) return false;
+    const std::string number = name.substr(colon + 1, name.find('.', colon) - colon - 1);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
+    const std::string path = "/tmp/.X11-unix/X" + number;
+    if (path.size() + 1 >= sizeof(sockaddr_un::sun_path)) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, path.data(), path.size());  // abstract: a leading 0
+    if (Connects(address, static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size())))
+        return true;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    address.sun_path[path.size()] = '\0';
+    return Connects(address, sizeof(address));
+}
+
+void SayWhyNoDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    // A server that takes the connection and closes it is there: it was ending or resetting (as
+    // one does when its last client left), and a new start finds it again.
+    if (display != nullptr && LocalXServerAnswers(display))
+        std::fprintf(stderr,
+                     "The X server of the display %s closed the connection as the game started; please try "
+                     "again (%s).\n",
+                     display, SDL_GetError());
+    else
+        std::fprintf(stderr,
+                     "No display to open the game window on (%s); is DISPLAY or WAYLAND_DISPLAY set?\n",
+                     SDL_GetError());
+}
+
+}  // namespace
+
 KC_SDL_WINDOW::KC_SDL_WINDOW() {
     // Only a real display: SDL would otherwise fall back to its invisible offscreen driver and run
     // unseen. SDL_VIDEODRIVER (a test's request for offscreen or dummy) still overrides this.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
     m_video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (m_video) CatchHangUp();
-    if (!m_video)
-        std::fprintf(stderr, "No display to open the game window on (%s); is DISPLAY or WAYLAND_DISPLAY set?\n",
-                     SDL_GetError());
+    if (!m_video) SayWhyNoDisplay();
 }
 
 namespace {
@@ -239,6 +295,7 @@ void AnswerTheHidingOfAGoneWindow(Display* display, ::Window window) {
 }  // namespace
 
 KC_SDL_WINDOW::~KC_SDL_WINDOW() {
+    if (DisplayLost()) return;
     if (m_window != nullptr) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
@@ -253,19 +310,19 @@ KC_SDL_WINDOW::~KC_SDL_WINDOW() {
 }
 
 void KC_SDL_WINDOW::GetDesktopSize(i32& width, i32& height) {
-    SDL_DisplayMode mode{};
-    const int display = m_window != nullptr ? SDL_GetWindowDisplayIndex(m_window) : 0;
-    if (m_video && SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) == 0) {
-        width = mode.w;
-        height = mode.h;
-        return;
-    }
     width = 1024;
     height = 768;
+    if (!m_video || DisplayLost()) return;
+    SDL_DisplayMode mode{};
+    const int display = m_window != nullptr ? SDL_GetWindowDisplayIndex(m_window) : 0;
+    if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) == 0) {
+        width = mode.w;
+        height = mode.h;
+    }
 }
 
 bool KC_SDL_WINDOW::Open(const std::string& caption, i32 width, i32 height) {
-    if (!m_video) return false;
+    if (!m_video || DisplayLost()) return false;
     if (m_window != nullptr) return true;
     // The window class name; the environment may still override it.
     SDL_SetHintWithPriority("SDL_VIDEO_X11_WMCLASS", "KORVANE", SDL_HINT_DEFAULT);
@@ -290,7 +347,7 @@ bool KC_SDL_WINDOW::Open(const std::string& caption, i32 width, i32 height) {
 }
 
 void KC_SDL_WINDOW::SetWindowed(i32 width, i32 height) {
-    if (m_window == nullptr) return;
+    if (m_window == nullptr || DisplayLost()) return;
     m_x11_size_known = false;  // our own request: the server is asked once more
     SDL_SetWindowFullscreen(m_window, 0);
     SDL_SetWindowAlwaysOnTop(m_window, SDL_FALSE);
@@ -303,7 +360,7 @@ void KC_SDL_WINDOW::SetWindowed(i32 width, i32 height) {
 }
 
 bool KC_SDL_WINDOW::SetFullScreen(i32 width, i32 height, bool use_desktop_size) {
-    if (m_window == nullptr) return false;
+    if (m_window == nullptr || DisplayLost()) return false;
     m_x11_size_known = false;
     if (!use_desktop_size) {
         // A real mode change to the logical size; where the display refuses it, the desktop mode.
@@ -331,7 +388,7 @@ bool KC_SDL_WINDOW::SetFullScreen(i32 width, i32 height, bool use_desktop_size) 
 void KC_SDL_WINDOW::SetStyle(bool caption, bool resizable) {
     m_has_caption = caption;
     m_is_resizable = resizable;
-    if (m_window == nullptr) return;
+    if (m_window == nullptr || DisplayLost()) return;
     m_x11_size_known = false;
     SDL_SetWindowBordered(m_window, caption ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowResizable(m_window, resizable ? SDL_TRUE : SDL_FALSE);
@@ -348,7 +405,8 @@ bool KC_SDL_WINDOW::GetX11Size(i32& width, i32& height) {
     }
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (m_window == nullptr || SDL_GetWindowWMInfo(m_window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+    if (m_window == nullptr || DisplayLost() || SDL_GetWindowWMInfo(m_window, &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11)
         return false;
     ::Window root = 0;
     int x = 0, y = 0;
@@ -379,13 +437,13 @@ bool KC_SDL_WINDOW::TranslateX11Event(const SDL_Event& sdl, KC_WINDOW_EVENT& eve
 
 void KC_SDL_WINDOW::GetWindowSize(i32& width, i32& height) {
     width = height = 0;
-    if (m_window == nullptr || GetX11Size(width, height)) return;
+    if (m_window == nullptr || DisplayLost() || GetX11Size(width, height)) return;
     SDL_GetWindowSize(m_window, &width, &height);
 }
 
 void KC_SDL_WINDOW::GetDrawableSize(i32& width, i32& height) {
     width = height = 0;
-    if (m_window == nullptr || GetX11Size(width, height)) return;
+    if (m_window == nullptr || DisplayLost() || GetX11Size(width, height)) return;
     SDL_GL_GetDrawableSize(m_window, &width, &height);
 }
 
@@ -398,7 +456,7 @@ bool KC_SDL_WINDOW::CoversDesktop() {
 }
 
 void KC_SDL_WINDOW::ClipCursor(const KC_RECT* rect) {
-    if (m_window == nullptr) return;
+    if (m_window == nullptr || DisplayLost()) return;
     if (rect == nullptr) {
         SDL_SetWindowMouseRect(m_window, nullptr);
         return;
@@ -408,7 +466,7 @@ void KC_SDL_WINDOW::ClipCursor(const KC_RECT* rect) {
 }
 
 void KC_SDL_WINDOW::SetTitle(const std::string& title) {
-    if (m_window != nullptr) SDL_SetWindowTitle(m_window, title.c_str());
+    if (m_window != nullptr && !DisplayLost()) SDL_SetWindowTitle(m_window, title.c_str());
 }
 
 // A key press types one character; more at once are an input method's commit, kept as committed.
@@ -444,8 +502,8 @@ bool KC_SDL_WINDOW::Translate(const SDL_Event& sdl, KC_WINDOW_EVENT& event) {
     }
 }
 
-bool X11ConnectionLost() {
-    return s_x11_connection_lost;
+bool DisplayLost() {
+    return s_display_lost.load();
 }
 
 bool KC_SDL_WINDOW::WindowGone() {
@@ -460,6 +518,7 @@ bool KC_SDL_WINDOW::WindowGone() {
 }
 
 bool KC_SDL_WINDOW::PollEvent(KC_WINDOW_EVENT& event) {
+    if (DisplayLost()) return false;
     for (;;) {
         const bool gone = !m_gone_told && WindowGone();
         if (gone || s_hang_up != 0) {

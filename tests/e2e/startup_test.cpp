@@ -4,6 +4,7 @@
 #include "at_rest.h"
 #include "entry.h"
 #include "game_run.h"
+#include "x_server.h"
 
 #include "core/archive_password.h"
 #include "shell/game_manager.h"
@@ -17,10 +18,17 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -157,4 +165,126 @@ TEST(StartupTest, TheGameLoadsBehindTheLoadingScreenShowsTheTitleAndEndsWhenTheW
         << "the title screen shows the loading screen's picture";
     EXPECT_TRUE(std::filesystem::is_regular_file(e2e::PlayersFile(app_data)));
     EXPECT_EQ(errors.find(GetArchivePassword()), std::string::npos) << "the archive password reached stderr";
+}
+
+namespace {
+
+// How a start that cannot go on ends: the status a failed start gives the system.
+const int kFailedStartStatus = KOV::ExitStatus(-1);
+
+struct SIGNAL_CASE {
+    const char* name;
+    int signal;
+};
+
+}  // namespace
+
+// Where no OpenGL 2.1 context can be made the start fails with a box; under a window manager the
+// box waits for a click, but a signal to end the game ends the run at once all the same, with the
+// failed start's status, and takes the box with it.
+TEST(StartupTest, ASignalEndsAFailedStartWhoseBoxIsOpen) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    const SIGNAL_CASE cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT (Ctrl+C)", SIGINT}, {"SIGHUP", SIGHUP}};
+    for (const SIGNAL_CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        const e2e::X_SERVER server(true);
+        ASSERT_TRUE(server.HasWindowManager()) << "no openbox on the test's own Xvfb";
+        const kov_test::TEMP_FOLDER folder("failed-start-signal");
+        const e2e::CHILD child = e2e::StartProgram(
+            e2e::BuildApp(), folder / "errors.txt",
+            {"DISPLAY=" + server.Display(), "XDG_DATA_HOME=" + (folder / "appdata").string(),
+             "MESA_GL_VERSION_OVERRIDE=2.0"},
+            {"KOV_MESSAGE_BOX", "WAYLAND_DISPLAY"});
+        ASSERT_GT(child.pid, 0);
+        const auto box_shows = [&] {
+            return server.Holds("xwininfo -name Error 2>/dev/null | grep -q IsViewable");
+        };
+        const bool shown =
+            e2e::WaitUntil([&] { return box_shows() || ::waitpid(child.pid, nullptr, WNOHANG) != 0; });
+        ASSERT_TRUE(shown && box_shows()) << "no box: " << e2e::ReadText(child.errors);
+        ::kill(child.pid, c.signal);
+        // Only a run the signal could not end waits this long.
+        const e2e::CHILD_END end = e2e::WaitForEnd(child, std::chrono::seconds(60));
+        EXPECT_TRUE(end.ended) << "the signal did not end the run: " << end.errors;
+        if (!end.ended) continue;
+        EXPECT_EQ(end.Code(), kFailedStartStatus) << end.errors;
+        EXPECT_NE(end.errors.find("OpenGL 2.1"), std::string::npos) << end.errors;
+        EXPECT_TRUE(e2e::WaitUntil([&] { return !box_shows(); }, std::chrono::seconds(60)))
+            << "the box outlived the run";
+    }
+}
+
+namespace {
+
+// An X server's socket that takes each connection and closes it at once, as a server resetting
+// when its last client left does; on the abstract name of a display number nobody uses.
+class HANGING_UP_SERVER {
+public:
+    HANGING_UP_SERVER() {
+        for (int number = 4100; number < 4200 && m_socket < 0; ++number) {
+            const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+            std::memcpy(address.sun_path + 1, name.data(), name.size());  // abstract: a leading 0
+            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (::bind(s, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(s, 16) == 0) {
+                m_socket = s;
+                m_display = ":" + std::to_string(number);
+            } else {
+                ::close(s);
+            }
+        }
+        if (m_socket >= 0) m_thread = std::thread([this] { HangUp(); });
+    }
+    ~HANGING_UP_SERVER() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_socket >= 0) ::close(m_socket);
+    }
+    HANGING_UP_SERVER(const HANGING_UP_SERVER&) = delete;
+    HANGING_UP_SERVER& operator=(const HANGING_UP_SERVER&) = delete;
+
+    const std::string& Display() const { return m_display; }
+    int Answered() const { return m_answered.load(); }
+
+private:
+    void HangUp() {
+        while (!m_stop) {
+            pollfd waiting{m_socket, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) != 1) continue;  // a while at most, to see the stop
+            const int client = ::accept(m_socket, nullptr, nullptr);
+            if (client < 0) continue;
+            ++m_answered;
+            ::close(client);
+        }
+    }
+
+    int m_socket = -1;
+    std::string m_display;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_answered{0};
+    std::thread m_thread;
+};
+
+}  // namespace
+
+// A server that answers and hangs up is not a missing display: the start says the server closed
+// the connection and to try again.
+TEST(StartupTest, AServerThatHangsUpAtTheStartIsToldAsSuchNotAsAMissingDisplay) {
+    const HANGING_UP_SERVER server;
+    ASSERT_FALSE(server.Display().empty()) << "no free display number";
+    const kov_test::TEMP_FOLDER folder("hanging-up-server");
+    const e2e::CHILD child =
+        e2e::StartProgram(e2e::BuildApp(), folder / "errors.txt",
+                          {"DISPLAY=" + server.Display(), "XDG_DATA_HOME=" + (folder / "appdata").string(),
+                           "KOV_MESSAGE_BOX=stderr"},
+                          {"WAYLAND_DISPLAY"});
+    const e2e::CHILD_END end = e2e::WaitForEnd(child);
+    ASSERT_TRUE(end.Exited()) << end.errors;
+    EXPECT_EQ(end.Code(), kFailedStartStatus) << end.errors;
+    EXPECT_GT(server.Answered(), 0) << end.errors;
+    EXPECT_NE(end.errors.find("closed the connection"), std::string::npos) << end.errors;
+    EXPECT_NE(end.errors.find("try again"), std::string::npos) << end.errors;
+    EXPECT_EQ(end.errors.find("is DISPLAY or WAYLAND_DISPLAY set?"), std::string::npos) << end.errors;
 }

@@ -55,7 +55,8 @@ private:
     std::deque<std::pair<wchar_t, bool>> m_pending_text;  ///< character, part of a commit
 };
 
-/// True once the X server has gone or closed the connection (the run is then ending).
-bool X11ConnectionLost();
+/// True once the X server has gone or closed the connection (the run is then ending): from then on
+/// the window, the platform and the GL device call neither X nor GL.
+bool DisplayLost();
 
 }  // namespace KOV
