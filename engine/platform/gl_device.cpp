@@ -204,6 +204,7 @@ void KC_GL_DEVICE::DropTarget() {
     }
     m_target = m_target_colour = 0;
     m_target_width = m_target_height = 0;
+    m_back_clean = {};
 }
 
 // A picture of the drawable's size, without alpha as the window's own (read-backs see alpha 255).
@@ -355,6 +356,7 @@ void KC_GL_DEVICE::PresentWhole() {
     gl.bind_framebuffer(GL_DRAW_FRAMEBUFFER, 0);
     CopyToBack(InGlRows({0, 0, m_target_width, m_target_height}));
     SDL_GL_SwapWindow(m_sdl_window->GetSdlWindow());
+    m_back_clean = {};  // the next back buffer may hold anything
     gl.bind_framebuffer(GL_FRAMEBUFFER, m_target);
     CheckDebug("presenting the off-screen picture");
 }
@@ -374,8 +376,18 @@ void KC_GL_DEVICE::PresentBoxes(std::span<const KC_PIXEL_BOX> boxes) {
     ScissorOff();
     gl.bind_framebuffer(GL_READ_FRAMEBUFFER, m_target);
     gl.bind_framebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // The copy takes the back buffer's whole bounding box: what lies between the boxes must equal
+    // the kept picture there. Since the last swap the back buffer has been given whole bounding
+    // boxes, and every change since lies in the boxes: inside the largest of those only the boxes
+    // need go to it.
+    const bool clean = m_back_clean.United(around) == m_back_clean;
+    if (clean) {
+        for (const KC_PIXEL_BOX& box : boxes) CopyToBack(InGlRows(box));
+    } else {
+        CopyToBack(InGlRows(around));
+        if (around.Area() > m_back_clean.Area()) m_back_clean = around;
+    }
     const GL_RECT r = InGlRows(around);
-    CopyToBack(r);
     m_sub_buffer.Copy(r.x, r.y, r.width, r.height);
     ++m_window_copies;
     gl.bind_framebuffer(GL_FRAMEBUFFER, m_target);

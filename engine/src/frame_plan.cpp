@@ -138,7 +138,7 @@ bool AddBox(const KC_FRAME& f, const KC_FRAME_ITEM& item, std::vector<KC_PIXEL_B
     if (!ItemBox(f, item, box)) return false;
     if (box.IsEmpty()) return true;
     boxes.push_back(box);
-    if (boxes.size() <= 4 * KC_FRAME_PLAN::kMaxBoxes) return true;
+    if (boxes.size() <= 2 * KC_FRAME_PLAN::kMaxBoxes) return true;
     MergeBoxes(boxes, KC_FRAME_PLAN::kMaxBoxes);
     return !TooMuch(f, boxes);
 }

@@ -93,7 +93,7 @@ struct KC_FRAME_PLAN {
     /// Past this share of the picture a fill of boxes costs as much as the whole.
     static constexpr f32 kWholeShare = 0.6f;
     /// Boxes kept apart at most; more are merged.
-    static constexpr std::size_t kMaxBoxes = 8;
+    static constexpr std::size_t kMaxBoxes = 32;
 
     KC_FILL m_fill = KC_FILL::WHOLE;
     KC_SHOW m_show = KC_SHOW::WHOLE;

@@ -129,6 +129,7 @@ private:
     bool m_has_fill_box = false;
     KC_PIXEL_BOX m_fill_box;
     u64 m_window_copies = 0;
+    KC_PIXEL_BOX m_back_clean;  ///< where the back buffer is known to hold the kept picture
     u32 m_fragment_query = 0;
     bool m_counting = false;
 };
