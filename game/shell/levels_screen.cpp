@@ -71,6 +71,7 @@ constexpr const char* kRefusalKeys[] = {
     "levels_dlg_refused_no_tiles",
     "levels_dlg_refused_too_many_tiles",
 };
+static_assert(std::size(kRefusalKeys) == LEVEL_FAULT_TOO_MANY_TILES + 1, "a text for every fault");
 
 std::wstring LocalText(const KC_LOCALIZATION_TABLE* strings, const char* key) {
     return strings != nullptr ? pugi::as_wide(strings->Get(key)) : std::wstring();

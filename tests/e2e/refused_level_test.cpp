@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,11 @@ struct REFUSED {
     const wchar_t* reason;  // as the box words it
     const char* stderr_line;
 };
+
+// Named in the test's listing by its case, not by its bytes.
+void PrintTo(const REFUSED& refused, std::ostream* out) {
+    *out << refused.name;
+}
 
 class RefusedLevelTest : public ::testing::TestWithParam<REFUSED> {};
 
