@@ -178,6 +178,16 @@ i32 KC_FILE_SYSTEM::ReadFile(KC_RESOURCE& resource) const {
     return zip ? zip->ReadEntry(resource) : KC_RESULT_FAIL;
 }
 
+KC_MOUNT_CHECK KC_FILE_SYSTEM::CheckZip(const std::string& path, const std::string& password) const {
+    if (!m_zips) m_zips = std::make_shared<KC_ZIP_CACHE>();
+    const KC_ZIP_READER* zip = m_zips->Open(path);
+    if (!zip) return KC_MOUNT_CHECK::Of(KC_MOUNT_DAMAGED);
+    std::vector<std::string> names;
+    zip->AppendNames(names);
+    if (names.empty()) return KC_MOUNT_CHECK::Of(KC_MOUNT_EMPTY);
+    return zip->CheckPassword(password);
+}
+
 bool KC_FILE_SYSTEM::CreateDirectories(const std::string& path) {
     std::string normal = path;
     ToForwardSlashes(normal);

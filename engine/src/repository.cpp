@@ -9,7 +9,6 @@
 
 #include "letter_case.h"
 #include "repository_convert.h"
-#include "zip_archive.h"
 
 namespace KOV {
 
@@ -230,12 +229,8 @@ KC_MOUNT_CHECK KC_REPOSITORY::CheckMount(const std::string& name, const std::str
     }
     if (!std::filesystem::exists(path, ec)) return KC_MOUNT_CHECK::Of(KC_MOUNT_MISSING);
     if (KC_FILE_SYSTEM::GetArchiveType(path) != KC_ZIP_ARCHIVE) return KC_MOUNT_CHECK::Of(KC_MOUNT_NOT_ARCHIVE);
-    const KC_ZIP_READER zip(path);
-    if (!zip.IsOpen()) return KC_MOUNT_CHECK::Of(KC_MOUNT_DAMAGED);
-    std::vector<std::string> names;
-    zip.AppendNames(names);
-    if (names.empty()) return KC_MOUNT_CHECK::Of(KC_MOUNT_EMPTY);
-    return zip.CheckPassword(password);
+    // The archive the reads use: a damaged entry the check names is then said once, not again on its read.
+    return m_files->CheckZip(path, password);
 }
 
 const char* DescribeMountState(KC_MOUNT_STATE state) {

@@ -167,17 +167,20 @@ KC_MOUNT_CHECK KC_ZIP_READER::CheckPassword(const std::string& password) const {
     if (password.empty()) return KC_MOUNT_CHECK::Of(KC_MOUNT_WRONG_PASSWORD);
     KC_MOUNT_CHECK check = KC_MOUNT_CHECK::Of(KC_MOUNT_WRONG_PASSWORD);
     bool failed_after_opening = false;  // the failure kept is one that passed the one-byte check
+    zip_uint64_t damaged = 0;           // the index of check.entry
     for (const zip_uint64_t index : entries) {
         const ENTRY_TRY tried = TryEntry(m_zip, index, password);
         if (tried.read) {
             check.password_read = true;
             check.state = check.entry.empty() ? KC_MOUNT_OK : KC_MOUNT_DAMAGED;
+            if (check.state == KC_MOUNT_DAMAGED) m_reported.insert(damaged);
             return check;
         }
         // An entry the password opened and could not read is the likelier damage, if damage it is.
         if (check.entry.empty() || (tried.opened && !failed_after_opening)) {
             const char* name = zip_get_name(m_zip, index, ZIP_FL_ENC_RAW);
             check.entry = name != nullptr ? name : "";
+            damaged = index;
             check.why = tried.opened ? tried.why : "its encryption header is damaged";
             failed_after_opening = tried.opened;
         }

@@ -34,7 +34,8 @@ public:
     // Whether `password` opens the archive's encrypted entries: they are read whole, CRC included,
     // smallest first, until one reads. One that reads shows the password right, and any smaller
     // one that failed is damaged; none that reads is a wrong password. KC_MOUNT_OK also when
-    // nothing is encrypted.
+    // nothing is encrypted. A damaged entry it names counts as said: its caller says it, and reads
+    // of it say nothing more.
     KC_MOUNT_CHECK CheckPassword(const std::string& password) const;
 
 private:

@@ -1,6 +1,9 @@
 #include "core/level_file.h"
 
 #include "core/save_file.h"
+#include "core/xml_ref.h"
+
+#include <kov/repository.h>
 
 #include <pugixml.hpp>
 
@@ -61,15 +64,20 @@ void ReadTask(const pugi::xml_node& node, LEVEL_TASK& task) {
     }
 }
 
-std::string TileFault(size_t index, const char* what) {
-    return "tile " + std::to_string(index + 1) + ": " + what;
+bool Refuse(LEVEL_REFUSAL& refusal, LEVEL_FAULT fault, size_t tile, std::string text) {
+    refusal = {fault, tile, std::move(text)};
+    return false;
+}
+
+bool RefuseTile(LEVEL_REFUSAL& refusal, LEVEL_FAULT fault, size_t index, const char* what) {
+    return Refuse(refusal, fault, index + 1, "tile " + std::to_string(index + 1) + ": " + what);
 }
 
 bool ValidPosition(f32 v) {
     return std::isfinite(v) && std::fabs(v) <= LEVEL_MAX_POSITION;
 }
 
-bool ReadTile(const pugi::xml_node& node, size_t index, LEVEL_TILE& tile, std::string& error) {
+bool ReadTile(const pugi::xml_node& node, size_t index, LEVEL_TILE& tile, LEVEL_REFUSAL& refusal) {
     tile.posx = LeadingFloat(node.attribute("posx").value());
     tile.posy = LeadingFloat(node.attribute("posy").value());
     tile.layer = LeadingInt(node.attribute("level").value());
@@ -79,16 +87,14 @@ bool ReadTile(const pugi::xml_node& node, size_t index, LEVEL_TILE& tile, std::s
     tile.bonus = static_cast<bool>(node.attribute("isbonus"));
     tile.special = static_cast<bool>(node.attribute("isspecial"));
     if (!ValidPosition(tile.posx) || !ValidPosition(tile.posy)) {
-        error = TileFault(index, "position is not a finite number within the board");
-        return false;
+        return RefuseTile(refusal, LEVEL_FAULT_POSITION, index,
+                          "position is not a finite number within the board");
     }
     if (tile.layer < 0 || tile.layer > LEVEL_MAX_LAYER) {
-        error = TileFault(index, "layer outside 0..31");
-        return false;
+        return RefuseTile(refusal, LEVEL_FAULT_LAYER, index, "layer outside 0..31");
     }
     if (tile.fixed && (tile.type < 0 || tile.type >= FACE_COUNT)) {
-        error = TileFault(index, "fixed face outside 0..41");
-        return false;
+        return RefuseTile(refusal, LEVEL_FAULT_FACE, index, "fixed face outside 0..41");
     }
     return true;
 }
@@ -129,26 +135,23 @@ i32 PackFromFileName(const std::string& file_name) {
     return pack;
 }
 
-bool ParseLevelDocument(const pugi::xml_document& doc, LEVEL_FILE& level, std::string& error) {
+bool ParseLevelDocument(const pugi::xml_document& doc, LEVEL_FILE& level, LEVEL_REFUSAL& refusal) {
     LEVEL_FILE read;
     const pugi::xml_node tiles = doc.child("tiles");
     size_t index = 0;
     for (pugi::xml_node node = tiles.first_child(); node; node = node.next_sibling()) {
         if (node.type() != pugi::node_element) continue;
         if (index >= LEVEL_MAX_TILES) {
-            error = "more than " + std::to_string(LEVEL_MAX_TILES) + " tiles";
-            return false;
+            return Refuse(refusal, LEVEL_FAULT_TOO_MANY_TILES, 0,
+                          "more than " + std::to_string(LEVEL_MAX_TILES) + " tiles");
         }
         LEVEL_TILE tile;
-        if (!ReadTile(node, index, tile, error)) return false;
+        if (!ReadTile(node, index, tile, refusal)) return false;
         read.tiles.push_back(tile);
         ++index;
     }
     // An empty board is never started: it would count as won before the first click.
-    if (read.tiles.empty()) {
-        error = "no tiles";
-        return false;
-    }
+    if (read.tiles.empty()) return Refuse(refusal, LEVEL_FAULT_NO_TILES, 0, "no tiles");
     if (const pugi::xml_node suits = doc.child("suits")) {
         for (const SUIT_NAME& s : kSuitNames)
             read.suits[static_cast<size_t>(s.suit)] = static_cast<bool>(suits.attribute(s.name));
@@ -161,7 +164,32 @@ bool ParseLevelDocument(const pugi::xml_document& doc, LEVEL_FILE& level, std::s
     ReadTask(doc.child("extratask1"), read.task1);
     ReadTask(doc.child("extratask2"), read.task2);
     level = std::move(read);
+    refusal = {};
     return true;
+}
+
+bool ParseLevelDocument(const pugi::xml_document& doc, LEVEL_FILE& level, std::string& error) {
+    LEVEL_REFUSAL refusal;
+    const bool read = ParseLevelDocument(doc, level, refusal);
+    if (!read) error = refusal.text;
+    return read;
+}
+
+LEVEL_REFUSAL RefusalOfLevel(const std::string& file_name) {
+    LEVEL_REFUSAL refusal;
+    if (KOV::g_repository == nullptr || KOV::g_repository->GetResource(file_name) == nullptr) {
+        Refuse(refusal, LEVEL_FAULT_MISSING, 0, "missing");
+        return refusal;
+    }
+    const pugi::xml_document* doc = KOV::GetXmlByName(file_name);
+    if (doc == nullptr) {
+        Refuse(refusal, LEVEL_FAULT_NOT_XML, 0, "not XML");
+        return refusal;
+    }
+    LEVEL_FILE level;
+    ParseLevelDocument(*doc, level, refusal);
+    ReleaseXmlReference(doc);
+    return refusal;
 }
 
 namespace {

@@ -54,10 +54,36 @@ struct LEVEL_FILE {
     LEVEL_TASK task2;
 };
 
-/// Reads a level document. False, with `error` saying which tile or value is wrong, when a layer is
-/// outside 0..31, a fixed face outside 0..41, a position not finite or beyond the bound, or there
+/// What makes the game refuse a level file.
+enum LEVEL_FAULT : i32 {
+    LEVEL_FAULT_NONE = 0,
+    LEVEL_FAULT_MISSING,         ///< no file of that name
+    LEVEL_FAULT_NOT_XML,         ///< unreadable, or not an XML document
+    LEVEL_FAULT_POSITION,        ///< a tile's position is not finite or beyond the bound
+    LEVEL_FAULT_LAYER,           ///< a tile's layer is outside 0..31
+    LEVEL_FAULT_FACE,            ///< a tile's fixed face is outside 0..41
+    LEVEL_FAULT_NO_TILES,        ///< no tile at all
+    LEVEL_FAULT_TOO_MANY_TILES,  ///< more than 1024 tiles
+};
+
+/// Why a level is refused: the fault, the tile it lies in (1-based, 0 for the whole file), and the
+/// same in English words as stderr gives them.
+struct LEVEL_REFUSAL {
+    LEVEL_FAULT fault = LEVEL_FAULT_NONE;
+    size_t tile = 0;
+    std::string text;
+};
+
+/// Reads a level document. False, with `refusal` saying which tile or value is wrong, when a layer
+/// is outside 0..31, a fixed face outside 0..41, a position not finite or beyond the bound, or there
 /// are no tiles or more than 1024.
+bool ParseLevelDocument(const pugi::xml_document& doc, LEVEL_FILE& level, LEVEL_REFUSAL& refusal);
+/// The same with only the refusal's words.
 bool ParseLevelDocument(const pugi::xml_document& doc, LEVEL_FILE& level, std::string& error);
+
+/// Why the level file `file_name` of the repository is refused (fault NONE when it reads), as
+/// MAHJONG_BOARD::ReadLevel would find it; says nothing on stderr.
+LEVEL_REFUSAL RefusalOfLevel(const std::string& file_name);
 
 /// Seconds of a time task written m.ss: minutes, then the first two digits after the point (one
 /// digit counts as tens). Read from the text so that "2.30" is 150, never 149.

@@ -112,7 +112,10 @@ void ShowStartFailure(const std::vector<MOUNT_FAILURE>& failures, const std::str
     const KC_LOCALIZATION_TABLE* texts = document != nullptr ? &table : nullptr;
     std::string lines;
     if (!language.empty()) lines += "\nThe texts: " + language + ".";
-    for (const MOUNT_FAILURE& failure : failures) lines += "\n" + DescribeFailure(texts, failure);
+    for (const MOUNT_FAILURE& failure : failures) {
+        lines += '\n';
+        lines += DescribeFailure(texts, failure);
+    }
     const std::string text = WithName(
         Text(texts, "start_dlg_data", "The game's data cannot be read:%s\nPlease install the game again."), lines);
     if (KC_PLATFORM* platform = GetPlatform()) platform->ShowMessage(Text(texts, "start_dlg_caption", kCaption), text);

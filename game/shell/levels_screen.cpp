@@ -6,15 +6,22 @@
 #include "core/board.h"
 #include "core/consts.h"
 #include "core/hud.h"
+#include "core/level_file.h"
 #include "core/player_profile.h"
 #include "shell/menu_helpers.h"
+#include "shell/message_box.h"
 
 #include <kov/button.h>
+#include <kov/convert.h>
 #include <kov/font.h>
+#include <kov/localization.h>
 #include <kov/repository.h>
 #include <kov/sprite.h>
 
+#include <pugixml.hpp>
+
 #include <cmath>
+#include <iterator>
 #include <string>
 
 using namespace KOV;
@@ -51,6 +58,35 @@ void PlaceButton(KC_BUTTON* button, KC_POINT at) {
 
 std::string LevelFileOf(i32 pack, i32 level) {
     return "pk" + std::to_string(pack) + "lv" + std::to_string(level) + ".xml";
+}
+
+// The player's words for each fault, in LEVEL_FAULT order; a tile's number is their %i.
+constexpr const char* kRefusalKeys[] = {
+    "",
+    "levels_dlg_refused_missing",
+    "levels_dlg_refused_not_xml",
+    "levels_dlg_refused_position",
+    "levels_dlg_refused_layer",
+    "levels_dlg_refused_face",
+    "levels_dlg_refused_no_tiles",
+    "levels_dlg_refused_too_many_tiles",
+};
+static_assert(std::size(kRefusalKeys) == LEVEL_FAULT_TOO_MANY_TILES + 1, "a text for every fault");
+
+std::wstring LocalText(const KC_LOCALIZATION_TABLE* strings, const char* key) {
+    return strings != nullptr ? pugi::as_wide(strings->Get(key)) : std::wstring();
+}
+
+// "This level cannot be played" and why, in the player's language.
+std::wstring RefusalText(const KC_LOCALIZATION_TABLE* strings, const LEVEL_REFUSAL& refusal) {
+    const auto fault = static_cast<std::size_t>(refusal.fault);
+    const char* key = fault < std::size(kRefusalKeys) ? kRefusalKeys[fault] : kRefusalKeys[0];
+    wchar_t reason[256];
+    FormatWide(reason, std::size(reason), LocalText(strings, key).c_str(), static_cast<i32>(refusal.tile));
+    wchar_t text[512];
+    FormatWide(text, std::size(text), LocalText(strings, "levels_dlg_level_refused").c_str(),
+               std::wstring(reason));
+    return text;
 }
 
 }  // namespace
@@ -155,8 +191,17 @@ bool MAHJONG_GAME_MANAGER::StartLevelOf(i32 pack, i32 level) {
     m_levels_to_open.clear();
     MakeBoard();
     if (m_board == nullptr) return false;
-    // A missing or damaged level file (reported by the board) leaves the player on this screen.
-    if (!m_board->ReadLevel(LevelFileOf(pack, level))) return false;
+    // A missing or damaged level file (the board says so on stderr) is explained in the box, and
+    // leaves the player on this screen.
+    const std::string file = LevelFileOf(pack, level);
+    if (!m_board->ReadLevel(file)) {
+        if (m_message_box != nullptr) {
+            m_message_box->ShowMessage(RefusalText(m_strings, RefusalOfLevel(file)),
+                                       static_cast<f32>(ScreenWidth() / 2),
+                                       static_cast<f32>(ScreenHeight() / 2));
+        }
+        return false;
+    }
     m_level = level;
     m_board->StartLevel(pack, level);
     if (m_board->m_hud != nullptr) m_board->m_hud->CreateSlotButtons();
@@ -192,6 +237,11 @@ void MAHJONG_GAME_MANAGER::UpdateLevels(i32 pack) {
         if (m_screen_back != nullptr) m_screen_back->SetTexture(GetTextureByName("screen_back.jpg"));
         m_fade.Start(m_fade_mask, false, g_fade_in_out_time);
         ApplyScreenChange();
+        return;
+    }
+    // The box holds the screen's input while it shows.
+    if (m_message_box != nullptr && m_message_box->IsShown()) {
+        if (m_message_box->Update() == 1) m_message_box->Hide();
         return;
     }
     UpdateLevelFlash();

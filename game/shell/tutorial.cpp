@@ -21,6 +21,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 using KOV::f32;
@@ -178,8 +179,9 @@ void MAHJONG_GAME_MANAGER::StartTutorial() {
     MakeTutorialSprites();
     m_tutorial_texts.clear();
     for (i32 step = 1; step <= kStepCount; ++step) {
-        const std::string number = step < 10 ? "0" + std::to_string(step) : std::to_string(step);
-        m_tutorial_texts.push_back(Text(m_strings, "tutorial_txt_step" + number));
+        char key[32];
+        std::snprintf(key, sizeof key, "tutorial_txt_step%02d", static_cast<int>(step));
+        m_tutorial_texts.push_back(Text(m_strings, key));
     }
     m_tutorial_skip_text = Text(m_strings, "tutorial_dlg_skip");
     m_tutorial_panel = {static_cast<f32>(ScreenWidth() / 2),

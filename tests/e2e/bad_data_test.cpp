@@ -270,6 +270,29 @@ TEST_P(BadTimingTest, AFadeTimeThatIsNotSaneFallsBackAndTheTitleShowsItsMenu) {
         << errors;
 }
 
+// A damaged entry of an archive the game can do without (the trophy shelf's picture, the smallest
+// entry, which the start's check reads): the game starts and its title comes to rest, and stderr
+// names the entry once. Before, the start's check said it and the shelf's first read said it again.
+TEST_F(BadDataTest, ADamagedEntryOfAnArchiveTheGameCanDoWithoutIsSaidOnceAndTheGameStarts) {
+    ASSERT_TRUE(MakeResourcesWithDamagedEntry(m_start, "data/trophies", "shelf.png"));
+    s_watch = TITLE_WATCH{};
+    e2e::GAME_RUN run;
+    run.app_data = m_start / "appdata";
+    run.start = m_start;
+    std::string errors;
+    run.errors = &errors;
+    run.on_loop_start = &WatchTheTitle;
+    e2e::RunGame(run);
+
+    EXPECT_TRUE(s_watch.at_rest) << "the title did not come to rest: "
+                                 << (e2e::Moving() ? e2e::Moving() : "");
+    EXPECT_EQ(s_watch.buttons.size(), 3u);
+    const std::string said = "Cannot read the game's data: data/trophies shelf.png is damaged (";
+    const std::size_t first = errors.find(said);
+    EXPECT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(said, first + 1), std::string::npos) << "said more than once: " << errors;
+}
+
 namespace {
 
 std::string TimingName(const ::testing::TestParamInfo<const char*>& info) {

@@ -209,6 +209,37 @@ TEST_F(ZipArchives, AMountCheckTellsDamageInTheEntryItReadsFromAWrongPassword) {
     }
 }
 
+// The mount check's caller says which entry the check found damaged; a read of that entry then says
+// nothing more, while damage the check did not reach is still said, once, when it is read. Before,
+// the game's start said the damaged entry and its first read said it again.
+TEST_F(ZipArchives, ADamagedEntryTheMountCheckNamesIsNotSaidAgainWhenRead) {
+    // The check reads the smallest first and stops at layout.xml, the first that reads whole.
+    std::string longer, longest;
+    for (int i = 0; i < 400; ++i) longer += "layer " + std::to_string(i) + " of the layout\n";
+    for (int i = 0; i < 4000; ++i) longest += std::to_string(i * 7919 % 10007) + " ";
+    temp.Write("src/layout.xml", longer);
+    temp.Write("src/more.xml", longest);
+    temp.Zip("both", "src", {"board.xml", "layout.xml", "more.xml"}, "s3cret", "-9");
+    ASSERT_TRUE(kov_test::InvertInsideEntry(temp / "both", "board.xml"));
+    ASSERT_TRUE(kov_test::InvertInsideEntry(temp / "both", "more.xml"));
+    KC_FILE_SYSTEM files = temp.Files();
+    const KOV::KC_REPOSITORY repository(&files);
+    const KOV::KC_MOUNT_CHECK check = repository.CheckMount("both", "s3cret");
+    ASSERT_EQ(check.state, KOV::KC_MOUNT_DAMAGED);
+    ASSERT_EQ(check.entry, "board.xml");
+    testing::internal::CaptureStderr();
+    for (const char* entry : {"board.xml", "more.xml", "board.xml", "more.xml"}) {
+        KC_RESOURCE resource(&files, entry, "both", "s3cret");
+        EXPECT_EQ(files.ReadFile(resource), -1) << entry;
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.find("both board.xml"), std::string::npos) << "said again: " << errors;
+    const std::string more = "Cannot read the game's data: both more.xml is damaged (";
+    const std::size_t first = errors.find(more);
+    EXPECT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(more, first + 1), std::string::npos) << "said more than once: " << errors;
+}
+
 TEST_F(ZipArchives, AnEntryClaimingAHugeSizeIsRefused) {
     temp.Zip("game", "src", {"pic.png"}, "", "-0");
     std::string bytes = ReadAll(temp / "game");

@@ -161,7 +161,8 @@ TEST_F(LevelToolTest, ALevelOfTheMostTilesOnOneSpotIsCheckedAndRefusedByTheDealA
 }
 
 // What check refuses as a layout no deal can mend, deal refuses too: non-zero, the fault named,
-// nothing written, on stdout or in the file.
+// nothing written, on stdout or in the file. (A special count the layout cannot keep was dealt, and
+// said to be dealt cleanly.)
 TEST_F(LevelToolTest, DealRefusesALayoutThatCheckRefuses) {
     struct Case {
         const char* name;
@@ -172,6 +173,14 @@ TEST_F(LevelToolTest, DealRefusesALayoutThatCheckRefuses) {
         {"odd.xml", Level(Tile(0, 0, 0) + Tile(4, 0, 0) + Tile(8, 0, 0)), "3 tiles, an odd count"},
         {"overlap.xml", Level(Tile(0, 0, 0) + Tile(1, 1, 0) + Tile(8, 0, 0) + Tile(12, 0, 0)),
          "tiles 1 and 2 overlap on layer 0"},
+        {"specs_unmarked.xml", Level(Tile(0, 0, 0) + Tile(4, 0, 0), "specsTotal=\"2\""),
+         "specsTotal 2 but 0 tiles are marked special"},
+        {"specs_above_marked.xml",
+         Level(Tile(0, 0, 0, "isspecial=\"\"") + Tile(4, 0, 0) + Tile(8, 0, 0) + Tile(12, 0, 0),
+               "specsTotal=\"2\""),
+         "specsTotal 2 but 1 tiles are marked special"},
+        {"specs_negative.xml", Level(Tile(0, 0, 0) + Tile(4, 0, 0), "specsTotal=\"-1\""),
+         "specsTotal -1 but 0 tiles are marked special"},
     };
     for (const Case& c : cases) {
         for (const bool to_file : {true, false}) {

@@ -118,8 +118,9 @@ std::string Where(const CHIP& c) {
     return buf;
 }
 
-// Faults no deal can mend: an odd count leaves a tile without a partner, and overlapping tiles
-// stand where no player can take both.
+// Faults no deal can mend, refused by check and deal alike: an odd count leaves a tile without a
+// partner, overlapping tiles stand where no player can take both, and a level cannot keep more
+// special tiles than it marks (nor fewer than none).
 int LayoutFaults(const std::string& path, const LOADED& l) {
     int faults = 0;
     const auto& tiles = l.level.tiles;
@@ -138,13 +139,20 @@ int LayoutFaults(const std::string& path, const LOADED& l) {
             }
         }
     }
+    int marked = 0;
+    for (const LEVEL_TILE& t : tiles) marked += t.special;
+    if (l.level.specs_total > marked || l.level.specs_total < 0) {
+        std::printf("%s: specsTotal %d but %d tiles are marked special\n", path.c_str(), l.level.specs_total,
+                    marked);
+        ++faults;
+    }
     return faults;
 }
 
-// The layout's faults, then the level's own: fewer than two tasks, more specials asked than marked.
+// The layout's faults, then the level's own: fewer than two tasks. The tasks are only copied by a
+// deal, so that one alone does not stop it.
 int CheckShape(const std::string& path, const LOADED& l) {
     int faults = LayoutFaults(path, l);
-    const auto& tiles = l.level.tiles;
     // Three stars take two tasks; a time or money task of 0 is no task (a moves task of 0 is the
     // deal's own count).
     const auto counts = [](const LEVEL_TASK& t) {
@@ -154,13 +162,6 @@ int CheckShape(const std::string& path, const LOADED& l) {
     if (tasks < 2) {
         std::printf("%s: %d of the two tasks set: fewer than two tasks cap the level at %d stars\n",
                     path.c_str(), tasks, tasks + 1);
-        ++faults;
-    }
-    int marked = 0;
-    for (const LEVEL_TILE& t : tiles) marked += t.special;
-    if (l.level.specs_total > marked || l.level.specs_total < 0) {
-        std::printf("%s: specsTotal %d but %d tiles are marked special\n", path.c_str(), l.level.specs_total,
-                    marked);
         ++faults;
     }
     return faults;

@@ -12,6 +12,7 @@ namespace KOV {
 
 class KC_RESOURCE;
 class KC_ZIP_CACHE;
+struct KC_MOUNT_CHECK;
 
 /// Result of GetArchiveType for a file that starts like a zip archive ("PK\x03").
 inline constexpr i32 KC_ZIP_ARCHIVE = 0x00034B50;
@@ -52,6 +53,10 @@ public:
     /// the resource as RESOURCE_BYTES. 1 read (or nothing to read: empty name), -1 missing or
     /// unreadable archive entry, -108 folder file not opened, -109 short read.
     i32 ReadFile(KC_RESOURCE& resource) const;
+
+    /// What mounting the zip archive at `path` with `password` reads, on the archive the reads keep
+    /// open: a damaged entry the check names is its caller's to say, and reads of it say nothing more.
+    KC_MOUNT_CHECK CheckZip(const std::string& path, const std::string& password) const;
 
     /// Creates every missing folder of `path`; false when one cannot be created.
     static bool CreateDirectories(const std::string& path);

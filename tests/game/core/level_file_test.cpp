@@ -193,6 +193,52 @@ TEST_F(LevelFileTest, LevelReadThroughTheRepositoryGivesItsReferenceBack) {
     KOV::g_repository = saved;
 }
 
+// Why the game refuses a level file of the repository, for the player's box: the fault and the tile
+// it lies in, found without a word on stderr (the board's read has said it already).
+TEST_F(LevelFileTest, TheRefusalOfALevelFileNamesItsFaultAndTile) {
+    std::string many = "<tiles>";
+    for (int i = 0; i < 1025; ++i) many += "<tile/>";
+    many += "</tiles>";
+    struct Case {
+        const char* file;
+        std::string xml;  // the file is not written when empty
+        LEVEL_FAULT fault;
+        size_t tile;
+    };
+    const Case cases[] = {
+        {"pk1lv1.xml", "<tiles><tile/><tile posx=\"4\"/></tiles>", LEVEL_FAULT_NONE, 0},
+        {"pk1lv2.xml", "", LEVEL_FAULT_MISSING, 0},
+        {"pk1lv3.xml", "<tiles><tile posx=", LEVEL_FAULT_NOT_XML, 0},
+        {"pk1lv4.xml", "<tiles><tile/><tile/><tile level=\"32\"/></tiles>", LEVEL_FAULT_LAYER, 3},
+        {"pk1lv5.xml", "<tiles><tile posy=\"1e400\"/></tiles>", LEVEL_FAULT_POSITION, 1},
+        {"pk1lv6.xml", "<tiles><tile/><tile fixed=\"\" type=\"42\"/></tiles>", LEVEL_FAULT_FACE, 2},
+        {"pk1lv7.xml", "<tiles/>", LEVEL_FAULT_NO_TILES, 0},
+        {"pk1lv8.xml", many, LEVEL_FAULT_TOO_MANY_TILES, 0},
+    };
+    for (const Case& c : cases) {
+        if (!c.xml.empty()) std::ofstream(m_dir / c.file) << c.xml;
+    }
+    KOV::KC_FILE_SYSTEM files;
+    files.m_resources_path = m_dir.string() + "/";
+    KOV::KC_REPOSITORY repository(&files);
+    ASSERT_EQ(repository.Load("", ""), 1);
+    KOV::KC_REPOSITORY* saved = KOV::g_repository;
+    KOV::g_repository = &repository;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        testing::internal::CaptureStderr();
+        const LEVEL_REFUSAL refusal = RefusalOfLevel(c.file);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(refusal.fault, c.fault);
+        EXPECT_EQ(refusal.tile, c.tile);
+        EXPECT_EQ(refusal.text.empty(), c.fault == LEVEL_FAULT_NONE) << refusal.text;
+        if (KOV::KC_RESOURCE* resource = repository.GetResource(c.file)) {
+            EXPECT_LE(resource->m_use_count, 0);
+        }
+    }
+    KOV::g_repository = saved;
+}
+
 TEST_F(LevelFileTest, WrittenLevelReadsBackTheSameBoard) {
     MAHJONG_BOARD board;
     board.m_origin_x = 96;

@@ -211,6 +211,19 @@ TEST_F(LevelsScreenTest, AMissingLevelFileLeavesThePlayerOnTheLevels) {
     EXPECT_EQ(m->m_requested_screen, SCREEN_LEVELS);
     EXPECT_EQ(m->m_content_slide.m_active, 0);
     EXPECT_EQ(m->m_slide.m_active, 0);
+    // The shared box says why, holds the screen's input while it shows, and Enter closes it.
+    ASSERT_TRUE(m->m_message_box->IsShown());
+    EXPECT_EQ(m->m_message_box->m_is_message, 1);
+    EXPECT_EQ(m->m_message_box->m_text, L"This level cannot be played:\nits file is missing.");
+    RunUntil([&] { return m->m_message_box->m_slide.m_active == 0; }, [&] { m->Update(); });
+    const float first_x = FirstX();
+    Click(m->m_page_arrow, [&] { m->Update(); });
+    EXPECT_EQ(m->m_page, 1) << "the page arrow took a click under the box";
+    Release(KOV::KEY_RETURN, [&] { m->Update(); });
+    RunUntil([&] { return !m->m_message_box->IsShown(); }, [&] { m->Update(); });
+    EXPECT_FALSE(m->m_message_box->IsShown());
+    EXPECT_EQ(m->m_screen, SCREEN_LEVELS);
+    EXPECT_FLOAT_EQ(FirstX(), first_x);
     // A good level afterwards starts on the same board.
     m->m_pack = 1;
     EXPECT_TRUE(m->StartLevelOf(1, 2));
