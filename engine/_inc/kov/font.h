@@ -119,6 +119,9 @@ public:
     void DrawText(i32 x, i32 y, const char* text);
     /// Draws wide text at the font's alignment; the pen follows the page sprite's x scale.
     void DrawTextW(i32 x, i32 y, const wchar_t* text);
+    /// The same for a string whose length is known (up to a zero within it): a long one is then
+    /// drawn with no pass over the part that cannot show.
+    void DrawTextW(i32 x, i32 y, const std::wstring& text);
     /// Draws one glyph with its box offset by the page pivot; its width, or 0 without a glyph.
     i32 DrawGlyph(i32 code, i32 x, i32 y);
     /// Width of narrow text up to its first line feed.
@@ -171,6 +174,7 @@ private:
     struct LAYOUT;
     const LAYOUT& LongLayout(const wchar_t* text, std::size_t length) const;
     void DrawLongW(i32 x, i32 y, const wchar_t* text, std::size_t length);
+    void DrawShortW(i32 x, i32 y, const wchar_t* text, std::size_t length);
     void DrawLineW(const wchar_t* from, const wchar_t* end, f32 pen, i32 x, i32 ox, i32 y,
                    const KC_GLYPH_VIEW& view, bool& cut);
     i32 OffsetXForWidth(i32 width) const;

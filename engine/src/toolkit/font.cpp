@@ -244,8 +244,8 @@ bool KC_GLYPH_VIEW::LineBelow(i32 y) const {
 
 bool KC_GLYPH_VIEW::LineAbove(i32 y) const {
     if (!m_upright) return false;
-    const f32 bottom = m_origin.y + m_ey.y * (static_cast<f32>(y) + m_bottom_offset) + m_corner.y +
-                       m_max_height * m_dv.y;
+    const f32 bottom =
+        m_origin.y + m_ey.y * (static_cast<f32>(y) + m_bottom_offset) + m_corner.y + m_max_height * m_dv.y;
     return bottom <= m_view.top;
 }
 
@@ -276,7 +276,8 @@ struct KC_FONT::LAYOUT {
     }
 
     const wchar_t* text = nullptr;
-    u32 length = 0;
+    u32 given = 0;   // the length it was given with, which names it with its address
+    u32 length = 0;  // up to its first zero
     u64 fingerprint = 0;
     i32 spacing = 0;
     f32 scale = 0.0f;
@@ -295,14 +296,14 @@ const KC_FONT::LAYOUT& KC_FONT::LongLayout(const wchar_t* text, std::size_t leng
     if (!m_layouts) const_cast<KC_FONT*>(this)->m_layouts = std::make_unique<LAYOUTS>();
     LAYOUTS& all = *m_layouts;
     // No zip entry the game reads comes near 4G characters.
-    const u32 n = static_cast<u32>(std::min<std::size_t>(length, 0xFFFFFFF0u));
+    const u32 given = static_cast<u32>(std::min<std::size_t>(length, 0xFFFFFFF0u));
     const f32 scale = m_page != nullptr ? m_page->m_placement->m_scale_x : 1.0f;
-    const u64 fingerprint = Fingerprint(text, n);
+    const u64 fingerprint = Fingerprint(text, given);
     ++all.clock;
     LAYOUT* oldest = &all.kept[0];
     for (LAYOUT& l : all.kept) {
         // The same scale bit for bit: a NaN scale would never equal itself.
-        if (l.text == text && l.length == n && l.fingerprint == fingerprint && l.spacing == m_spacing &&
+        if (l.text == text && l.given == given && l.fingerprint == fingerprint && l.spacing == m_spacing &&
             std::memcmp(&l.scale, &scale, sizeof scale) == 0) {
             l.used = all.clock;
             return l;
@@ -311,6 +312,10 @@ const KC_FONT::LAYOUT& KC_FONT::LongLayout(const wchar_t* text, std::size_t leng
     }
     LAYOUT& l = *oldest;
     l.text = text;
+    l.given = given;
+    // A text given with its length ends at a zero within it all the same.
+    u32 n = 0;
+    while (n < given && text[n] != 0) ++n;
     l.length = n;
     l.fingerprint = fingerprint;
     l.spacing = m_spacing;
@@ -387,7 +392,10 @@ void KC_FONT::DrawLongW(i32 x, i32 y, const wchar_t* text, std::size_t length) {
     const KC_GLYPH_VIEW view(*this, GetBox());
     const i32 count = static_cast<i32>(std::min<std::size_t>(l.lines.size(), kPixelLimit));
     const i32 oy = OffsetYWForLines(count);
-    auto line_y = [&](std::size_t n) { return y + oy + LinesHeight(static_cast<i32>(std::min<std::size_t>(n, kPixelLimit))); };
+    auto line_y = [&](std::size_t n) {
+        return y + oy + LinesHeight(static_cast<i32>(std::min<std::size_t>(n, kPixelLimit)));
+    };
+    const bool forward = (static_cast<f32>(m_min_width) + static_cast<f32>(m_spacing)) * l.scale >= 0.0f;
     bool cut = false;
     std::size_t first = 0;
     if (m_line_height > 0 && view.LineAbove(line_y(0))) {
@@ -418,12 +426,23 @@ void KC_FONT::DrawLongW(i32 x, i32 y, const wchar_t* text, std::size_t length) {
             DrawLineW(text + line.begin, text + end, 0.0f, x, ox, at_y, view, cut);
             continue;
         }
-        for (u32 r = line.first_run; r < runs_end; ++r) {
+        auto pen_at = [&](f32 pen) { return ToPixels(static_cast<f32>(x) + pen + static_cast<f32>(ox)); };
+        u32 r = line.first_run;
+        if (forward) {
+            // The pen never steps back: the runs left of the view come first and are passed over by
+            // halves, and the first run past its right edge ends the line.
+            const auto* from = l.runs.data() + line.first_run;
+            const auto* shown =
+                std::partition_point(from, l.runs.data() + runs_end,
+                                     [&](const LAYOUT::RUN& run) { return view.LeftOf(pen_at(run.high)); });
+            cut = cut || shown != from;
+            r = static_cast<u32>(shown - l.runs.data());
+        }
+        for (; r < runs_end; ++r) {
             const LAYOUT::RUN& run = l.runs[r];
-            const i32 low = ToPixels(static_cast<f32>(x) + run.low + static_cast<f32>(ox));
-            const i32 high = ToPixels(static_cast<f32>(x) + run.high + static_cast<f32>(ox));
-            if (view.LeftOf(high) || view.PastRight(low)) {
+            if (view.LeftOf(pen_at(run.high)) || view.PastRight(pen_at(run.low))) {
                 cut = true;
+                if (forward && view.PastRight(pen_at(run.low))) break;
                 continue;
             }
             DrawLineW(text + run.begin, text + std::min(run.begin + LAYOUT::kRun, end), run.pen, x, ox, at_y,
@@ -431,7 +450,7 @@ void KC_FONT::DrawLongW(i32 x, i32 y, const wchar_t* text, std::size_t length) {
         }
     }
     if (cut && !view.Fits(static_cast<f32>(l.widest), static_cast<f32>(LinesHeight(count))))
-        NoteTooLong(text, length);
+        NoteTooLong(text, l.length);
 }
 
 template <class CHAR>
@@ -474,7 +493,8 @@ void KC_FONT::NoteTooLong(const CHAR* text, std::size_t length) {
             AppendUtf8(start, static_cast<u32>(text[i]));
         }
     }
-    std::fprintf(stderr, "A text of %zu characters is too long to show whole; only what fits is drawn: \"%s%s\"\n",
+    std::fprintf(stderr,
+                 "A text of %zu characters is too long to show whole; only what fits is drawn: \"%s%s\"\n",
                  length, start.c_str(), length > kShown ? "..." : "");
 }
 
@@ -554,7 +574,8 @@ void KC_FONT::IndexGlyphs() {
 }
 
 const KC_GLYPH* KC_FONT::FindGlyph(i32 code) const {
-    if (code >= 0 && static_cast<std::size_t>(code) < m_dense.size()) return m_dense[static_cast<std::size_t>(code)];
+    if (code >= 0 && static_cast<std::size_t>(code) < m_dense.size())
+        return m_dense[static_cast<std::size_t>(code)];
     if (code >= 0 && code < kDenseCodes) return nullptr;
     auto it = m_glyphs.find(code);
     return it == m_glyphs.end() ? nullptr : &it->second;
@@ -688,6 +709,22 @@ void KC_FONT::DrawTextW(i32 x, i32 y, const wchar_t* text) {
         DrawLongW(x, y, text, length);
         return;
     }
+    DrawShortW(x, y, text, length);
+}
+
+void KC_FONT::DrawTextW(i32 x, i32 y, const std::wstring& text) {
+    if (m_page == nullptr) return;
+    if (text.size() < kLongText) {
+        DrawTextW(x, y, text.c_str());
+        return;
+    }
+    x = ClampPixels(x);
+    y = ClampPixels(y);
+    RECORDED_TEXT recorded(text.c_str(), m_page);
+    DrawLongW(x, y, text.c_str(), text.size());
+}
+
+void KC_FONT::DrawShortW(i32 x, i32 y, const wchar_t* text, std::size_t length) {
     const KC_GLYPH_VIEW view(*this, GetBox());
     const f32 scale = m_page->m_placement->m_scale_x;
     // Only a pen that never steps back ends a line at the right edge.
@@ -706,7 +743,7 @@ void KC_FONT::DrawTextW(i32 x, i32 y, const wchar_t* text) {
         if (*p == L'\n') {
             ++line;
             pen = 0.0f;
-            ox = GetOffsetXW(p + 1);
+            ox = Column(m_alignment) == 0 ? 0 : OffsetXForWidth(LineWidthW(p + 1));
             continue;
         }
         const i32 at = ToPixels(static_cast<f32>(x) + pen + static_cast<f32>(ox));

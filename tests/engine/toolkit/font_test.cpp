@@ -210,10 +210,7 @@ TEST_F(FontTest, PositionsThatAreNotSaneAreHeldBeforeTheyAreCastOrSummed) {
         f32 x, y;
         std::vector<Pen> pens;
     } cases[] = {
-        {nan, nan, {{0, 0}}},
-        {inf, -inf, {}},
-        {1e30f, -1e30f, {}},
-        {2147483647.0f, -2147483648.0f, {}},
+        {nan, nan, {{0, 0}}},     {inf, -inf, {}}, {1e30f, -1e30f, {}}, {2147483647.0f, -2147483648.0f, {}},
         {-5.5f, 7.9f, {{-5, 7}}},
     };
     for (const auto& c : cases) {
@@ -294,8 +291,10 @@ TEST_F(FontTest, ATextFarLongerThanTheScreenSendsOnlyTheGlyphsThatShowUpToTheEdg
         const auto [first, last] = ShownRange(static_cast<f32>(c.x + ox - 2), c.length, 0, 1024);
         ASSERT_LT(first, c.length);
         ASSERT_EQ(quads.size(), last - first + 1);
-        EXPECT_FLOAT_EQ(quads.front().Left(), static_cast<f32>(c.x + ox - 2) + 5.0f * static_cast<f32>(first));
-        for (std::size_t k = 1; k < quads.size(); ++k) ASSERT_FLOAT_EQ(quads[k].Left() - quads[k - 1].Left(), 5);
+        EXPECT_FLOAT_EQ(quads.front().Left(),
+                        static_cast<f32>(c.x + ox - 2) + 5.0f * static_cast<f32>(first));
+        for (std::size_t k = 1; k < quads.size(); ++k)
+            ASSERT_FLOAT_EQ(quads[k].Left() - quads[k - 1].Left(), 5);
     }
 }
 
@@ -344,7 +343,8 @@ TEST_F(FontTest, ALineBoxSendsOnlyTheGlyphsWithinItsBox) {
         ASSERT_EQ(quads.size(), c.glyphs);
         EXPECT_FLOAT_EQ(quads.front().Left(), c.first_left);
         EXPECT_FLOAT_EQ(quads.back().Left(), c.last_left);
-        for (std::size_t k = 1; k < quads.size(); ++k) ASSERT_FLOAT_EQ(quads[k].Left() - quads[k - 1].Left(), 5);
+        for (std::size_t k = 1; k < quads.size(); ++k)
+            ASSERT_FLOAT_EQ(quads[k].Left() - quads[k - 1].Left(), 5);
     }
 }
 
@@ -361,8 +361,9 @@ TEST_F(FontTest, ATextTooLongToShowWholeIsSaidOnceAndOneThatFitsIsNot) {
     }
     const std::string errors = testing::internal::GetCapturedStderr();
     Quads();
-    const std::string line = "A text of 5007 characters is too long to show whole; only what fits is drawn: \"Hello, " +
-                             std::string(33, 'B') + "...\"\n";
+    const std::string line =
+        "A text of 5007 characters is too long to show whole; only what fits is drawn: \"Hello, " +
+        std::string(33, 'B') + "...\"\n";
     EXPECT_EQ(errors, line);
 }
 
