@@ -141,10 +141,6 @@ public:
     /// Vertical offset of wide text.
     i32 GetOffsetYW(const wchar_t* text) const;
 
-    /// Limits the texts drawn after it to `box` (screen pixels) within the screen; null: the screen.
-    void SetBox(const KC_TEXT_BOX* box);
-    /// The box texts are limited to, or null.
-    const KC_TEXT_BOX* GetBox() const { return m_has_box ? &m_box : nullptr; }
     /// Says once per text on stderr that `text` (`length` characters) is too long to show whole.
     template <class CHAR>
     static void NoteTooLong(const CHAR* text, std::size_t length);
@@ -165,8 +161,8 @@ public:
     f32 m_vertical_divisor = 4.0f;
     i32 m_buffer_length = kBufferLength;
 
-    /// The least width that is not 0, the widest and tallest glyph boxes and the y offsets, for the views of
-    /// its texts.
+    /// The least glyph width that is not 0, the widest and tallest glyph boxes and the least and
+    /// most y offsets: what the views of its texts reckon with. Set by Load.
     i32 m_min_width = 0, m_max_width = 0, m_max_height = 0, m_min_yoffset = 0, m_max_yoffset = 0;
 
 private:
@@ -192,8 +188,6 @@ private:
     static constexpr i32 kDenseCodes = 0x10000;
 
     std::vector<const KC_GLYPH*> m_dense;  // the glyphs of the codes below its size, by code
-    KC_TEXT_BOX m_box;
-    bool m_has_box = false;
     std::unique_ptr<LAYOUTS> m_layouts;  // the long texts laid out lately
 };
 

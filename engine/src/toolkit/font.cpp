@@ -389,7 +389,7 @@ void KC_FONT::DrawLineW(const wchar_t* from, const wchar_t* end, f32 pen, i32 x,
 
 void KC_FONT::DrawLongW(i32 x, i32 y, const wchar_t* text, std::size_t length) {
     const LAYOUT& l = LongLayout(text, length);
-    const KC_GLYPH_VIEW view(*this, GetBox());
+    const KC_GLYPH_VIEW view(*this);
     const i32 count = static_cast<i32>(std::min<std::size_t>(l.lines.size(), kPixelLimit));
     const i32 oy = OffsetYWForLines(count);
     auto line_y = [&](std::size_t n) {
@@ -469,11 +469,6 @@ bool KC_FONT::FitsWhole(const CHAR* text, const KC_GLYPH_VIEW& view) const {
     }
     return view.Fits(static_cast<f32>(widest), static_cast<f32>(LinesHeight(lines)));
 }
-void KC_FONT::SetBox(const KC_TEXT_BOX* box) {
-    m_has_box = box != nullptr;
-    if (box != nullptr) m_box = *box;
-}
-
 template <class CHAR>
 void KC_FONT::NoteTooLong(const CHAR* text, std::size_t length) {
     // Once per text: a damaged text drawn every frame says so once, not sixty times a second.
@@ -658,7 +653,7 @@ void KC_FONT::DrawText(i32 x, i32 y, const char* text) {
     x = ClampPixels(x);
     y = ClampPixels(y);
     RECORDED_TEXT recorded(text, m_page);
-    const KC_GLYPH_VIEW view(*this, GetBox());
+    const KC_GLYPH_VIEW view(*this);
     // A missing glyph steps by the spacing alone: only without a backward step does a glyph past
     // the right edge end what its line can show.
     const bool forward = m_spacing >= 0 && m_min_width + m_spacing >= 0;
@@ -725,7 +720,7 @@ void KC_FONT::DrawTextW(i32 x, i32 y, const std::wstring& text) {
 }
 
 void KC_FONT::DrawShortW(i32 x, i32 y, const wchar_t* text, std::size_t length) {
-    const KC_GLYPH_VIEW view(*this, GetBox());
+    const KC_GLYPH_VIEW view(*this);
     const f32 scale = m_page->m_placement->m_scale_x;
     // Only a pen that never steps back ends a line at the right edge.
     const bool forward = (static_cast<f32>(m_min_width) + static_cast<f32>(m_spacing)) * scale >= 0.0f;
