@@ -54,7 +54,9 @@ void SetFontLook(KC_FONT* font, const KC_COLOR& color) {
 }
 
 void DrawLiterally(KC_FONT* font, f32 x, f32 y, const std::wstring& text) {
-    if (font != nullptr) font->DrawTextW(static_cast<i32>(x), static_cast<i32>(y), text.c_str());
+    // The string, not its characters: a long text from damaged data is then drawn without a pass
+    // over it.
+    if (font != nullptr) font->DrawTextW(static_cast<i32>(x), static_cast<i32>(y), text);
 }
 
 void DrawCaption(KC_FONT* font, u8 shown, const KC_BUTTON* button, KC_POINT offset,
@@ -248,8 +250,7 @@ void MAHJONG_GAME_MANAGER::DrawTitleTexts() {
     SetFontLook(m_font, consts.player_name);
     if (m_font != nullptr) {
         m_font->DrawTextW(static_cast<i32>(plate.x + m_text_shift.x),
-                          static_cast<i32>(plate.y + m_text_shift.y - kGreetingAbove),
-                          m_title_greeting.c_str());
+                          static_cast<i32>(plate.y + m_text_shift.y - kGreetingAbove), m_title_greeting);
     }
     SetFontLook(m_font, consts.default_color);
     DrawCaption(m_font, m_is_show_text_players, m_players_button, m_pos_text_players,

@@ -7,8 +7,11 @@
 #include <kov/sprite.h>
 #include <kov/types.h>
 
+#include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace pugi {
 class xml_node;
@@ -23,6 +26,52 @@ struct KC_GLYPH {
     i32 id = 0;
     f32 left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
     i32 width = 0, height = 0, xoffset = 0, yoffset = 0;
+};
+
+/// A box of the logical screen in screen pixels.
+struct KC_TEXT_BOX {
+    f32 left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+};
+
+class KC_FONT;
+
+/// Where the glyphs of one text land, from the page's placement (its parent chain included) taken
+/// once: which of them can show within the logical screen, cut to a box when one is given. Pens are
+/// the x and y DrawGlyph takes.
+class KC_GLYPH_VIEW {
+public:
+    /// The view of the font's texts as its page stands now; `box` (screen pixels) cuts it.
+    explicit KC_GLYPH_VIEW(const KC_FONT& font, const KC_TEXT_BOX* box = nullptr);
+
+    /// Whether the glyph drawn at pen (x, y) as DrawGlyph places it meets the view.
+    bool Shows(const KC_GLYPH& glyph, i32 x, i32 y) const;
+    /// Screen x grows with the pen's x and y with its y, and glyph boxes stand square to the screen.
+    bool Upright() const { return m_upright; }
+    /// Upright, and no glyph whose pen x is at `x` or beyond can show.
+    bool PastRight(i32 x) const;
+    /// Upright, and no glyph whose pen x is at `x` or before can show.
+    bool LeftOf(i32 x) const;
+    /// Upright, and no glyph of a line at pen y `y` can show: it lies below the view.
+    bool LineBelow(i32 y) const;
+    /// Upright, and no glyph of a line at pen y `y` can show: it lies above the view.
+    bool LineAbove(i32 y) const;
+    /// Whether a block of `width` x `height` pen pixels would fit within the view.
+    bool Fits(f32 width, f32 height) const;
+
+private:
+    struct VEC {
+        f32 x = 0.0f, y = 0.0f;
+    };
+    f32 LeftAt(i32 x) const { return m_origin.x + m_ex.x * static_cast<f32>(x) + m_corner.x; }
+    f32 LineTop(i32 y) const;
+
+    KC_TEXT_BOX m_view;
+    VEC m_origin, m_ex, m_ey;  // screen of the pen's origin, and per pen pixel across and down
+    VEC m_corner, m_du, m_dv;  // a quad's top-left corner from its pen, and per quad pixel
+    f32 m_scale_y = 1.0f;      // the page's own y scale, which moves the y offsets
+    f32 m_top_offset = 0.0f, m_bottom_offset = 0.0f;  // the glyphs' y offsets, least and most
+    f32 m_max_width = 0.0f, m_max_height = 0.0f;
+    bool m_upright = false;
 };
 
 /// A bitmap font. Owns its page sprite, glyphs and print buffers; borrows the page texture.
@@ -70,6 +119,9 @@ public:
     void DrawText(i32 x, i32 y, const char* text);
     /// Draws wide text at the font's alignment; the pen follows the page sprite's x scale.
     void DrawTextW(i32 x, i32 y, const wchar_t* text);
+    /// The same for a string whose length is known (up to a zero within it): a long one is then
+    /// drawn with no pass over the part that cannot show.
+    void DrawTextW(i32 x, i32 y, const std::wstring& text);
     /// Draws one glyph with its box offset by the page pivot; its width, or 0 without a glyph.
     i32 DrawGlyph(i32 code, i32 x, i32 y);
     /// Width of narrow text up to its first line feed.
@@ -89,6 +141,12 @@ public:
     /// Vertical offset of wide text.
     i32 GetOffsetYW(const wchar_t* text) const;
 
+    /// Says once per text on stderr that `text` (`length` characters) is too long to show whole.
+    template <class CHAR>
+    static void NoteTooLong(const CHAR* text, std::size_t length);
+    /// Texts of this many characters or more are laid out once and kept while they stay the same.
+    static constexpr std::size_t kLongText = 4096;
+
     KC_SPRITE* m_page = nullptr;
     i32 m_glyph_count = 0;
     i32 m_spacing = 0;
@@ -103,13 +161,34 @@ public:
     f32 m_vertical_divisor = 4.0f;
     i32 m_buffer_length = kBufferLength;
 
+    /// The least glyph width that is not 0, the widest and tallest glyph boxes and the least and
+    /// most y offsets: what the views of its texts reckon with. Set by Load.
+    i32 m_min_width = 0, m_max_width = 0, m_max_height = 0, m_min_yoffset = 0, m_max_yoffset = 0;
+
 private:
+    struct LAYOUTS;
+    struct LAYOUT;
+    const LAYOUT& LongLayout(const wchar_t* text, std::size_t length) const;
+    void DrawLongW(i32 x, i32 y, const wchar_t* text, std::size_t length);
+    void DrawShortW(i32 x, i32 y, const wchar_t* text, std::size_t length);
+    void DrawLineW(const wchar_t* from, const wchar_t* end, f32 pen, i32 x, i32 ox, i32 y,
+                   const KC_GLYPH_VIEW& view, bool& cut);
+    i32 OffsetXForWidth(i32 width) const;
+    i32 LineWidthW(const wchar_t* text) const;
+    i32 OffsetYWForLines(i32 lines) const;
+    template <class CHAR>
+    bool FitsWhole(const CHAR* text, const KC_GLYPH_VIEW& view) const;
     static void WidenFormat(const char* format, wchar_t (&out)[kBufferLength]);
     void NarrowPrintBuffer();
     // Says once a run that a formatted text filled the print buffer, so its end may be cut.
     static void NoteCut(i32 written);
     // Held to +-2^24 pixels: a long text of many lines may not overflow the pen.
     i32 LinesHeight(i32 lines) const;
+    void IndexGlyphs();
+    static constexpr i32 kDenseCodes = 0x10000;
+
+    std::vector<const KC_GLYPH*> m_dense;  // the glyphs of the codes below its size, by code
+    std::unique_ptr<LAYOUTS> m_layouts;  // the long texts laid out lately
 };
 
 }  // namespace KOV

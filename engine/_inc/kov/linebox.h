@@ -10,6 +10,7 @@
 namespace KOV {
 
 class KC_FONT;
+class KC_GLYPH_VIEW;
 struct KC_HIT_AREA;
 struct KC_TEXTURE;
 
@@ -63,6 +64,8 @@ private:
     bool Insert(u32 key, wchar_t typed);
     bool Insertable(wchar_t c) const;
     void DrawText();
+    // Draws a glyph at pen x when it shows in the view, else marks the text cut; its width.
+    i32 DrawShown(const KC_GLYPH_VIEW& view, i32 code, i32 x, bool& cut);
 };
 
 }  // namespace KOV

@@ -1,11 +1,17 @@
 #include <kov/font.h>
+#include <kov/render.h>
 #include <kov/screen_record.h>
 
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <type_traits>
 
 namespace KOV {
 
@@ -53,6 +59,62 @@ i32 CountLines(const CHAR* text) {
     return lines;
 }
 
+// A length of a text, found without reading past KC_FONT::kLongText characters when it is shorter.
+template <class CHAR>
+std::size_t LengthOf(const CHAR* text) {
+    std::size_t n = 0;
+    while (n < KC_FONT::kLongText && text[n] != 0) ++n;
+    if (n < KC_FONT::kLongText) return n;
+    if constexpr (sizeof(CHAR) == 1) {
+        return n + std::strlen(text + n);
+    } else {
+        return n + std::wcslen(text + n);
+    }
+}
+
+// Who a long text is: its length and characters sampled along it, so that telling it again costs
+// no pass over the whole text.
+template <class CHAR>
+u64 Fingerprint(const CHAR* text, std::size_t length) {
+    constexpr u64 kPrime = 1099511628211u;
+    u64 hash = u64{14695981039346656037u} ^ static_cast<u64>(length);
+    auto mix = [&](std::size_t i) {
+        hash = (hash ^ static_cast<u64>(static_cast<std::make_unsigned_t<CHAR>>(text[i]))) * kPrime;
+    };
+    constexpr std::size_t kEnds = 16, kSamples = 64;
+    for (std::size_t i = 0; i < std::min(length, kEnds); ++i) mix(i);
+    for (std::size_t k = 1; k <= kSamples && length > 0; ++k) mix(length * k / (kSamples + 1));
+    for (std::size_t i = length - std::min(length, kEnds); i < length; ++i) mix(i);
+    return hash;
+}
+
+void AppendUtf8(std::string& out, u32 c) {
+    if (c < 0x20) c = ' ';  // a line feed or tab would break the message's line
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The logical screen the renderer lays its picture out on.
+KC_TEXT_BOX ScreenBox() {
+    const bool sized = g_render != nullptr && g_render->m_width > 0 && g_render->m_height > 0;
+    return {0.0f, 0.0f, sized ? static_cast<f32>(g_render->m_width) : 1024.0f,
+            sized ? static_cast<f32>(g_render->m_height) : 768.0f};
+}
+
 // Marks the glyphs of one printed text for the screen record.
 class RECORDED_TEXT {
 public:
@@ -97,6 +159,345 @@ void KC_FONT::NoteCut(i32 written) {
         kBufferLength - 1);
 }
 
+// ---- which glyphs can show ----
+
+KC_GLYPH_VIEW::KC_GLYPH_VIEW(const KC_FONT& font, const KC_TEXT_BOX* box) : m_view(ScreenBox()) {
+    if (box != nullptr) {
+        m_view.left = std::max(m_view.left, box->left);
+        m_view.top = std::max(m_view.top, box->top);
+        m_view.right = std::min(m_view.right, box->right);
+        m_view.bottom = std::min(m_view.bottom, box->bottom);
+    }
+    if (font.m_page == nullptr) return;
+    const KC_PLACEMENT& own = *font.m_page->m_placement;
+    // The pen moves the page's own position, which the parent chain scales, turns and moves; the
+    // quad then hangs from that position as KC_SPRITE::Draw hangs it.
+    KC_PLACEMENT parent;
+    m_ex = {1.0f, 0.0f};
+    m_ey = {0.0f, 1.0f};
+    if (own.m_parent != nullptr) {
+        own.m_parent->GetCombined(parent);
+        f32 s = 0.0f, c = 1.0f;
+        if (parent.m_rotation_z != 0.0f) {
+            s = std::sin(parent.m_rotation_z);
+            c = std::cos(parent.m_rotation_z);
+        }
+        m_origin = {parent.m_x, parent.m_y};
+        m_ex = {parent.m_scale_x * c, parent.m_scale_x * s};
+        m_ey = {-parent.m_scale_y * s, parent.m_scale_y * c};
+    }
+    KC_PLACEMENT combined;
+    own.GetCombined(combined);
+    KC_MATRIX m;
+    m.Identity();
+    m.Rotate(combined.m_rotation_x, combined.m_rotation_y, combined.m_rotation_z);
+    m.Scale(combined.m_scale_x, combined.m_scale_y, combined.m_scale_z);
+    m.Translate(-combined.m_pivot_x, -combined.m_pivot_y, 0.0f);
+    auto at = [&m](f32 u, f32 v) {
+        f32 z = 0.0f;
+        m.TransformPoint(u, v, z);
+        return VEC{u, v};
+    };
+    m_corner = at(0.0f, 0.0f);
+    const VEC u = at(1.0f, 0.0f), v = at(0.0f, 1.0f);
+    m_du = {u.x - m_corner.x, u.y - m_corner.y};
+    m_dv = {v.x - m_corner.x, v.y - m_corner.y};
+    m_scale_y = own.m_scale_y;
+    const f32 a = static_cast<f32>(font.m_min_yoffset) * m_scale_y;
+    const f32 b = static_cast<f32>(font.m_max_yoffset) * m_scale_y;
+    m_top_offset = std::min(a, b);
+    m_bottom_offset = std::max(a, b);
+    m_max_width = static_cast<f32>(std::max(font.m_max_width, 0));
+    m_max_height = static_cast<f32>(std::max(font.m_max_height, 0));
+    m_upright = m_ex.y == 0.0f && m_ey.x == 0.0f && m_du.y == 0.0f && m_dv.x == 0.0f && m_ex.x > 0.0f &&
+                m_ey.y > 0.0f && m_du.x > 0.0f && m_dv.y > 0.0f;
+}
+
+bool KC_GLYPH_VIEW::Shows(const KC_GLYPH& glyph, i32 x, i32 y) const {
+    const f32 py = static_cast<f32>(y) + static_cast<f32>(glyph.yoffset) * m_scale_y;
+    const f32 bx = m_origin.x + m_ex.x * static_cast<f32>(x) + m_ey.x * py + m_corner.x;
+    const f32 by = m_origin.y + m_ex.y * static_cast<f32>(x) + m_ey.y * py + m_corner.y;
+    const f32 w = static_cast<f32>(glyph.width), h = static_cast<f32>(glyph.height);
+    const f32 xs[4] = {bx, bx + w * m_du.x, bx + h * m_dv.x, bx + w * m_du.x + h * m_dv.x};
+    const f32 ys[4] = {by, by + w * m_du.y, by + h * m_dv.y, by + w * m_du.y + h * m_dv.y};
+    const auto [left, right] = std::minmax({xs[0], xs[1], xs[2], xs[3]});
+    const auto [top, bottom] = std::minmax({ys[0], ys[1], ys[2], ys[3]});
+    // NaN fails every comparison: a glyph nowhere is not drawn.
+    return right > m_view.left && left < m_view.right && bottom > m_view.top && top < m_view.bottom;
+}
+
+bool KC_GLYPH_VIEW::PastRight(i32 x) const {
+    return m_upright && LeftAt(x) >= m_view.right;
+}
+
+bool KC_GLYPH_VIEW::LeftOf(i32 x) const {
+    return m_upright && LeftAt(x) + m_max_width * m_du.x <= m_view.left;
+}
+
+f32 KC_GLYPH_VIEW::LineTop(i32 y) const {
+    return m_origin.y + m_ey.y * (static_cast<f32>(y) + m_top_offset) + m_corner.y;
+}
+
+bool KC_GLYPH_VIEW::LineBelow(i32 y) const {
+    return m_upright && LineTop(y) >= m_view.bottom;
+}
+
+bool KC_GLYPH_VIEW::LineAbove(i32 y) const {
+    if (!m_upright) return false;
+    const f32 bottom =
+        m_origin.y + m_ey.y * (static_cast<f32>(y) + m_bottom_offset) + m_corner.y + m_max_height * m_dv.y;
+    return bottom <= m_view.top;
+}
+
+bool KC_GLYPH_VIEW::Fits(f32 width, f32 height) const {
+    const f32 across = width * std::hypot(m_ex.x, m_ex.y);
+    const f32 down = height * std::hypot(m_ey.x, m_ey.y);
+    return across <= m_view.right - m_view.left && down <= m_view.bottom - m_view.top;
+}
+
+// ---- long texts, laid out once ----
+
+// A long text's lines, and the runs of characters of its long lines: where each run's pen starts
+// and the least and most pen within it, so that a run wholly off the view is passed over at once.
+struct KC_FONT::LAYOUT {
+    struct RUN {
+        u32 begin;
+        f32 pen, low, high;
+    };
+    struct LINE {
+        u32 begin, first_run;  // its runs end where the next line's begin; a short line has none
+        i32 width;
+    };
+    static constexpr u32 kRun = 256;
+
+    u32 End(std::size_t n) const { return n + 1 < lines.size() ? lines[n + 1].begin - 1 : length; }
+    u32 RunsEnd(std::size_t n) const {
+        return n + 1 < lines.size() ? lines[n + 1].first_run : static_cast<u32>(runs.size());
+    }
+
+    const wchar_t* text = nullptr;
+    u32 given = 0;   // the length it was given with, which names it with its address
+    u32 length = 0;  // up to its first zero
+    u64 fingerprint = 0;
+    i32 spacing = 0;
+    f32 scale = 0.0f;
+    u64 used = 0;
+    i32 widest = 0;
+    std::vector<LINE> lines;
+    std::vector<RUN> runs;
+};
+
+struct KC_FONT::LAYOUTS {
+    std::array<LAYOUT, 4> kept;  // a few: two long texts drawn in turn must not lay out each frame
+    u64 clock = 0;
+};
+
+const KC_FONT::LAYOUT& KC_FONT::LongLayout(const wchar_t* text, std::size_t length) const {
+    if (!m_layouts) const_cast<KC_FONT*>(this)->m_layouts = std::make_unique<LAYOUTS>();
+    LAYOUTS& all = *m_layouts;
+    // No zip entry the game reads comes near 4G characters.
+    const u32 given = static_cast<u32>(std::min<std::size_t>(length, 0xFFFFFFF0u));
+    const f32 scale = m_page != nullptr ? m_page->m_placement->m_scale_x : 1.0f;
+    const u64 fingerprint = Fingerprint(text, given);
+    ++all.clock;
+    LAYOUT* oldest = &all.kept[0];
+    for (LAYOUT& l : all.kept) {
+        // The same scale bit for bit: a NaN scale would never equal itself.
+        if (l.text == text && l.given == given && l.fingerprint == fingerprint && l.spacing == m_spacing &&
+            std::memcmp(&l.scale, &scale, sizeof scale) == 0) {
+            l.used = all.clock;
+            return l;
+        }
+        if (l.used < oldest->used) oldest = &l;
+    }
+    LAYOUT& l = *oldest;
+    l.text = text;
+    l.given = given;
+    // A text given with its length ends at a zero within it all the same.
+    u32 n = 0;
+    while (n < given && text[n] != 0) ++n;
+    l.length = n;
+    l.fingerprint = fingerprint;
+    l.spacing = m_spacing;
+    l.scale = scale;
+    l.used = all.clock;
+    l.widest = 0;
+    l.lines.clear();
+    l.runs.clear();
+    // The pen and the width follow DrawTextW and GetTextWidthW to the bit.
+    for (u32 begin = 0; begin <= n;) {
+        u32 end = begin;
+        while (end < n && text[end] != L'\n') ++end;
+        LAYOUT::LINE line{begin, static_cast<u32>(l.runs.size()), 0};
+        const bool long_line = end - begin > LAYOUT::kRun;
+        f32 pen = 0.0f;
+        for (u32 i = begin; i < end; ++i) {
+            if (long_line && (i - begin) % LAYOUT::kRun == 0) l.runs.push_back({i, pen, pen, pen});
+            if (long_line) {
+                LAYOUT::RUN& run = l.runs.back();
+                run.low = std::min(run.low, pen);
+                run.high = std::max(run.high, pen);
+            }
+            const i32 w = GetGlyphWidth(static_cast<i32>(text[i]));
+            const f32 step = (static_cast<f32>(w) + static_cast<f32>(m_spacing)) * scale;
+            if (w != 0) pen += step;
+            if (w > 0) line.width = ToPixels(static_cast<f32>(line.width) + step);
+        }
+        l.widest = std::max(l.widest, line.width);
+        l.lines.push_back(line);
+        begin = end + 1;
+    }
+    return l;
+}
+
+i32 KC_FONT::OffsetXForWidth(i32 width) const {
+    if (static_cast<i32>(m_alignment) > 8 || static_cast<i32>(m_alignment) < 0) return 0;
+    switch (Column(m_alignment)) {
+        case 1:
+            return -(width / 2);
+        case 2:
+            return -width;
+        default:
+            return 0;
+    }
+}
+
+i32 KC_FONT::OffsetYWForLines(i32 lines) const {
+    const i32 h = LinesHeight(lines);
+    const i32 a = static_cast<i32>(m_alignment);
+    if (a == 1) return h / 2;
+    if (a < 3 || a > 5) return 0;
+    if (lines == 1) return -ToPixels(static_cast<f32>(h) / m_vertical_divisor);
+    return ToPixels(static_cast<f32>(h) / (m_vertical_divisor * -0.5f));
+}
+
+void KC_FONT::DrawLineW(const wchar_t* from, const wchar_t* end, f32 pen, i32 x, i32 ox, i32 y,
+                        const KC_GLYPH_VIEW& view, bool& cut) {
+    const f32 scale = m_page->m_placement->m_scale_x;
+    for (const wchar_t* p = from; p != end; ++p) {
+        const i32 at = ToPixels(static_cast<f32>(x) + pen + static_cast<f32>(ox));
+        const KC_GLYPH* g = FindGlyph(static_cast<i32>(*p));
+        if (g == nullptr) continue;
+        if (view.Shows(*g, at, y)) {
+            DrawGlyph(static_cast<i32>(*p), at, y);
+        } else {
+            cut = true;
+        }
+        if (g->width != 0) pen += (static_cast<f32>(g->width) + static_cast<f32>(m_spacing)) * scale;
+    }
+}
+
+void KC_FONT::DrawLongW(i32 x, i32 y, const wchar_t* text, std::size_t length) {
+    const LAYOUT& l = LongLayout(text, length);
+    const KC_GLYPH_VIEW view(*this);
+    const i32 count = static_cast<i32>(std::min<std::size_t>(l.lines.size(), kPixelLimit));
+    const i32 oy = OffsetYWForLines(count);
+    auto line_y = [&](std::size_t n) {
+        return y + oy + LinesHeight(static_cast<i32>(std::min<std::size_t>(n, kPixelLimit)));
+    };
+    const bool forward = (static_cast<f32>(m_min_width) + static_cast<f32>(m_spacing)) * l.scale >= 0.0f;
+    bool cut = false;
+    std::size_t first = 0;
+    if (m_line_height > 0 && view.LineAbove(line_y(0))) {
+        // Lines go down in turn: those above the view are passed over by halves.
+        std::size_t low = 0, high = l.lines.size();
+        while (high - low > 1) {
+            const std::size_t mid = low + (high - low) / 2;
+            (view.LineAbove(line_y(mid)) ? low : high) = mid;
+        }
+        first = high;
+        cut = true;
+    }
+    for (std::size_t n = first; n < l.lines.size(); ++n) {
+        const LAYOUT::LINE& line = l.lines[n];
+        const u32 end = l.End(n);
+        const i32 at_y = line_y(n);
+        if (view.LineBelow(at_y) && m_line_height >= 0) {
+            cut = true;  // every line after it lies lower still
+            break;
+        }
+        if (view.LineAbove(at_y)) {
+            cut = cut || end > line.begin;
+            continue;
+        }
+        const i32 ox = OffsetXForWidth(line.width);
+        const u32 runs_end = l.RunsEnd(n);
+        if (runs_end == line.first_run) {
+            DrawLineW(text + line.begin, text + end, 0.0f, x, ox, at_y, view, cut);
+            continue;
+        }
+        auto pen_at = [&](f32 pen) { return ToPixels(static_cast<f32>(x) + pen + static_cast<f32>(ox)); };
+        u32 r = line.first_run;
+        if (forward) {
+            // The pen never steps back: the runs left of the view come first and are passed over by
+            // halves, and the first run past its right edge ends the line.
+            const auto* from = l.runs.data() + line.first_run;
+            const auto* shown =
+                std::partition_point(from, l.runs.data() + runs_end,
+                                     [&](const LAYOUT::RUN& run) { return view.LeftOf(pen_at(run.high)); });
+            cut = cut || shown != from;
+            r = static_cast<u32>(shown - l.runs.data());
+        }
+        for (; r < runs_end; ++r) {
+            const LAYOUT::RUN& run = l.runs[r];
+            if (view.LeftOf(pen_at(run.high)) || view.PastRight(pen_at(run.low))) {
+                cut = true;
+                if (forward && view.PastRight(pen_at(run.low))) break;
+                continue;
+            }
+            DrawLineW(text + run.begin, text + std::min(run.begin + LAYOUT::kRun, end), run.pen, x, ox, at_y,
+                      view, cut);
+        }
+    }
+    if (cut && !view.Fits(static_cast<f32>(l.widest), static_cast<f32>(LinesHeight(count))))
+        NoteTooLong(text, l.length);
+}
+
+template <class CHAR>
+bool KC_FONT::FitsWhole(const CHAR* text, const KC_GLYPH_VIEW& view) const {
+    i32 widest = 0;
+    i32 lines = 0;
+    for (const CHAR* p = text;; ++p) {
+        ++lines;
+        if constexpr (sizeof(CHAR) == 1) {
+            widest = std::max(widest, GetTextWidth(p));
+        } else {
+            widest = std::max(widest, LineWidthW(p));
+        }
+        while (*p != 0 && *p != 10) ++p;
+        if (*p == 0) break;
+    }
+    return view.Fits(static_cast<f32>(widest), static_cast<f32>(LinesHeight(lines)));
+}
+template <class CHAR>
+void KC_FONT::NoteTooLong(const CHAR* text, std::size_t length) {
+    // Once per text: a damaged text drawn every frame says so once, not sixty times a second.
+    static std::array<u64, 64> said{};
+    static std::size_t next = 0;
+    const u64 who = Fingerprint(text, length) | 1;  // 0 marks a free place
+    if (std::find(said.begin(), said.end(), who) != said.end()) return;
+    said[next] = who;
+    next = (next + 1) % said.size();
+    std::string start;
+    constexpr std::size_t kShown = 40;
+    for (std::size_t i = 0; i < std::min(length, kShown); ++i) {
+        if constexpr (sizeof(CHAR) == 1) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            start += c < 0x20 ? ' ' : static_cast<char>(c);
+        } else {
+            AppendUtf8(start, static_cast<u32>(text[i]));
+        }
+    }
+    std::fprintf(stderr,
+                 "A text of %zu characters is too long to show whole; only what fits is drawn: \"%s%s\"\n",
+                 length, start.c_str(), length > kShown ? "..." : "");
+}
+
+template void KC_FONT::NoteTooLong<char>(const char*, std::size_t);
+template void KC_FONT::NoteTooLong<wchar_t>(const wchar_t*, std::size_t);
+
+// ---- the font ----
+
 KC_FONT::KC_FONT(const pugi::xml_node& element, KC_TEXTURE* page) {
     Load(element, page);
 }
@@ -133,6 +534,7 @@ i32 KC_FONT::Load(const pugi::xml_node& element, KC_TEXTURE* page) {
         m_glyphs[g.id] = g;
         ++m_glyph_count;
     }
+    IndexGlyphs();
     if (m_glyphs.empty()) return -1;
     // The page pivot is the centre of the lowest-code glyph's box; the game lays text out for it.
     const KC_GLYPH& lowest = m_glyphs.begin()->second;
@@ -144,7 +546,32 @@ i32 KC_FONT::Load(const pugi::xml_node& element, KC_TEXTURE* page) {
     return 1;
 }
 
+void KC_FONT::IndexGlyphs() {
+    m_dense.clear();
+    m_min_width = m_max_width = m_max_height = m_min_yoffset = m_max_yoffset = 0;
+    if (m_layouts) *m_layouts = LAYOUTS{};
+    if (m_glyphs.empty()) return;
+    m_min_yoffset = m_max_yoffset = m_glyphs.begin()->second.yoffset;
+    for (const auto& [code, g] : m_glyphs) {
+        if (g.width != 0) m_min_width = m_min_width == 0 ? g.width : std::min(m_min_width, g.width);
+        m_max_width = std::max(m_max_width, g.width);
+        m_max_height = std::max(m_max_height, g.height);
+        m_min_yoffset = std::min(m_min_yoffset, g.yoffset);
+        m_max_yoffset = std::max(m_max_yoffset, g.yoffset);
+    }
+    // A table by code for every code a 16-bit text can hold: a long text looks a glyph up per
+    // character.
+    const i32 last = std::min(m_glyphs.rbegin()->first, kDenseCodes - 1);
+    if (last < 0) return;
+    m_dense.assign(static_cast<std::size_t>(last) + 1, nullptr);
+    for (const auto& [code, g] : m_glyphs)
+        if (code >= 0 && code <= last) m_dense[static_cast<std::size_t>(code)] = &g;
+}
+
 const KC_GLYPH* KC_FONT::FindGlyph(i32 code) const {
+    if (code >= 0 && static_cast<std::size_t>(code) < m_dense.size())
+        return m_dense[static_cast<std::size_t>(code)];
+    if (code >= 0 && code < kDenseCodes) return nullptr;
     auto it = m_glyphs.find(code);
     return it == m_glyphs.end() ? nullptr : &it->second;
 }
@@ -174,6 +601,12 @@ i32 KC_FONT::GetTextWidth(const char* text) const {
 }
 
 i32 KC_FONT::GetTextWidthW(const wchar_t* text) const {
+    const std::size_t length = LengthOf(text);
+    if (length >= kLongText) return LongLayout(text, length).lines.front().width;
+    return LineWidthW(text);
+}
+
+i32 KC_FONT::LineWidthW(const wchar_t* text) const {
     const f32 scale = m_page != nullptr ? m_page->m_placement->m_scale_x : 1.0f;
     i32 width = 0;
     for (const wchar_t* p = text; *p != 0 && *p != L'\n'; ++p) {
@@ -195,14 +628,7 @@ i32 KC_FONT::GetOffsetX(const char* text) const {
 
 i32 KC_FONT::GetOffsetXW(const wchar_t* text) const {
     if (static_cast<i32>(m_alignment) > 8 || static_cast<i32>(m_alignment) < 0) return 0;
-    switch (Column(m_alignment)) {
-        case 1:
-            return -(GetTextWidthW(text) / 2);
-        case 2:
-            return -GetTextWidthW(text);
-        default:
-            return 0;
-    }
+    return Column(m_alignment) == 0 ? 0 : OffsetXForWidth(GetTextWidthW(text));
 }
 
 i32 KC_FONT::GetOffsetY(const char* text) const {
@@ -214,13 +640,12 @@ i32 KC_FONT::GetOffsetY(const char* text) const {
 }
 
 i32 KC_FONT::GetOffsetYW(const wchar_t* text) const {
-    const i32 lines = CountLines(text);
-    const i32 h = LinesHeight(lines);
     const i32 a = static_cast<i32>(m_alignment);
-    if (a == 1) return h / 2;
-    if (a < 3 || a > 5) return 0;
-    if (lines == 1) return -ToPixels(static_cast<f32>(h) / m_vertical_divisor);
-    return ToPixels(static_cast<f32>(h) / (m_vertical_divisor * -0.5f));
+    if (a != 1 && (a < 3 || a > 5)) return 0;
+    const std::size_t length = LengthOf(text);
+    const std::size_t lines = length >= kLongText ? LongLayout(text, length).lines.size()
+                                                  : static_cast<std::size_t>(CountLines(text));
+    return OffsetYWForLines(static_cast<i32>(std::min<std::size_t>(lines, kPixelLimit)));
 }
 
 void KC_FONT::DrawText(i32 x, i32 y, const char* text) {
@@ -228,21 +653,45 @@ void KC_FONT::DrawText(i32 x, i32 y, const char* text) {
     x = ClampPixels(x);
     y = ClampPixels(y);
     RECORDED_TEXT recorded(text, m_page);
+    const KC_GLYPH_VIEW view(*this);
+    // A missing glyph steps by the spacing alone: only without a backward step does a glyph past
+    // the right edge end what its line can show.
+    const bool forward = m_spacing >= 0 && m_min_width + m_spacing >= 0;
     i32 ox = GetOffsetX(text);
     const i32 oy = GetOffsetY(text);
     i32 pen = 0;
     i32 line = 0;
+    bool cut = false;
     for (const char* p = text; *p != 0; ++p) {
+        const i32 line_y = y + oy + LinesHeight(line);
+        if (pen == 0 && view.LineBelow(line_y) && m_line_height >= 0) {
+            cut = true;
+            break;
+        }
         if (*p == '\n') {
             ++line;
             pen = 0;
             ox = GetOffsetX(p + 1);
             continue;
         }
-        const i32 w = DrawGlyph(static_cast<i32>(static_cast<signed char>(*p)),
-                                ClampPixels(static_cast<i64>(x) + ox + pen), y + oy + LinesHeight(line));
+        const i32 at = ClampPixels(static_cast<i64>(x) + ox + pen);
+        if (forward && view.PastRight(at)) {
+            cut = true;
+            while (p[1] != 0 && p[1] != '\n') ++p;
+            continue;
+        }
+        const i32 code = static_cast<i32>(static_cast<signed char>(*p));
+        const KC_GLYPH* g = FindGlyph(code);
+        i32 w = 0;
+        if (g != nullptr && view.Shows(*g, at, line_y)) {
+            w = DrawGlyph(code, at, line_y);
+        } else if (g != nullptr) {
+            w = g->width;
+            cut = true;
+        }
         pen = ClampPixels(static_cast<i64>(pen) + w + m_spacing);
     }
+    if (cut && !FitsWhole(text, view)) NoteTooLong(text, std::strlen(text));
 }
 
 void KC_FONT::DrawTextW(i32 x, i32 y, const wchar_t* text) {
@@ -250,23 +699,64 @@ void KC_FONT::DrawTextW(i32 x, i32 y, const wchar_t* text) {
     x = ClampPixels(x);
     y = ClampPixels(y);
     RECORDED_TEXT recorded(text, m_page);
+    const std::size_t length = LengthOf(text);
+    if (length >= kLongText) {
+        DrawLongW(x, y, text, length);
+        return;
+    }
+    DrawShortW(x, y, text, length);
+}
+
+void KC_FONT::DrawTextW(i32 x, i32 y, const std::wstring& text) {
+    if (m_page == nullptr) return;
+    if (text.size() < kLongText) {
+        DrawTextW(x, y, text.c_str());
+        return;
+    }
+    x = ClampPixels(x);
+    y = ClampPixels(y);
+    RECORDED_TEXT recorded(text.c_str(), m_page);
+    DrawLongW(x, y, text.c_str(), text.size());
+}
+
+void KC_FONT::DrawShortW(i32 x, i32 y, const wchar_t* text, std::size_t length) {
+    const KC_GLYPH_VIEW view(*this);
+    const f32 scale = m_page->m_placement->m_scale_x;
+    // Only a pen that never steps back ends a line at the right edge.
+    const bool forward = (static_cast<f32>(m_min_width) + static_cast<f32>(m_spacing)) * scale >= 0.0f;
     i32 ox = GetOffsetXW(text);
     const i32 oy = GetOffsetYW(text);
     f32 pen = 0.0f;
     i32 line = 0;
+    bool cut = false;
     for (const wchar_t* p = text; *p != 0; ++p) {
+        const i32 line_y = y + oy + LinesHeight(line);
+        if (pen == 0.0f && view.LineBelow(line_y) && m_line_height >= 0) {
+            cut = true;
+            break;
+        }
         if (*p == L'\n') {
             ++line;
             pen = 0.0f;
-            ox = GetOffsetXW(p + 1);
+            ox = Column(m_alignment) == 0 ? 0 : OffsetXForWidth(LineWidthW(p + 1));
             continue;
         }
-        const i32 w =
-            DrawGlyph(static_cast<i32>(*p), ToPixels(static_cast<f32>(x) + pen + static_cast<f32>(ox)),
-                      y + oy + LinesHeight(line));
-        if (w != 0)
-            pen += (static_cast<f32>(w) + static_cast<f32>(m_spacing)) * m_page->m_placement->m_scale_x;
+        const i32 at = ToPixels(static_cast<f32>(x) + pen + static_cast<f32>(ox));
+        if (forward && view.PastRight(at)) {
+            cut = true;
+            while (p[1] != 0 && p[1] != L'\n') ++p;
+            continue;
+        }
+        const KC_GLYPH* g = FindGlyph(static_cast<i32>(*p));
+        if (g == nullptr) continue;
+        if (view.Shows(*g, at, line_y)) {
+            DrawGlyph(static_cast<i32>(*p), at, line_y);
+        } else {
+            cut = true;
+        }
+        if (g->width != 0) pen += (static_cast<f32>(g->width) + static_cast<f32>(m_spacing)) * scale;
     }
+    if (cut && !FitsWhole(text, view)) NoteTooLong(text, length);
 }
 
 void KC_FONT::WidenFormat(const char* format, wchar_t (&out)[kBufferLength]) {

@@ -4,6 +4,7 @@
 #include <kov/linebox.h>
 #include <kov/screen_record.h>
 
+#include <algorithm>
 #include <string>
 
 #include "toolkit/toolkit_common.h"
@@ -37,6 +38,28 @@ void AppendUtf8(std::string& out, u32 c) {
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
+// The background's box on the screen, as KC_SPRITE::Draw places its quad: text shows only within it.
+KC_TEXT_BOX ScreenBoxOf(const KC_SPRITE& sprite) {
+    KC_PLACEMENT p;
+    sprite.m_placement->GetCombined(p);
+    KC_MATRIX m;
+    m.Identity();
+    m.Translate(p.m_x, p.m_y, p.m_z);
+    m.Rotate(p.m_rotation_x, p.m_rotation_y, p.m_rotation_z);
+    m.Scale(p.m_scale_x, p.m_scale_y, p.m_scale_z);
+    m.Translate(-p.m_pivot_x, -p.m_pivot_y, 0.0f);
+    KC_TEXT_BOX box{0.0f, 0.0f, 0.0f, 0.0f};
+    for (std::size_t k = 0; k < sprite.m_vertices.size(); ++k) {
+        f32 x = sprite.m_vertices[k].x, y = sprite.m_vertices[k].y, z = 0.0f;
+        m.TransformPoint(x, y, z);
+        box.left = k == 0 ? x : std::min(box.left, x);
+        box.right = k == 0 ? x : std::max(box.right, x);
+        box.top = k == 0 ? y : std::min(box.top, y);
+        box.bottom = k == 0 ? y : std::max(box.bottom, y);
+    }
+    return box;
 }
 
 std::string& NarrowBuffer() {
@@ -213,6 +236,14 @@ void KC_GUI_LINEBOX::Draw() {
     if (m_font != nullptr && m_font->m_page != nullptr) DrawText();
 }
 
+i32 KC_GUI_LINEBOX::DrawShown(const KC_GLYPH_VIEW& view, i32 code, i32 x, bool& cut) {
+    const KC_GLYPH* g = m_font->FindGlyph(code);
+    if (g == nullptr) return 0;
+    if (view.Shows(*g, x, 0)) return m_font->DrawGlyph(code, x, 0);
+    cut = true;
+    return g->width;
+}
+
 void KC_GUI_LINEBOX::DrawText() {
     KC_SPRITE* page = m_font->m_page;
     // The combined placement already holds the whole chain: it hangs the glyphs without a parent.
@@ -224,17 +255,37 @@ void KC_GUI_LINEBOX::DrawText() {
     page->m_placement->m_parent = &text_at;
     m_font->m_alignment = m_alignment;
 
+    const KC_TEXT_BOX box = ScreenBoxOf(*m_background);
+    const KC_GLYPH_VIEW view(*m_font, &box);
+    const i32 spacing = m_font->m_spacing;
+    // A character without a glyph steps by the spacing alone: only a pen that never steps back
+    // ends the text at the box's right edge.
+    const bool forward = spacing >= 0 && m_font->m_min_width + spacing >= 0;
     const i32 ox = m_font->GetOffsetXW(m_text.c_str());
     i32 pen = 0;
     i32 caret_pen = 0;
+    bool cut = false;
+    std::size_t i = 0;
     if (g_screen_record != nullptr) g_screen_record->BeginText(m_text.c_str(), page->m_vertices[0].color);
-    for (std::size_t i = 0; i < m_text.size(); ++i) {
+    for (; i < m_text.size(); ++i) {
         if (i == m_caret) caret_pen = pen;
-        pen += m_font->DrawGlyph(static_cast<i32>(m_text[i]), ox + pen, 0) + m_font->m_spacing;
+        if (forward && view.PastRight(ox + pen)) {
+            cut = true;
+            break;
+        }
+        pen += DrawShown(view, static_cast<i32>(m_text[i]), ox + pen, cut) + spacing;
     }
     if (g_screen_record != nullptr) g_screen_record->EndText();
-    if (m_caret >= m_text.size()) caret_pen = pen;
-    if (m_caret_visible != 0) m_font->DrawGlyph(kCaretGlyph, ox - 2 + caret_pen, 0);
+    // A caret past what shows: its pen is summed on without drawing.
+    const std::size_t stop = i;
+    for (; i < std::min<std::size_t>(m_caret, m_text.size()); ++i)
+        pen += m_font->GetGlyphWidth(static_cast<i32>(m_text[i])) + spacing;
+    if (m_caret >= stop) caret_pen = pen;
+    bool caret_cut = false;
+    if (m_caret_visible != 0) DrawShown(view, kCaretGlyph, ox - 2 + caret_pen, caret_cut);
+    if (cut && !view.Fits(static_cast<f32>(m_font->GetTextWidthW(m_text.c_str())),
+                          static_cast<f32>(m_font->m_line_height)))
+        KC_FONT::NoteTooLong(m_text.c_str(), m_text.size());
 
     m_font->m_alignment = saved_alignment;
     page->m_placement->m_parent = saved_parent;

@@ -1,4 +1,5 @@
 #include <kov/font.h>
+#include <kov/linebox.h>
 
 #include <pugixml.hpp>
 
@@ -174,8 +175,9 @@ TEST_F(FontTest, PrintFormatsWithTypedArgumentsIntoBoundedBuffers) {
     EXPECT_EQ(std::string(m_font->m_text), "-7:B");
 
     // Only the formatted print is cut, and says so once a run; drawn as it stands, a text of any
-    // length is drawn whole.
-    const std::wstring long_text(700, L'A');
+    // length is drawn whole where the screen holds it (seven lines of a hundred).
+    std::wstring long_text;
+    for (int line = 0; line < 7; ++line) long_text += std::wstring(100, L'A') + (line < 6 ? L"\n" : L"");
     Quads();
     testing::internal::CaptureStderr();
     m_font->PrintW(0, 0, L"%s", long_text);
@@ -188,7 +190,7 @@ TEST_F(FontTest, PrintFormatsWithTypedArgumentsIntoBoundedBuffers) {
     EXPECT_EQ(errors.find("characters", errors.find("characters") + 10), std::string::npos)
         << "said once: " << errors;
     Quads();
-    m_font->DrawTextW(0, 0, long_text.c_str());
+    m_font->DrawTextW(0, 20, long_text.c_str());
     EXPECT_EQ(Quads().size(), 700u);
 }
 
@@ -203,20 +205,18 @@ TEST_F(FontTest, PositionsThatAreNotSaneAreHeldBeforeTheyAreCastOrSummed) {
     constexpr f32 kEdge = 16777216.0f;  // 2^24
     const f32 nan = std::numeric_limits<f32>::quiet_NaN();
     const f32 inf = std::numeric_limits<f32>::infinity();
+    // Held pens far off the screen draw nothing there: what is not on the screen is not sent.
     const struct {
         f32 x, y;
-        Pen pen;
+        std::vector<Pen> pens;
     } cases[] = {
-        {nan, nan, {0, 0}},
-        {inf, -inf, {kEdge, -kEdge}},
-        {1e30f, -1e30f, {kEdge, -kEdge}},
-        {2147483647.0f, -2147483648.0f, {kEdge, -kEdge}},
-        {-5.5f, 7.9f, {-5, 7}},
+        {nan, nan, {{0, 0}}},     {inf, -inf, {}}, {1e30f, -1e30f, {}}, {2147483647.0f, -2147483648.0f, {}},
+        {-5.5f, 7.9f, {{-5, 7}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y));
         m_font->PrintAtW(KC_POINT(c.x, c.y), L"A");
-        EXPECT_EQ(Pens(), (std::vector<Pen>{c.pen}));
+        EXPECT_EQ(Pens(), c.pens);
     }
     const i32 huge = std::numeric_limits<i32>::max();
     for (const KC_ALIGNMENT alignment : {ALIGN_TOP_LEFT, ALIGN_CENTER, ALIGN_BOTTOM_RIGHT}) {
@@ -236,6 +236,135 @@ TEST_F(FontTest, PositionsThatAreNotSaneAreHeldBeforeTheyAreCastOrSummed) {
         m_font->m_page->m_placement->m_scale_x = 1.0f;
         Quads();
     }
+}
+
+// ---- texts far longer than the screen ----
+
+// Glyph i of a line of A (each 10 wide, spacing -5) has its box from `base` + 5 i on, 10 wide: the
+// indices of those that meet [left, right).
+std::pair<std::size_t, std::size_t> ShownRange(f32 base, std::size_t n, f32 left, f32 right) {
+    std::size_t first = n, last = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const f32 l = base + 5.0f * static_cast<f32>(i);
+        if (l + 10.0f > left && l < right) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    return {first, last};
+}
+
+// Exactly the glyphs that meet the screen (or the box) are sent, in a row without a gap: the cut
+// lies where the screen ends, on both sides, narrow and wide, short and laid out once.
+TEST_F(FontTest, ATextFarLongerThanTheScreenSendsOnlyTheGlyphsThatShowUpToTheEdges) {
+    struct Case {
+        const char* name;
+        KC_ALIGNMENT alignment;
+        i32 x;
+        std::size_t length;
+        bool wide;
+    };
+    const Case cases[] = {
+        {"left, short", ALIGN_TOP_LEFT, 0, 3000, true},
+        {"left, long", ALIGN_TOP_LEFT, 0, 200000, true},
+        {"centre, long", ALIGN_CENTER, 512, 200000, true},
+        {"right, long", ALIGN_RIGHT, 1000, 200000, true},
+        {"centre, wider than the pen reaches", ALIGN_CENTER, 512, 5u << 20, true},
+        {"centre, short", ALIGN_CENTER, 300, 3000, true},
+        {"narrow left", ALIGN_TOP_LEFT, 10, 20000, false},
+        {"narrow centre", ALIGN_CENTER, 512, 20000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_font->m_alignment = c.alignment;
+        const std::wstring wide(c.length, L'A');
+        const std::string narrow(c.length, 'A');
+        i32 ox = 0;
+        if (c.wide) {
+            ox = m_font->GetOffsetXW(wide.c_str());
+            m_font->DrawTextW(c.x, 400, wide.c_str());
+        } else {
+            ox = m_font->GetOffsetX(narrow.c_str());
+            m_font->DrawText(c.x, 400, narrow.c_str());
+        }
+        const auto quads = Quads();
+        const auto [first, last] = ShownRange(static_cast<f32>(c.x + ox - 2), c.length, 0, 1024);
+        ASSERT_LT(first, c.length);
+        ASSERT_EQ(quads.size(), last - first + 1);
+        EXPECT_FLOAT_EQ(quads.front().Left(),
+                        static_cast<f32>(c.x + ox - 2) + 5.0f * static_cast<f32>(first));
+        for (std::size_t k = 1; k < quads.size(); ++k)
+            ASSERT_FLOAT_EQ(quads[k].Left() - quads[k - 1].Left(), 5);
+    }
+}
+
+// Lines below the screen end the text; lines above it are passed over, however many there are.
+TEST_F(FontTest, ATextOfManyLinesSendsOnlyTheLinesOnTheScreen) {
+    std::wstring lines;
+    for (int i = 0; i < 100000; ++i) lines += L"AB\n";
+    struct Case {
+        i32 y;
+        i32 first_line, last_line;  // a line's glyphs reach from 6 above its pen to 6 below
+    };
+    const Case cases[] = {{100, 0, 56}, {-5000, 417, 481}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        m_font->DrawTextW(0, c.y, lines.c_str());
+        const auto quads = Quads();
+        ASSERT_EQ(quads.size(), 2u * static_cast<std::size_t>(c.last_line - c.first_line + 1));
+        EXPECT_FLOAT_EQ(quads.front().Top(), static_cast<f32>(c.y + 12 * c.first_line - 6));
+        EXPECT_FLOAT_EQ(quads.back().Top(), static_cast<f32>(c.y + 12 * c.last_line - 6));
+    }
+}
+
+// A line box shows its text within its background's box only: a long name set into it sends the
+// glyphs that meet the box, left or right aligned, and no caret past its edge.
+TEST_F(FontTest, ALineBoxSendsOnlyTheGlyphsWithinItsBox) {
+    KC_GUI_LINEBOX box(Texture(200, 40), m_font.get());
+    box.SetPosition(500, 300);  // its background reaches from 400 to 600
+    box.m_caret_visible = 1;
+    box.SetText(std::wstring(20000, L'A'));
+    struct Case {
+        KC_ALIGNMENT alignment;
+        std::size_t glyphs;
+        f32 first_left, last_left;
+    };
+    // Left: the text starts at 412 and the 39th glyph would start at 602. Right: it ends with a
+    // glyph at 599 and the caret after it at 602; the one at 389 would end at 399.
+    const Case cases[] = {{ALIGN_LEFT, 38, 412, 597}, {ALIGN_RIGHT, 42, 394, 599}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alignment);
+        box.SetAlignment(c.alignment);
+        Quads();
+        box.Draw();
+        auto quads = Quads();
+        ASSERT_FALSE(quads.empty());
+        quads.erase(quads.begin());  // the background
+        ASSERT_EQ(quads.size(), c.glyphs);
+        EXPECT_FLOAT_EQ(quads.front().Left(), c.first_left);
+        EXPECT_FLOAT_EQ(quads.back().Left(), c.last_left);
+        for (std::size_t k = 1; k < quads.size(); ++k)
+            ASSERT_FLOAT_EQ(quads[k].Left() - quads[k - 1].Left(), 5);
+    }
+}
+
+// One line on stderr for a text too long to show whole, once however often it is drawn; none for
+// a text that only stands partly off the screen.
+TEST_F(FontTest, ATextTooLongToShowWholeIsSaidOnceAndOneThatFitsIsNot) {
+    const std::wstring long_text = L"Hello, " + std::wstring(5000, L'B');
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 3; ++frame) {
+        m_font->DrawTextW(0, 100, long_text.c_str());
+        m_font->DrawTextW(-3, -3, L"AB");     // partly off the screen
+        m_font->DrawTextW(-500, 100, L"AB");  // wholly off it
+        m_font->DrawText(0, 100, "ABABABABABABABABABABABABABABABABAB");
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    Quads();
+    const std::string line =
+        "A text of 5007 characters is too long to show whole; only what fits is drawn: \"Hello, " +
+        std::string(33, 'B') + "...\"\n";
+    EXPECT_EQ(errors, line);
 }
 
 }  // namespace
