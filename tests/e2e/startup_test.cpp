@@ -225,12 +225,12 @@ public:
             const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
-            const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+            const std::string name = std::string("/tmp/.X11-unix/X").append(std::to_string(number));
             std::memcpy(address.sun_path + 1, name.data(), name.size());  // abstract: a leading 0
             const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
             if (::bind(s, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(s, 16) == 0) {
                 m_socket = s;
-                m_display = ":" + std::to_string(number);
+                m_display = std::string(1, ':').append(std::to_string(number));
             } else {
                 ::close(s);
             }

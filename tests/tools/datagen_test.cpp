@@ -634,7 +634,8 @@ TEST_F(DataSet, LevelToolPassesEveryCampaignLevel) {
         for (int level = 1; level <= 20; ++level) {
             const std::string name = "pk" + std::to_string(pack) + "lv" + std::to_string(level) + ".xml";
             write(name);
-            files += " " + (dir / name).string();
+            files += ' ';
+            files += (dir / name).string();
         }
     }
     const fs::path log = dir / "check.txt";

@@ -14,11 +14,15 @@ class STUB : public KC_GUI_OBJECT {
 public:
     STUB(u32 id, u32 code, std::string* log) : KC_GUI_OBJECT(id), m_code(code), m_log(log) {}
     KC_GUI_EVENT* HandleInput() override {
-        *m_log += "a" + std::to_string(m_event.m_id) + " ";
+        *m_log += 'a';
+        *m_log += std::to_string(m_event.m_id) + ' ';
         m_event.m_code = m_code;
         return m_code != 0 ? &m_event : nullptr;
     }
-    void Draw() override { *m_log += "d" + std::to_string(m_event.m_id) + " "; }
+    void Draw() override {
+        *m_log += 'd';
+        *m_log += std::to_string(m_event.m_id) + ' ';
+    }
     u32 m_code;
     std::string* m_log;
 };

@@ -141,12 +141,14 @@ TEST_F(MessageBoxTest, TextsArePrintedLiterallyNeverAsFormats) {
     ASSERT_EQ(DrawableGlyphs(*font, L"%sd"), 3) << "the font draws the characters of the test text";
     BASE_MESSAGE_BOX box;
     box.ShowMessage(text, 512, 384);
+    SlideIn(box);  // a box still above the screen draws no glyph at all
     const int drawn = QuadsDrawn(page, [&] { EXPECT_TRUE(box.Draw(font)); });
     // The default picture is the page and nothing else the box draws.
     EXPECT_EQ(drawn, DrawableGlyphs(*font, text));
 
     MAHJONG_GAME_MANAGER::SELECT_PLAYER_MSG_BOX& players = Box();
     players.ShowQuestion(L"Type:", 512, 384);
+    SlideIn(players);
     players.m_is_name_entry = 1;
     const std::wstring notice = L"Taken %s";
     const int caret = DrawableGlyphs(*font, L"|");

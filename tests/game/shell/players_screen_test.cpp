@@ -81,7 +81,7 @@ TEST_F(PlayersScreenTest, ListsTheFileInOrderAndEscapeKeepsTheCurrentPlayerWitho
 // names as long as a typed one, and the whole file kept aside before the game trims it.
 TEST_F(PlayersScreenTest, AHugeFileGivesFiveRowsWithNamesCutToTheTypedLimit) {
     std::vector<std::string> names{std::string(1000000, 'x')};
-    for (int i = 0; i < 200000; ++i) names.push_back("p" + std::to_string(i));
+    for (int i = 0; i < 200000; ++i) names.push_back(std::string(1, 'p').append(std::to_string(i)));
     WritePlayers(names, "p2");
     OpenPanel();
     EXPECT_EQ(Rows(), (ROWS{std::wstring(20, L'x'), L"p0", L"p1", L"p2", L"p3"}));
