@@ -27,6 +27,8 @@ template <class POINT>
 void StringToPoint(const std::string& text, POINT& point) {
     StringToXY(text, point.x, point.y);
 }
+/// Appends code point `c` as UTF-8; one that is not a character becomes U+FFFD.
+void AppendUtf8(std::string& out, u32 c);
 /// Decimal text of a number (classic locale).
 std::string ToString(i32 value);
 /// Decimal text of a byte as a number, not a character.

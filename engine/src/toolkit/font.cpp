@@ -1,3 +1,4 @@
+#include <kov/convert.h>
 #include <kov/font.h>
 #include <kov/render.h>
 #include <kov/screen_record.h>
@@ -88,25 +89,8 @@ u64 Fingerprint(const CHAR* text, std::size_t length) {
     return hash;
 }
 
-void AppendUtf8(std::string& out, u32 c) {
-    if (c < 0x20) c = ' ';  // a line feed or tab would break the message's line
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+// A line feed or tab would break the message's line.
+void AppendToMessage(std::string& out, u32 c) { AppendUtf8(out, c < 0x20 ? ' ' : c); }
 
 // The logical screen the renderer lays its picture out on.
 KC_TEXT_BOX ScreenBox() {
@@ -485,7 +469,7 @@ void KC_FONT::NoteTooLong(const CHAR* text, std::size_t length) {
             const unsigned char c = static_cast<unsigned char>(text[i]);
             start += c < 0x20 ? ' ' : static_cast<char>(c);
         } else {
-            AppendUtf8(start, static_cast<u32>(text[i]));
+            AppendToMessage(start, static_cast<u32>(text[i]));
         }
     }
     std::fprintf(stderr,

@@ -1,3 +1,4 @@
+#include <kov/convert.h>
 #include <kov/font.h>
 #include <kov/hit_area.h>
 #include <kov/input.h>
@@ -20,25 +21,6 @@ constexpr u32 kKeyRight = 0x27;
 constexpr u32 kKeyDelete = 0x2E;
 constexpr u32 kKeySpace = 0x20;
 constexpr i32 kCaretGlyph = '|';
-
-void AppendUtf8(std::string& out, u32 c) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // The background's box on the screen, as KC_SPRITE::Draw places its quad: text shows only within it.
 KC_TEXT_BOX ScreenBoxOf(const KC_SPRITE& sprite) {
