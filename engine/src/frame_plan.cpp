@@ -224,8 +224,8 @@ u32 KC_FRAME::Snapshot(const KC_DEVICE_SNAPSHOT& state) {
     return static_cast<u32>(m_snapshots.size() - 1);
 }
 
-void KC_FRAME::AddDraw(const KC_DEVICE_SNAPSHOT& state, KC_PRIMITIVE kind, std::span<const KC_VERTEX> vertices,
-                       std::span<const u16> indices, u32 primitives) {
+void KC_FRAME::AddDraw(const KC_DEVICE_SNAPSHOT& state, KC_PRIMITIVE kind,
+                       std::span<const KC_VERTEX> vertices, std::span<const u16> indices, u32 primitives) {
     KC_FRAME_DRAW d;
     d.m_snapshot = Snapshot(state);
     d.m_kind = kind;
@@ -267,10 +267,10 @@ KC_PIXEL_BOX KC_FRAME::DrawBox(std::size_t index) const {
     EXTENT e;
     f32 px = 0, py = 0;
     for (u32 k = d.m_first; k < d.m_first + d.m_count; ++k) {
-        const bool placed = d.m_points ? ToPixel(all, m_points[k].x, m_points[k].y, m_points[k].z, m_width,
-                                                 m_height, px, py)
-                                       : ToPixel(all, m_vertices[k].x, m_vertices[k].y, m_vertices[k].z, m_width,
-                                                 m_height, px, py);
+        const bool placed =
+            d.m_points
+                ? ToPixel(all, m_points[k].x, m_points[k].y, m_points[k].z, m_width, m_height, px, py)
+                : ToPixel(all, m_vertices[k].x, m_vertices[k].y, m_vertices[k].z, m_width, m_height, px, py);
         if (!placed) return KC_PIXEL_BOX{0, 0, m_width, m_height};
         e.Add(px, py, d.m_points ? std::max(m_points[k].size, 1.0f) * 0.5f : 1.0f);
     }

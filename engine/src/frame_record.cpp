@@ -17,7 +17,9 @@ bool SameMatrix(const KC_MATRIX& a, const KC_MATRIX& b) {
 }
 
 KC_MATRIX& MatrixOf(KC_DEVICE_SNAPSHOT& s, KC_TRANSFORM_KIND kind) {
-    return kind == KC_TRANSFORM_KIND::WORLD ? s.m_world : kind == KC_TRANSFORM_KIND::VIEW ? s.m_view : s.m_projection;
+    return kind == KC_TRANSFORM_KIND::WORLD  ? s.m_world
+           : kind == KC_TRANSFORM_KIND::VIEW ? s.m_view
+                                             : s.m_projection;
 }
 
 }  // namespace
@@ -65,7 +67,8 @@ void KC_DEVICE_FEED::Bring(const KC_DEVICE_SNAPSHOT& s) {
     if (all || s.m_u != m_sent.m_u || s.m_v != m_sent.m_v || s.m_w != m_sent.m_w)
         m_device.SetAddress(s.m_u, s.m_v, s.m_w);
     if (all || s.m_texture != m_sent.m_texture) m_device.SetTexture(s.m_texture);
-    for (const KC_TRANSFORM_KIND kind : {KC_TRANSFORM_KIND::WORLD, KC_TRANSFORM_KIND::VIEW, KC_TRANSFORM_KIND::PROJECTION}) {
+    for (const KC_TRANSFORM_KIND kind :
+         {KC_TRANSFORM_KIND::WORLD, KC_TRANSFORM_KIND::VIEW, KC_TRANSFORM_KIND::PROJECTION}) {
         const KC_MATRIX& m = MatrixOf(const_cast<KC_DEVICE_SNAPSHOT&>(s), kind);
         if (all || !SameMatrix(m, MatrixOf(m_sent, kind))) m_device.SetTransform(kind, m);
     }
@@ -135,7 +138,8 @@ i32 KC_FRAME_RECORD::Open(u32 argb, i32 width, i32 height) {
 }
 
 void KC_FRAME_RECORD::AddDraw(const KC_DEVICE_SNAPSHOT& state, KC_PRIMITIVE kind,
-                              std::span<const KC_VERTEX> vertices, std::span<const u16> indices, u32 primitives) {
+                              std::span<const KC_VERTEX> vertices, std::span<const u16> indices,
+                              u32 primitives) {
     m_frame.AddDraw(state, kind, vertices, indices, primitives);
     if (m_streaming) m_feed.Draw(m_frame, m_frame.m_draws.back());
 }

@@ -96,9 +96,13 @@ void KC_RENDER::Force(u32 forces) {
     if (m_record) m_record->Force(forces);
 }
 
-void KC_RENDER::ForcePresent() { Force(KC_FORCE_EXPOSED); }
+void KC_RENDER::ForcePresent() {
+    Force(KC_FORCE_EXPOSED);
+}
 
-void KC_RENDER::ForceFill() { Force(KC_FORCE_PICTURE_LOST); }
+void KC_RENDER::ForceFill() {
+    Force(KC_FORCE_PICTURE_LOST);
+}
 
 void KC_RENDER::DoubtSize() {
     if (m_record) m_record->DoubtSize();
@@ -128,8 +132,9 @@ void KC_RENDER::SetDeviceTexture(KC_DEVICE_TEXTURE* texture) {
 }
 
 void KC_RENDER::SetDeviceTransform(KC_TRANSFORM_KIND kind, const KC_MATRIX& matrix) {
-    (kind == KC_TRANSFORM_KIND::WORLD ? m_now.m_world : kind == KC_TRANSFORM_KIND::VIEW ? m_now.m_view : m_now.m_projection) =
-        matrix;
+    (kind == KC_TRANSFORM_KIND::WORLD  ? m_now.m_world
+     : kind == KC_TRANSFORM_KIND::VIEW ? m_now.m_view
+                                       : m_now.m_projection) = matrix;
     if (!m_record->IsOpen()) m_record->Feed().SetTransform(kind, matrix);
 }
 
@@ -252,7 +257,9 @@ i32 KC_RENDER::BeginFrame() {
     if (m_frame_closed != 1 || !m_device) return KC_RESULT_FAIL;
     ResizeBackBuffer();  // a window manager may resize the window before it says so
     switch (m_device->TestCooperativeLevel()) {
-        case KC_DEVICE_STATUS::LOST: m_record->Force(KC_FORCE_DEVICE_NEW); return KC_RESULT_FAIL;
+        case KC_DEVICE_STATUS::LOST:
+            m_record->Force(KC_FORCE_DEVICE_NEW);
+            return KC_RESULT_FAIL;
         case KC_DEVICE_STATUS::NOT_RESET: Restore(); return KC_RESULT_ALREADY;
         case KC_DEVICE_STATUS::OK: break;
     }

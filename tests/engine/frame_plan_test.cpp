@@ -41,11 +41,13 @@ KC_FRAME MakeFrame(const std::vector<QUAD>& quads, u32 clear = 0xFF000000u, i32 
         vertices.push_back({q.x, q.y + q.h, 0, 0, 0, 0, 0xFFFFFFFFu, 0, 1});
         for (const int k : {0, 1, 2, 0, 2, 3}) indices.push_back(static_cast<u16>(base + k));
     }
-    f.AddDraw(PixelState(), KC_PRIMITIVE::TRIANGLE_LIST, vertices, indices, static_cast<u32>(quads.size() * 2));
+    f.AddDraw(PixelState(), KC_PRIMITIVE::TRIANGLE_LIST, vertices, indices,
+              static_cast<u32>(quads.size() * 2));
     return f;
 }
 
-const std::vector<QUAD> kRow = {{20, 300, 32, 32}, {100, 300, 32, 32}, {700, 300, 32, 32}, {900, 600, 32, 32}};
+const std::vector<QUAD> kRow = {
+    {20, 300, 32, 32}, {100, 300, 32, 32}, {700, 300, 32, 32}, {900, 600, 32, 32}};
 
 std::vector<QUAD> With(std::size_t index, QUAD quad) {
     std::vector<QUAD> row = kRow;
@@ -69,7 +71,8 @@ TEST(FramePlanTest, WhatIsFilledAndShownFollowsTheChangeAndTheForces) {
         {"the same frame", true, MakeFrame(kRow), 0, KC_FILL::NOTHING, KC_SHOW::NOTHING, 0},
         {"the same frame, the window exposed", true, MakeFrame(kRow), KC_FORCE_EXPOSED, KC_FILL::NOTHING,
          KC_SHOW::WHOLE, 0},
-        {"one quad moved", true, MakeFrame(With(1, {104, 300, 32, 32})), 0, KC_FILL::BOXES, KC_SHOW::BOXES, 1},
+        {"one quad moved", true, MakeFrame(With(1, {104, 300, 32, 32})), 0, KC_FILL::BOXES, KC_SHOW::BOXES,
+         1},
         {"one quad moved, the window exposed", true, MakeFrame(With(1, {104, 300, 32, 32})), KC_FORCE_EXPOSED,
          KC_FILL::BOXES, KC_SHOW::WHOLE, 1},
         {"two quads apart changed", true,
@@ -97,8 +100,8 @@ TEST(FramePlanTest, WhatIsFilledAndShownFollowsTheChangeAndTheForces) {
         {"a mode switch", true, MakeFrame(kRow), KC_FORCE_MODE_SWITCH, KC_FILL::WHOLE, KC_SHOW::WHOLE, 0},
         {"a texture freed", true, MakeFrame(kRow), KC_FORCE_TEXTURE_FREED, KC_FILL::WHOLE, KC_SHOW::WHOLE, 0},
         {"the picture lost", true, MakeFrame(kRow), KC_FORCE_PICTURE_LOST, KC_FILL::WHOLE, KC_SHOW::WHOLE, 0},
-        {"filled as it came", true, MakeFrame(With(1, {104, 300, 32, 32})), KC_FORCE_FILLED | KC_FORCE_EXPOSED,
-         KC_FILL::NOTHING, KC_SHOW::WHOLE, 0},
+        {"filled as it came", true, MakeFrame(With(1, {104, 300, 32, 32})),
+         KC_FORCE_FILLED | KC_FORCE_EXPOSED, KC_FILL::NOTHING, KC_SHOW::WHOLE, 0},
     };
     KC_FRAME_PLAN plan;
     for (const Case& c : cases) {

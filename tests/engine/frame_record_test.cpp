@@ -60,7 +60,8 @@ protected:
     std::vector<KC_PIXEL_BOX> FillBoxes() const {
         std::vector<KC_PIXEL_BOX> boxes;
         for (const KC_RECORDED_CALL* c : m_device->Calls(KC_DEVICE_CALL::SET_FILL_BOX))
-            if (c->m_on && std::find(boxes.begin(), boxes.end(), c->m_box) == boxes.end()) boxes.push_back(c->m_box);
+            if (c->m_on && std::find(boxes.begin(), boxes.end(), c->m_box) == boxes.end())
+                boxes.push_back(c->m_box);
         return boxes;
     }
 
@@ -244,8 +245,9 @@ TEST_F(FrameRecordTest, ATextureFreedInsideTheFrameThatDrewItForcesTheNextFill) 
     frame(false);
     frame(true, 8);  // moved, so that it is filled
     const auto calls = m_device->CallsExcept({});
-    const auto draw = std::find_if(calls.begin(), calls.end(),
-                                   [](const KC_RECORDED_CALL* c) { return c->m_call == KC_DEVICE_CALL::DRAW_INDEXED; });
+    const auto draw = std::find_if(calls.begin(), calls.end(), [](const KC_RECORDED_CALL* c) {
+        return c->m_call == KC_DEVICE_CALL::DRAW_INDEXED;
+    });
     const auto freed = std::find_if(calls.begin(), calls.end(), [](const KC_RECORDED_CALL* c) {
         return c->m_call == KC_DEVICE_CALL::RELEASE_TEXTURE;
     });

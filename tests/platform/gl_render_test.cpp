@@ -369,7 +369,8 @@ TEST_F(GlRenderTest, AFrameChangedInTwoBoxesReachesTheWindowInOneCopy) {
     ASSERT_EQ(m_render->PresentedFrames(), shown + 1);
     ASSERT_EQ(m_render->GetFrameRecord()->LastPlan().m_boxes.size(), 2u) << "not a frame of two boxes";
     EXPECT_EQ(m_device->WindowCopies(), copies + 1) << "the boxes of one frame reached the window apart";
-    std::vector<u32> on_screen = kov_test::OnTheServer(info.info.x11.display, info.info.x11.window, 1024, 768);
+    std::vector<u32> on_screen =
+        kov_test::OnTheServer(info.info.x11.display, info.info.x11.window, 1024, 768);
     for (u32& p : on_screen) p |= 0xFF000000u;
     std::vector<u32> kept = m_device->ReadPixels(0, 0, 1024, 768);
     for (u32& p : kept) p |= 0xFF000000u;

@@ -188,7 +188,7 @@ private:
     static constexpr i32 kDenseCodes = 0x10000;
 
     std::vector<const KC_GLYPH*> m_dense;  // the glyphs of the codes below its size, by code
-    std::unique_ptr<LAYOUTS> m_layouts;  // the long texts laid out lately
+    std::unique_ptr<LAYOUTS> m_layouts;    // the long texts laid out lately
 };
 
 }  // namespace KOV

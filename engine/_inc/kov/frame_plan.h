@@ -81,8 +81,9 @@ enum KC_FRAME_FORCE : u32 {
     KC_FORCE_FILLED = 0x40,        ///< the frame was filled whole as it came (its picture was read)
 };
 /// The forces after which nothing kept can stand for the frame: it is filled whole.
-inline constexpr u32 KC_FORCES_FILL_WHOLE =
-    KC_FORCE_DEVICE_NEW | KC_FORCE_SIZE_IN_DOUBT | KC_FORCE_MODE_SWITCH | KC_FORCE_TEXTURE_FREED | KC_FORCE_PICTURE_LOST;
+inline constexpr u32 KC_FORCES_FILL_WHOLE = KC_FORCE_DEVICE_NEW | KC_FORCE_SIZE_IN_DOUBT |
+                                            KC_FORCE_MODE_SWITCH | KC_FORCE_TEXTURE_FREED |
+                                            KC_FORCE_PICTURE_LOST;
 
 /// What a frame fills of the kept picture, and what it shows of it in the window.
 enum class KC_FILL : u8 { NOTHING, BOXES, WHOLE };

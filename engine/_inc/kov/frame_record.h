@@ -98,14 +98,14 @@ private:
     KC_FRAME m_shown;  // the frame the window shows
     bool m_has_shown = false;
     bool m_open = false;
-    bool m_streaming = false;  // the open frame goes to the device as it comes
+    bool m_streaming = false;            // the open frame goes to the device as it comes
     u32 m_forces = KC_FORCE_DEVICE_NEW;  // nothing is kept before the first frame
     int m_size_doubt = 0;
     u64 m_presented = 0;
     i64 m_last_fill_area = 0;
     KC_FRAME_PLAN m_plan;
-    std::vector<KC_PIXEL_BOX> m_draw_boxes;       // where each draw of the open frame lies
-    std::vector<KC_DEVICE_TEXTURE*> m_held;       // freed inside the open frame
+    std::vector<KC_PIXEL_BOX> m_draw_boxes;  // where each draw of the open frame lies
+    std::vector<KC_DEVICE_TEXTURE*> m_held;  // freed inside the open frame
 };
 
 }  // namespace KOV

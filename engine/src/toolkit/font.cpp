@@ -90,7 +90,9 @@ u64 Fingerprint(const CHAR* text, std::size_t length) {
 }
 
 // A line feed or tab would break the message's line.
-void AppendToMessage(std::string& out, u32 c) { AppendUtf8(out, c < 0x20 ? ' ' : c); }
+void AppendToMessage(std::string& out, u32 c) {
+    AppendUtf8(out, c < 0x20 ? ' ' : c);
+}
 
 // The logical screen the renderer lays its picture out on.
 KC_TEXT_BOX ScreenBox() {

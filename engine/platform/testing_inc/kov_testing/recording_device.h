@@ -53,7 +53,7 @@ struct KC_RECORDED_CALL {
     KC_MATRIX m_matrix;                                        ///< SET_TRANSFORM
     KC_CLIP_RECT m_clip;                                       ///< SET_CLIP, when m_on
     KC_PIXEL_BOX m_box;                                        ///< SET_FILL_BOX, when m_on
-    std::vector<KC_PIXEL_BOX> m_boxes;  ///< PRESENT of boxes (m_on); a whole present has none
+    std::vector<KC_PIXEL_BOX> m_boxes;             ///< PRESENT of boxes (m_on); a whole present has none
     const KC_DEVICE_TEXTURE* m_texture = nullptr;  ///< SET_TEXTURE, CREATE_*, RELEASE_TEXTURE
     KC_PRIMITIVE m_primitive = KC_PRIMITIVE::TRIANGLE_LIST;  ///< DRAW_INDEXED
     std::vector<KC_VERTEX> m_vertices;                       ///< DRAW_INDEXED
