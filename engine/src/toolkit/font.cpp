@@ -642,7 +642,7 @@ void KC_FONT::DrawText(i32 x, i32 y, const char* text) {
     const KC_GLYPH_VIEW view(*this);
     // A missing glyph steps by the spacing alone: only without a backward step does a glyph past
     // the right edge end what its line can show.
-    const bool forward = m_spacing >= 0 && m_min_width + m_spacing >= 0;
+    const bool forward = m_spacing >= 0 && static_cast<i64>(m_min_width) + m_spacing >= 0;
     i32 ox = GetOffsetX(text);
     const i32 oy = GetOffsetY(text);
     i32 pen = 0;
