@@ -16,12 +16,6 @@ bool SameMatrix(const KC_MATRIX& a, const KC_MATRIX& b) {
     return std::memcmp(a.m_m, b.m_m, sizeof(a.m_m)) == 0;
 }
 
-KC_MATRIX& MatrixOf(KC_DEVICE_SNAPSHOT& s, KC_TRANSFORM_KIND kind) {
-    return kind == KC_TRANSFORM_KIND::WORLD  ? s.m_world
-           : kind == KC_TRANSFORM_KIND::VIEW ? s.m_view
-                                             : s.m_projection;
-}
-
 }  // namespace
 
 // ---- the feed ----
@@ -48,7 +42,7 @@ void KC_DEVICE_FEED::SetTexture(KC_DEVICE_TEXTURE* texture) {
 }
 
 void KC_DEVICE_FEED::SetTransform(KC_TRANSFORM_KIND kind, const KC_MATRIX& matrix) {
-    MatrixOf(m_sent, kind) = matrix;
+    m_sent.Matrix(kind) = matrix;
     m_device.SetTransform(kind, matrix);
 }
 
@@ -69,8 +63,8 @@ void KC_DEVICE_FEED::Bring(const KC_DEVICE_SNAPSHOT& s) {
     if (all || s.m_texture != m_sent.m_texture) m_device.SetTexture(s.m_texture);
     for (const KC_TRANSFORM_KIND kind :
          {KC_TRANSFORM_KIND::WORLD, KC_TRANSFORM_KIND::VIEW, KC_TRANSFORM_KIND::PROJECTION}) {
-        const KC_MATRIX& m = MatrixOf(const_cast<KC_DEVICE_SNAPSHOT&>(s), kind);
-        if (all || !SameMatrix(m, MatrixOf(m_sent, kind))) m_device.SetTransform(kind, m);
+        const KC_MATRIX& m = s.Matrix(kind);
+        if (all || !SameMatrix(m, m_sent.Matrix(kind))) m_device.SetTransform(kind, m);
     }
     if (all || s.m_has_clip != m_sent.m_has_clip || (s.m_has_clip && !(s.m_clip == m_sent.m_clip)))
         m_device.SetClip(s.m_has_clip ? &s.m_clip : nullptr);

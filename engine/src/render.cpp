@@ -132,9 +132,7 @@ void KC_RENDER::SetDeviceTexture(KC_DEVICE_TEXTURE* texture) {
 }
 
 void KC_RENDER::SetDeviceTransform(KC_TRANSFORM_KIND kind, const KC_MATRIX& matrix) {
-    (kind == KC_TRANSFORM_KIND::WORLD  ? m_now.m_world
-     : kind == KC_TRANSFORM_KIND::VIEW ? m_now.m_view
-                                       : m_now.m_projection) = matrix;
+    m_now.Matrix(kind) = matrix;
     if (!m_record->IsOpen()) m_record->Feed().SetTransform(kind, matrix);
 }
 

@@ -21,6 +21,17 @@ struct KC_DEVICE_SNAPSHOT {
     KC_CLIP_RECT m_clip;
     KC_MATRIX m_world, m_view, m_projection;
     bool operator==(const KC_DEVICE_SNAPSHOT& other) const;
+    /// The matrix of `kind`.
+    KC_MATRIX& Matrix(KC_TRANSFORM_KIND kind) {
+        return kind == KC_TRANSFORM_KIND::WORLD  ? m_world
+               : kind == KC_TRANSFORM_KIND::VIEW ? m_view
+                                                 : m_projection;
+    }
+    const KC_MATRIX& Matrix(KC_TRANSFORM_KIND kind) const {
+        return kind == KC_TRANSFORM_KIND::WORLD  ? m_world
+               : kind == KC_TRANSFORM_KIND::VIEW ? m_view
+                                                 : m_projection;
+    }
     /// The bit of `state` in m_states.
     static constexpr u32 Bit(KC_DEVICE_STATE state) { return 1u << static_cast<u32>(state); }
 };
