@@ -100,19 +100,18 @@ bool ItemsEqual(const KC_FRAME& a, const KC_FRAME_ITEM& ia, const KC_FRAME& b, c
                       b.m_indices.begin() + db.m_first_index);
 }
 
-bool ItemBox(const KC_FRAME& f, const KC_FRAME_ITEM& item, KC_PIXEL_BOX& box) {
-    const KC_FRAME_DRAW& d = f.m_draws[item.m_draw];
-    const KC_DEVICE_SNAPSHOT& s = f.m_snapshots[d.m_snapshot];
-    const KC_MATRIX all = AllOf(s);
+// The pixels quad or point `part` of draw `d` can reach through `all`; false behind the eye.
+bool PartBox(const KC_FRAME& f, const KC_FRAME_DRAW& d, const KC_MATRIX& all, u32 part, KC_PIXEL_BOX& box) {
     EXTENT e;
     f32 px = 0, py = 0;
     if (d.m_points) {
-        const KC_POINT_VERTEX& p = f.m_points[d.m_first + item.m_part];
+        const KC_POINT_VERTEX& p = f.m_points[d.m_first + part];
+        const KC_DEVICE_SNAPSHOT& s = f.m_snapshots[d.m_snapshot];
         const bool sprite = (s.m_states & KC_DEVICE_SNAPSHOT::Bit(KC_DEVICE_STATE::POINT_SPRITE)) != 0;
         if (!ToPixel(all, p.x, p.y, p.z, f.m_width, f.m_height, px, py)) return false;
         e.Add(px, py, (sprite ? std::max(p.size, 1.0f) : 1.0f) * 0.5f);
     } else {
-        const u32 first = d.m_quads ? d.m_first + item.m_part * 4 : d.m_first;
+        const u32 first = d.m_quads ? d.m_first + part * 4 : d.m_first;
         const u32 count = d.m_quads ? 4 : d.m_count;
         for (u32 i = first; i < first + count; ++i) {
             const KC_VERTEX& v = f.m_vertices[i];
@@ -122,6 +121,11 @@ bool ItemBox(const KC_FRAME& f, const KC_FRAME_ITEM& item, KC_PIXEL_BOX& box) {
     }
     box = e.Pixels(f.m_width, f.m_height);
     return true;
+}
+
+bool ItemBox(const KC_FRAME& f, const KC_FRAME_ITEM& item, KC_PIXEL_BOX& box) {
+    const KC_FRAME_DRAW& d = f.m_draws[item.m_draw];
+    return PartBox(f, d, AllOf(f.m_snapshots[d.m_snapshot]), item.m_part, box);
 }
 
 bool TooMuch(const KC_FRAME& f, const std::vector<KC_PIXEL_BOX>& boxes) {
@@ -275,6 +279,21 @@ KC_PIXEL_BOX KC_FRAME::DrawBox(std::size_t index) const {
         e.Add(px, py, d.m_points ? std::max(m_points[k].size, 1.0f) * 0.5f : 1.0f);
     }
     return e.Pixels(m_width, m_height);
+}
+
+bool KC_FRAME::PartBoxes(std::size_t index, std::vector<KC_PIXEL_BOX>& boxes) const {
+    boxes.clear();
+    const KC_FRAME_DRAW& d = m_draws[index];
+    if (!d.m_points && !d.m_quads) return false;
+    const KC_MATRIX all = AllOf(m_snapshots[d.m_snapshot]);
+    const u32 parts = d.m_points ? d.m_count : d.m_count / 4;
+    boxes.resize(parts);
+    for (u32 p = 0; p < parts; ++p)
+        if (!PartBox(*this, d, all, p, boxes[p])) {
+            boxes.clear();
+            return false;
+        }
+    return true;
 }
 
 void PlanFrame(const KC_FRAME* shown, const KC_FRAME& frame, u32 forces, KC_FRAME_PLAN& plan) {

@@ -83,6 +83,14 @@ void KC_DEVICE_FEED::Draw(const KC_FRAME& f, const KC_FRAME_DRAW& d) {
                          d.m_primitives);
 }
 
+void KC_DEVICE_FEED::DrawSome(const KC_FRAME& f, const KC_FRAME_DRAW& d, std::span<const u16> indices,
+                              std::span<const KC_POINT_VERTEX> points) {
+    Bring(f.m_snapshots[d.m_snapshot]);
+    if (d.m_points) return m_device.DrawPointList(points);
+    m_device.DrawIndexed(d.m_kind, std::span<const KC_VERTEX>(f.m_vertices.data() + d.m_first, d.m_count),
+                         indices, static_cast<u32>(indices.size() / 3));
+}
+
 void KC_DEVICE_FEED::Freed(const KC_DEVICE_TEXTURE* texture) {
     if (m_sent.m_texture == texture) m_sent.m_texture = nullptr;
 }
@@ -95,6 +103,9 @@ KC_FRAME_RECORD::KC_FRAME_RECORD(KC_RENDER_DEVICE& device) : m_device(device), m
     m_shown.Reserve();
     m_plan.m_boxes.reserve(64);
     m_draw_boxes.reserve(1024);
+    m_part_boxes.reserve(4096);
+    m_some_indices.reserve(6 * 4096);
+    m_some_points.reserve(4096);
     m_held.reserve(16);
 }
 
@@ -180,13 +191,40 @@ void KC_FRAME_RECORD::FillBoxes() {
     }
     m_draw_boxes.resize(m_frame.m_draws.size());
     for (std::size_t i = 0; i < m_frame.m_draws.size(); ++i) m_draw_boxes[i] = m_frame.DrawBox(i);
-    for (std::size_t i = 0; i < m_frame.m_draws.size(); ++i)
-        for (const KC_PIXEL_BOX& box : m_plan.m_boxes)
-            if (BoxesTouch(m_draw_boxes[i], box)) {
-                m_device.SetFillBox(&box);
-                m_feed.Draw(m_frame, m_frame.m_draws[i]);
-            }
+    for (std::size_t i = 0; i < m_frame.m_draws.size(); ++i) {
+        const KC_FRAME_DRAW& d = m_frame.m_draws[i];
+        bool parted = false;  // m_part_boxes holds this draw's
+        for (const KC_PIXEL_BOX& box : m_plan.m_boxes) {
+            if (!BoxesTouch(m_draw_boxes[i], box)) continue;
+            m_device.SetFillBox(&box);
+            // A batch reaching past the box (falling petals, a row of tiles) gives it only the
+            // parts that reach it: the driver would transform and set up all of them, box by box,
+            // for the scissor to drop them.
+            const bool inside = box.United(m_draw_boxes[i]) == box;
+            if (!inside && !parted) parted = m_frame.PartBoxes(i, m_part_boxes);
+            if (inside || !parted)
+                m_feed.Draw(m_frame, d);
+            else
+                DrawPartsIn(d, box);
+        }
+    }
     m_device.SetFillBox(nullptr);
+}
+
+void KC_FRAME_RECORD::DrawPartsIn(const KC_FRAME_DRAW& d, const KC_PIXEL_BOX& box) {
+    m_some_indices.clear();
+    m_some_points.clear();
+    for (u32 p = 0; p < m_part_boxes.size(); ++p) {
+        if (!BoxesTouch(m_part_boxes[p], box)) continue;
+        if (d.m_points) {
+            m_some_points.push_back(m_frame.m_points[d.m_first + p]);
+        } else {
+            const auto quad = m_frame.m_indices.begin() + d.m_first_index + p * 6;
+            m_some_indices.insert(m_some_indices.end(), quad, quad + 6);
+        }
+    }
+    if (m_some_indices.empty() && m_some_points.empty()) return;
+    m_feed.DrawSome(m_frame, d, m_some_indices, m_some_points);
 }
 
 void KC_FRAME_RECORD::FillNow() {

@@ -101,6 +101,11 @@ TEST_F(FrameRecordTest, AnEqualFrameIsNotSentAndAMovedQuadIsFilledWhereItWasAndI
     EXPECT_TRUE(Around(boxes[0], 260, 300, 302.5f, 332));
     EXPECT_EQ(FillBoxes(), boxes) << "filled where it is shown";
     EXPECT_EQ(m_render.PresentedFrames(), 2u);
+    // Of the row's one batch the box gets only the quad that reaches it.
+    const auto draws = m_device->Calls(KC_DEVICE_CALL::DRAW_INDEXED);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0]->m_indices.size(), 6u);
+    EXPECT_EQ(draws[0]->m_value, 2u) << "primitives";
 }
 
 TEST_F(FrameRecordTest, AQuadThatComesOrGoesIsFilledAloneAndAFrameChangedWholeIsFilledWhole) {

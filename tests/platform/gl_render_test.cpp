@@ -379,6 +379,47 @@ TEST_F(GlRenderTest, AFrameChangedInTwoBoxesReachesTheWindowInOneCopy) {
     EXPECT_EQ(on_screen[670 * 1024 + 920], 0xFFFF0000u);
 }
 
+// A batch of quads and a list of point sprites spread over the picture, two of each changed far
+// apart: the boxes, each given only the quads and points that reach it, hold what a whole fill of
+// the same frame draws.
+TEST_F(GlRenderTest, ABatchChangedInTwoBoxesIsFilledAsAWholeFillWouldFillIt) {
+    std::vector<KC_PARTICLE> points(48);
+    const KC_RENDER_STATE sprites{0x3002, 0};  // blend, point sprites, no texture
+    auto frame = [&](u32 tint) {
+        EXPECT_EQ(m_render->BeginFrame(), 1);
+        Quad(0, 0, 1024, 768, 0xFF203040u, KC_RS_BLEND);
+        for (int i = 0; i < 60; ++i) {
+            const f32 x = 10.0f + 16.5f * static_cast<f32>(i), y = 40.0f + 11.0f * static_cast<f32>(i % 50);
+            Quad(x, y, 24, 20, i == 3 || i == 57 ? tint : 0x80FFFFFFu, KC_RS_BLEND);
+        }
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const f32 at = static_cast<f32>(i);
+            points[i] = KC_PARTICLE{};
+            points[i].x = 30.0f + 20.5f * at;
+            points[i].y = 700.0f - 12.0f * at;
+            points[i].size = 9;
+            points[i].color = i == 2 || i == 45 ? tint : 0xC000FF00u;
+            points[i].next = i + 1 < points.size() ? &points[i + 1] : nullptr;
+        }
+        m_render->DrawPoints(points.data(), nullptr, &sprites);
+        m_render->EndFrame();
+    };
+    frame(0xFFFFFFFFu);
+    frame(0xFFFF0000u);
+    ASSERT_EQ(m_render->GetFrameRecord()->LastPlan().m_fill, KC_FILL::BOXES);
+    ASSERT_GE(m_render->GetFrameRecord()->LastPlan().m_boxes.size(), 2u);
+    const std::vector<u32> boxed = m_device->ReadPixels(0, 0, 1024, 768);
+    m_render->ForceFill();
+    frame(0xFFFF0000u);
+    ASSERT_EQ(m_render->GetFrameRecord()->LastPlan().m_fill, KC_FILL::WHOLE);
+    const std::vector<u32> whole = m_device->ReadPixels(0, 0, 1024, 768);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        if (boxed[i] != whole[i]) ++differ;
+    EXPECT_EQ(differ, 0u) << "pixels the boxes filled otherwise than a whole fill";
+    EXPECT_EQ(whole[83 * 1024 + 71] & 0xFFFFFFu, 0xFF0000u) << "quad 3 is not red";
+}
+
 TEST_F(GlRenderTest, APointSpriteOfSizeEightCoversAboutEightByEightPixels) {
     KC_PARTICLE p;
     p.x = 200;

@@ -76,6 +76,9 @@ struct KC_FRAME {
     void AddPoints(const KC_DEVICE_SNAPSHOT& state, std::span<const KC_POINT_VERTEX> points);
     /// The pixels draw `index` can reach (the whole picture when a corner lies behind the eye).
     KC_PIXEL_BOX DrawBox(std::size_t index) const;
+    /// The pixels each quad or point of draw `index` can reach, in order; false (and none) for a
+    /// draw of neither, or one with a corner behind the eye.
+    bool PartBoxes(std::size_t index, std::vector<KC_PIXEL_BOX>& boxes) const;
 
 private:
     u32 Snapshot(const KC_DEVICE_SNAPSHOT& state);

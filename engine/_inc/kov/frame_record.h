@@ -29,6 +29,9 @@ public:
     void Bring(const KC_DEVICE_SNAPSHOT& state);
     /// Brings the device to the state of `draw` and draws it.
     void Draw(const KC_FRAME& frame, const KC_FRAME_DRAW& draw);
+    /// Sends some quads of `draw` (their indices) or some of its points under its state.
+    void DrawSome(const KC_FRAME& frame, const KC_FRAME_DRAW& draw, std::span<const u16> indices,
+                  std::span<const KC_POINT_VERTEX> points);
     /// The device unbinds a texture it frees.
     void Freed(const KC_DEVICE_TEXTURE* texture);
 
@@ -89,6 +92,7 @@ public:
 private:
     void FillWhole();
     void FillBoxes();
+    void DrawPartsIn(const KC_FRAME_DRAW& draw, const KC_PIXEL_BOX& box);
     void Shown();
     void FreeHeld();
 
@@ -105,6 +109,9 @@ private:
     i64 m_last_fill_area = 0;
     KC_FRAME_PLAN m_plan;
     std::vector<KC_PIXEL_BOX> m_draw_boxes;  // where each draw of the open frame lies
+    std::vector<KC_PIXEL_BOX> m_part_boxes;  // where each quad or point of one draw lies
+    std::vector<u16> m_some_indices;         // the quads of that draw a box gets
+    std::vector<KC_POINT_VERTEX> m_some_points;
     std::vector<KC_DEVICE_TEXTURE*> m_held;  // freed inside the open frame
 };
 
