@@ -57,12 +57,10 @@ KC_MATRIX MatrixProduct(const KC_MATRIX& a, const KC_MATRIX& b) {
 
 void KC_MATRIX::Multiply(KC_MATRIX& out, const KC_MATRIX& b) const { out = MatrixProduct(b, *this); }
 
+// The product with a translation, done in place: every sprite of every frame is placed this way,
+// and only the last row changes.
 void KC_MATRIX::Translate(f32 x, f32 y, f32 z) {
-    KC_MATRIX t;
-    t.At(3, 0) = x;
-    t.At(3, 1) = y;
-    t.At(3, 2) = z;
-    *this = MatrixProduct(t, *this);
+    for (int c = 0; c < 4; ++c) At(3, c) = x * At(0, c) + y * At(1, c) + z * At(2, c) + At(3, c);
 }
 
 void KC_MATRIX::Rotate(f32 x, f32 y, f32 z) {
@@ -72,12 +70,11 @@ void KC_MATRIX::Rotate(f32 x, f32 y, f32 z) {
     if (z != 0.0f) *this = MatrixProduct(RotationZ(z), *this);
 }
 
+// The product with a scale, in place as the translation is: each of the first three rows scales.
 void KC_MATRIX::Scale(f32 x, f32 y, f32 z) {
-    KC_MATRIX s;
-    s.At(0, 0) = x;
-    s.At(1, 1) = y;
-    s.At(2, 2) = z;
-    *this = MatrixProduct(s, *this);
+    const f32 factor[3] = {x, y, z};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) At(r, c) *= factor[r];
 }
 
 void KC_MATRIX::TransformPoint(f32& x, f32& y, f32& z) const {

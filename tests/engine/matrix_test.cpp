@@ -32,6 +32,24 @@ TEST(MatrixTest, SpriteSequenceMovesByPivotThenScalesThenTurnsThenPlaces) {
     ExpectPoint(m, 8, 5, 97, 50);     // +y: scaled by 3, then turned onto -x
 }
 
+TEST(MatrixTest, TranslateAndScaleEqualTheProductWithTheirMatrixOnTheLeft) {
+    KC_MATRIX m = MatrixRotationYawPitchRoll(0.3f, -1.1f, 2.0f);  // every entry in play
+    m.At(3, 0) = 7.0f;
+    m.At(0, 3) = 0.25f;
+    m.At(3, 3) = 2.0f;
+    KC_MATRIX t, s;
+    t.At(3, 0) = 3.0f, t.At(3, 1) = -4.0f, t.At(3, 2) = 0.5f;
+    s.At(0, 0) = 2.0f, s.At(1, 1) = -3.0f, s.At(2, 2) = 0.75f;
+    KC_MATRIX moved = m, scaled = m;
+    moved.Translate(3.0f, -4.0f, 0.5f);
+    scaled.Scale(2.0f, -3.0f, 0.75f);
+    const KC_MATRIX want_moved = MatrixProduct(t, m), want_scaled = MatrixProduct(s, m);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_FLOAT_EQ(moved.m_m[i], want_moved.m_m[i]) << i;
+        EXPECT_FLOAT_EQ(scaled.m_m[i], want_scaled.m_m[i]) << i;
+    }
+}
+
 TEST(MatrixTest, ZeroRotationIsSkippedAndTranslationStaysUnscaled) {
     KC_MATRIX m;
     m.Translate(5, 6, 7);
