@@ -20,6 +20,7 @@
 
 #include <kov/callback.h>
 #include <kov/engine.h>
+#include <kov/random.h>
 #include <kov/render.h>
 #include <kov/repository.h>
 #include <kov/sprite.h>
@@ -391,6 +392,10 @@ KOV::i32 OnDraw(uintptr_t) {
 }
 
 KOV::i32 OnLoopStart(uintptr_t) {
+    // The petals draw from a sequence of their own: how many they take depends on the machine's
+    // pace, and from the shared one it would change the level's deal, and the hint's pair, run to run.
+    static KOV::KC_RANDOM petals;
+    KOV::g_particle_random = &petals;
     s.game_update = KOV::g_on_update;
     s.game_draw = KOV::g_on_draw;
     KOV::g_on_update = KOV::NewCallback(&OnUpdate);
