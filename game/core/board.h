@@ -285,6 +285,7 @@ public:
     f32 m_time_since_match = 0;
     f32 m_elapsed = 0;
     std::string m_clock_text = "00:00";
+    i64 m_clock_second = 0;  // the whole second m_clock_text shows
     i32 m_pairs_removed = 0;
     i32 m_best_multiplier = 0;
     i32 m_multiplier_progress = 0;

@@ -186,7 +186,12 @@ void MAHJONG_BOARD::UpdateClock() {
     if (m_is_paused != 0) return;
     const f32 step = LogicStep();
     m_elapsed += step;
-    FormatClock(m_elapsed, m_clock_text);
+    // Written again only when the second changes: a still level would format it every update.
+    const i64 second = static_cast<i64>(std::max(m_elapsed, 0.0f));
+    if (second != m_clock_second) {
+        FormatClock(m_elapsed, m_clock_text);
+        m_clock_second = second;
+    }
 
     if (m_hint_period > 0) {
         m_hint_timer += step;
