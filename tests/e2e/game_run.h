@@ -253,6 +253,21 @@ inline std::vector<std::string> OtherThreads() {
     return names;
 }
 
+// Where each thread of a running child waits (its name, kernel wait channel and, where readable,
+// kernel stack), for the message of a test whose child hung.
+inline std::string WhereItWaits(pid_t pid) {
+    std::string text;
+    std::error_code error;
+    const std::filesystem::path tasks = std::filesystem::path("/proc") / std::to_string(pid) / "task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::string name = ReadText(task.path() / "comm");
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        text += "\n  thread " + task.path().filename().string() + " " + name + ": " +
+                ReadText(task.path() / "wchan") + "\n" + ReadText(task.path() / "stack");
+    }
+    return text.empty() ? " (no threads to read)" : text;
+}
+
 // The same as one line, for a failure's message.
 inline std::string Joined(const std::vector<std::string>& names) {
     std::string line;

@@ -201,7 +201,8 @@ TEST(StartupTest, ASignalEndsAFailedStartWhoseBoxIsOpen) {
         };
         const bool shown =
             e2e::WaitUntil([&] { return box_shows() || ::waitpid(child.pid, nullptr, WNOHANG) != 0; });
-        ASSERT_TRUE(shown && box_shows()) << "no box: " << e2e::ReadText(child.errors);
+        ASSERT_TRUE(shown && box_shows()) << "no box: " << e2e::ReadText(child.errors)
+                                          << "\nthe run waits in:" << e2e::WhereItWaits(child.pid);
         ::kill(child.pid, c.signal);
         // Only a run the signal could not end waits this long.
         const e2e::CHILD_END end = e2e::WaitForEnd(child, std::chrono::seconds(60));
