@@ -231,6 +231,13 @@ inline CHILD_END WaitForEnd(const CHILD& child, std::chrono::seconds limit = std
     return end;
 }
 
+// A thread's name, from its folder under /proc/<pid>/task.
+inline std::string TaskName(const std::filesystem::path& task) {
+    std::string name = ReadText(task / "comm");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+}
+
 // The threads of this process besides the calling one, by name: at the end of a run nothing the
 // program or its libraries started may be left running.
 inline std::vector<std::string> OtherThreads() {
@@ -243,9 +250,7 @@ inline std::vector<std::string> OtherThreads() {
             std::error_code error;
             for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
                 if (task.path().filename() == self) continue;
-                std::string name = ReadText(task.path() / "comm");
-                if (!name.empty() && name.back() == '\n') name.pop_back();
-                names.push_back(name);
+                names.push_back(TaskName(task.path()));
             }
             return names.empty();
         },
@@ -260,9 +265,7 @@ inline std::string WhereItWaits(pid_t pid) {
     std::error_code error;
     const std::filesystem::path tasks = std::filesystem::path("/proc") / std::to_string(pid) / "task";
     for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::string name = ReadText(task.path() / "comm");
-        if (!name.empty() && name.back() == '\n') name.pop_back();
-        text += "\n  thread " + task.path().filename().string() + " " + name + ": " +
+        text += "\n  thread " + task.path().filename().string() + " " + TaskName(task.path()) + ": " +
                 ReadText(task.path() / "wchan") + "\n" + ReadText(task.path() / "stack");
     }
     return text.empty() ? " (no threads to read)" : text;
