@@ -201,6 +201,8 @@ public:
     i32 CountAvailablePairs();
     /// "MM:SS" of `seconds` (minutes grow past 99).
     static void FormatClock(f32 seconds, std::string& out);
+    /// Writes `second` into m_clock_text and keeps which second it shows.
+    void ShowClock(i64 second);
 
     /// Spends a full shuffle charge and starts the drop-out; false when nothing was spent.
     bool UseShuffleBonus();

@@ -117,8 +117,7 @@ MAHJONG_BOARD::MAHJONG_BOARD(const std::string& tile_set, PLAYER_PROFILE* profil
     m_dim_overlay->SetColor(0x00FFFFFF);
     m_dim_overlay->SetPosition(fw * 0.5f, fh * 0.5f);
 
-    FormatClock(0, m_clock_text);
-    m_clock_second = 0;
+    ShowClock(0);
     m_special_pairs = 0;
 }
 
@@ -265,8 +264,7 @@ void MAHJONG_BOARD::ResetPlayState() {
     m_selected = nullptr;
     m_pairs_removed = 0;
     m_elapsed = 0;
-    FormatClock(0, m_clock_text);
-    m_clock_second = 0;
+    ShowClock(0);
     m_time_since_match = 0;
     m_is_shuffle_ready = 0;
     m_is_shuffle_pending = 0;

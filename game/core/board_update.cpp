@@ -52,6 +52,11 @@ void MAHJONG_BOARD::FormatClock(f32 seconds, std::string& out) {
     out.assign(text);
 }
 
+void MAHJONG_BOARD::ShowClock(i64 second) {
+    FormatClock(static_cast<f32>(second), m_clock_text);
+    m_clock_second = second;
+}
+
 i32 MAHJONG_BOARD::Update() {
     if (m_is_editor) {
         UpdateEditor();
@@ -188,10 +193,7 @@ void MAHJONG_BOARD::UpdateClock() {
     m_elapsed += step;
     // Written again only when the second changes: a still level would format it every update.
     const i64 second = static_cast<i64>(std::max(m_elapsed, 0.0f));
-    if (second != m_clock_second) {
-        FormatClock(m_elapsed, m_clock_text);
-        m_clock_second = second;
-    }
+    if (second != m_clock_second) ShowClock(second);
 
     if (m_hint_period > 0) {
         m_hint_timer += step;
