@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #ifndef GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT
@@ -66,6 +67,14 @@ constexpr STATE_SWITCH kCapabilities[] = {
     {KC_DEVICE_STATE::LIGHTING, GL_LIGHTING},       {KC_DEVICE_STATE::NORMALIZE_NORMALS, GL_NORMALIZE},
     {KC_DEVICE_STATE::CULLING, GL_CULL_FACE},
 };
+
+// Mesa's software rasterisers, which draw into memory of the process and copy it to the window.
+bool IsSoftwareRenderer() {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer == nullptr) return false;
+    const std::string_view name(renderer);
+    return name.find("llvmpipe") != std::string_view::npos || name.find("softpipe") != std::string_view::npos;
+}
 
 bool ContextIsAtLeast21() {
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -191,7 +200,11 @@ bool KC_GL_DEVICE::Create(const KC_PRESENT_PARAMS& params) {
     // The back buffer's content after a swap is not kept by every driver: each frame is drawn into
     // a picture of our own, which keeps it, and the whole of that is copied to the back buffer
     // before every swap. A frame may then fill only what changed and still present all of it.
-    m_keeps_picture = TargetCalls().Usable();
+    // A software renderer keeps its back buffer through swaps and sub-buffer copies alike: there
+    // the back buffer is the kept picture, which spares a second picture and a copy of each frame
+    // into the back buffer.
+    m_keeps_in_back = m_back_allowed && m_sub_buffer.Usable() && IsSoftwareRenderer();
+    m_keeps_picture = m_keeps_in_back || TargetCalls().Usable();
     return Reset(params);
 }
 
@@ -205,10 +218,18 @@ void KC_GL_DEVICE::DropTarget() {
     m_target = m_target_colour = 0;
     m_target_width = m_target_height = 0;
     m_back_clean = {};
+    m_back_shown = false;
 }
 
 // A picture of the drawable's size, without alpha as the window's own (read-backs see alpha 255).
 void KC_GL_DEVICE::MakeTarget() {
+    if (m_keeps_in_back) {
+        // The drawable's new size gives the back buffer anew, and what it held is gone.
+        if (m_target_width != m_viewport_width || m_target_height != m_viewport_height) DropTarget();
+        m_target_width = m_viewport_width;
+        m_target_height = m_viewport_height;
+        return;
+    }
     if (!m_keeps_picture ||
         (m_target != 0 && m_target_width == m_viewport_width && m_target_height == m_viewport_height))
         return;
@@ -236,7 +257,8 @@ bool KC_GL_DEVICE::PictureIntact() {
     if (DisplayLost()) return false;
     i32 w = 0, h = 0;
     GetDrawableSize(w, h);
-    return m_target != 0 && m_target_width == w && m_target_height == h;
+    const bool kept = m_keeps_in_back ? m_back_shown : m_target != 0;
+    return kept && m_target_width == w && m_target_height == h;
 }
 
 void KC_GL_DEVICE::SetFillBox(const KC_PIXEL_BOX* box) {
@@ -324,7 +346,10 @@ void KC_GL_DEVICE::Present() {
     if (DisplayLost() || m_context == nullptr) return;
     ++m_window_copies;
     if (m_target == 0) {
+        // A swap also has the driver take the drawable's new size, where a sub-buffer copy
+        // would not; the software renderer's swap copies the back buffer and leaves it as it was.
         SDL_GL_SwapWindow(m_sdl_window->GetSdlWindow());
+        m_back_shown = m_keeps_in_back;
         return;
     }
     PresentWhole();
@@ -369,9 +394,17 @@ void KC_GL_DEVICE::PresentBoxes(std::span<const KC_PIXEL_BOX> boxes) {
     KC_PIXEL_BOX around;
     for (const KC_PIXEL_BOX& box : boxes) around = around.United(box);
     const i64 whole = static_cast<i64>(m_target_width) * m_target_height;
-    if (m_target == 0 || !m_sub_buffer.Usable() || around.IsEmpty() ||
+    if ((m_target == 0 && !m_keeps_in_back) || !m_sub_buffer.Usable() || around.IsEmpty() ||
         static_cast<f32>(around.Area()) > KC_FRAME_PLAN::kWholeShare * static_cast<f32>(whole))
         return Present();
+    if (m_keeps_in_back) {
+        // The back buffer holds the whole frame: what lies between the boxes is the kept picture.
+        ScissorOff();
+        const GL_RECT r = InGlRows(around);
+        m_sub_buffer.Copy(r.x, r.y, r.width, r.height);
+        ++m_window_copies;
+        return CheckDebug("presenting boxes of the back buffer");
+    }
     const TARGET_CALLS& gl = TargetCalls();
     ScissorOff();
     gl.bind_framebuffer(GL_READ_FRAMEBUFFER, m_target);

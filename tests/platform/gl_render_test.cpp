@@ -90,9 +90,12 @@ protected:
         ASSERT_TRUE(m_window->m_open);
         auto device = std::make_unique<KC_GL_DEVICE>(m_sdl);
         device->SetSwapInterval(0);
+        device->AllowPictureInBack(m_in_back);
         m_device = device.get();
         m_render = std::make_unique<KC_RENDER>();
         ASSERT_EQ(m_render->Init(std::move(device), 0.1f, 0.0f), 1);
+        if (m_in_back && !m_device->PictureInBack())
+            GTEST_SKIP() << "the driver keeps no picture in its back buffer";
         kov_test::KeepLoadedLibrariesResident();
         m_render->SetDisplayMode(1024, 768, false, true);
     }
@@ -126,10 +129,21 @@ protected:
         return pixels;
     }
 
+    bool m_in_back = true;  // where the device may keep the picture: its back buffer, else its own
     std::unique_ptr<KC_WINDOW> m_window;
     KC_SDL_WINDOW* m_sdl = nullptr;
     KC_GL_DEVICE* m_device = nullptr;
     std::unique_ptr<KC_RENDER> m_render;
+};
+
+// The tests of the kept picture, once with it in the back buffer (the software renderer's way) and
+// once in a framebuffer object (every other driver's).
+class GlKeptPictureTest : public GlRenderTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        m_in_back = GetParam();
+        GlRenderTest::SetUp();
+    }
 };
 
 TEST_F(GlRenderTest, AnOpaqueSpriteCoversExactlyItsLogicalRectangle) {
@@ -267,7 +281,7 @@ TEST_F(GlRenderTest, ABlendedQuadClippedToWhereItsPictureShowsGivesTheFrameThatF
 // change whole. After each, the picture kept and the one on the X server are the one that filling
 // the frame whole gives, pixel for pixel; a repeated frame is not presented and fills nothing, a
 // partly changed one fills a little.
-TEST_F(GlRenderTest, FramesFilledOnlyWhereTheyChangedGiveThePicturesOfFramesFilledWhole) {
+TEST_P(GlKeptPictureTest, FramesFilledOnlyWhereTheyChangedGiveThePicturesOfFramesFilledWhole) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     ASSERT_EQ(SDL_GetWindowWMInfo(m_sdl->GetSdlWindow(), &info), SDL_TRUE);
@@ -350,7 +364,7 @@ TEST_F(GlRenderTest, FramesFilledOnlyWhereTheyChangedGiveThePicturesOfFramesFill
 
 // Two quads far apart change in one frame: both reach the window in the one copy of that frame, and
 // the window then shows the kept picture whole.
-TEST_F(GlRenderTest, AFrameChangedInTwoBoxesReachesTheWindowInOneCopy) {
+TEST_P(GlKeptPictureTest, AFrameChangedInTwoBoxesReachesTheWindowInOneCopy) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     ASSERT_EQ(SDL_GetWindowWMInfo(m_sdl->GetSdlWindow(), &info), SDL_TRUE);
@@ -382,7 +396,7 @@ TEST_F(GlRenderTest, AFrameChangedInTwoBoxesReachesTheWindowInOneCopy) {
 // A batch of quads and a list of point sprites spread over the picture, two of each changed far
 // apart: the boxes, each given only the quads and points that reach it, hold what a whole fill of
 // the same frame draws.
-TEST_F(GlRenderTest, ABatchChangedInTwoBoxesIsFilledAsAWholeFillWouldFillIt) {
+TEST_P(GlKeptPictureTest, ABatchChangedInTwoBoxesIsFilledAsAWholeFillWouldFillIt) {
     std::vector<KC_PARTICLE> points(48);
     const KC_RENDER_STATE sprites{0x3002, 0};  // blend, point sprites, no texture
     auto frame = [&](u32 tint) {
@@ -453,7 +467,7 @@ TEST_F(GlRenderTest, PicturesThatDoNotDecodeGiveTheInvisibleDefaultTexture) {
     for (u32 p : pixels) ASSERT_EQ(p, kClear);
 }
 
-TEST_F(GlRenderTest, FullScreenOnAWideDesktopLetterboxesAndDrawsOutsideIntoTheBars) {
+TEST_P(GlKeptPictureTest, FullScreenOnAWideDesktopLetterboxesAndDrawsOutsideIntoTheBars) {
     i32 desktop_w = 0, desktop_h = 0;
     m_sdl->GetDesktopSize(desktop_w, desktop_h);
     if (desktop_w != 1920 || desktop_h != 1080) GTEST_SKIP() << "needs a 1920 x 1080 screen";
@@ -484,5 +498,10 @@ TEST_F(GlRenderTest, FullScreenOnAWideDesktopLetterboxesAndDrawsOutsideIntoTheBa
     m_sdl->SetWindowed(1024, 768);
     m_render->SetDisplayMode(1024, 768, false, true);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kept, GlKeptPictureTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& kept) {
+                             return std::string(kept.param ? "InTheBackBuffer" : "InAFramebufferObject");
+                         });
 
 }  // namespace

@@ -49,8 +49,14 @@ public:
     KC_DEVICE_TEXTURE* CreateTextureFromImage(std::span<const std::byte> bytes, const KC_IMAGE_INFO& info) override;
     KC_DEVICE_TEXTURE* CreateBlankTexture(u32 width, u32 height) override;
     void ReleaseTexture(KC_DEVICE_TEXTURE* texture) override;
-    /// True where framebuffer objects can be had: frames are drawn into one and copied to the screen.
+    /// True where the picture is kept between frames: in the back buffer under a software renderer
+    /// with the sub-buffer copy, else in a framebuffer object copied to the screen.
     bool KeepsPicture() const override { return m_keeps_picture; }
+    /// Whether a software renderer may keep the picture in its back buffer (it does by default);
+    /// false keeps it in a framebuffer object, as other drivers do. Read by Create.
+    void AllowPictureInBack(bool allowed) { m_back_allowed = allowed; }
+    /// Whether the back buffer is the kept picture.
+    bool PictureInBack() const { return m_keeps_in_back; }
     bool PictureIntact() override;
     void SetFillBox(const KC_PIXEL_BOX* box) override;
 
@@ -130,6 +136,9 @@ private:
     KC_PIXEL_BOX m_fill_box;
     u64 m_window_copies = 0;
     KC_PIXEL_BOX m_back_clean;  ///< where the back buffer is known to hold the kept picture
+    bool m_back_allowed = true;
+    bool m_keeps_in_back = false;  ///< the back buffer is the kept picture (no framebuffer object)
+    bool m_back_shown = false;     ///< it holds a frame shown at the kept size
     u32 m_fragment_query = 0;
     bool m_counting = false;
 };
