@@ -397,22 +397,23 @@ void KC_GL_DEVICE::PresentBoxes(std::span<const KC_PIXEL_BOX> boxes) {
     if ((m_target == 0 && !m_keeps_in_back) || !m_sub_buffer.Usable() || around.IsEmpty() ||
         static_cast<f32>(around.Area()) > KC_FRAME_PLAN::kWholeShare * static_cast<f32>(whole))
         return Present();
-    if (m_keeps_in_back) {
-        // The back buffer holds the whole frame: what lies between the boxes is the kept picture.
-        ScissorOff();
-        const GL_RECT r = InGlRows(around);
-        m_sub_buffer.Copy(r.x, r.y, r.width, r.height);
-        ++m_window_copies;
-        return CheckDebug("presenting boxes of the back buffer");
-    }
-    const TARGET_CALLS& gl = TargetCalls();
     ScissorOff();
+    // Kept in the back buffer, what lies between the boxes there is the kept picture already.
+    if (!m_keeps_in_back) BringBoxesToBack(boxes, around);
+    const GL_RECT r = InGlRows(around);
+    m_sub_buffer.Copy(r.x, r.y, r.width, r.height);
+    ++m_window_copies;
+    CheckDebug("presenting boxes");
+}
+
+// The copy to the window takes the back buffer's whole bounding box: what lies between the boxes
+// must equal the kept picture there. Since the last swap the back buffer has been given whole
+// bounding boxes, and every change since lies in the boxes: inside the largest of those only the
+// boxes need go to it.
+void KC_GL_DEVICE::BringBoxesToBack(std::span<const KC_PIXEL_BOX> boxes, const KC_PIXEL_BOX& around) {
+    const TARGET_CALLS& gl = TargetCalls();
     gl.bind_framebuffer(GL_READ_FRAMEBUFFER, m_target);
     gl.bind_framebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    // The copy takes the back buffer's whole bounding box: what lies between the boxes must equal
-    // the kept picture there. Since the last swap the back buffer has been given whole bounding
-    // boxes, and every change since lies in the boxes: inside the largest of those only the boxes
-    // need go to it.
     const bool clean = m_back_clean.United(around) == m_back_clean;
     if (clean) {
         for (const KC_PIXEL_BOX& box : boxes) CopyToBack(InGlRows(box));
@@ -420,11 +421,7 @@ void KC_GL_DEVICE::PresentBoxes(std::span<const KC_PIXEL_BOX> boxes) {
         CopyToBack(InGlRows(around));
         if (around.Area() > m_back_clean.Area()) m_back_clean = around;
     }
-    const GL_RECT r = InGlRows(around);
-    m_sub_buffer.Copy(r.x, r.y, r.width, r.height);
-    ++m_window_copies;
     gl.bind_framebuffer(GL_FRAMEBUFFER, m_target);
-    CheckDebug("presenting boxes of the off-screen picture");
 }
 
 void KC_GL_DEVICE::SetState(KC_DEVICE_STATE state, bool on) {

@@ -101,6 +101,7 @@ private:
     GL_RECT InGlRows(const KC_PIXEL_BOX& box) const;
     void CopyToBack(const GL_RECT& rect);
     void PresentWhole();
+    void BringBoxesToBack(std::span<const KC_PIXEL_BOX> boxes, const KC_PIXEL_BOX& around);
     void ApplyScissor(bool has, KC_PIXEL_BOX box);
     KC_DEVICE_TEXTURE* Upload(u32 width, u32 height, const u8* rgba);
 
