@@ -157,6 +157,7 @@ KC_GL_DEVICE::~KC_GL_DEVICE() {
     if (DisplayLost()) return;
     if (m_context == nullptr) return;
     DropTarget();
+    DropSavedBoxes();
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
 }
 
@@ -265,6 +266,87 @@ void KC_GL_DEVICE::SetFillBox(const KC_PIXEL_BOX* box) {
     if (DisplayLost()) return;
     m_has_fill_box = box != nullptr;
     if (box != nullptr) m_fill_box = *box;
+}
+
+void KC_GL_DEVICE::DropSavedBoxes() {
+    for (const SAVED_BOX& saved : m_saved)
+        if (saved.m_id != 0) glDeleteTextures(1, &saved.m_id);
+    m_saved.clear();
+}
+
+// The copy is read back and sent to a texture of the box's size, the way pictures are loaded: a
+// copy inside the driver would make it build a shader of its own for it. Reading waits for the
+// draws so far; putting the copy back is one more quad of the frame.
+bool KC_GL_DEVICE::SaveBox(u32 slot, const KC_PIXEL_BOX& box) {
+    if (DisplayLost() || m_context == nullptr || !m_keeps_picture) return false;
+    const GL_RECT r = InGlRows(box);
+    if (r.width <= 0 || r.height <= 0) return false;
+    if (slot >= m_saved.size()) m_saved.resize(slot + 1);
+    SAVED_BOX& saved = m_saved[slot];
+    m_save_rows.resize(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height));
+    glReadPixels(r.x, r.y, r.width, r.height, GL_BGRA, GL_UNSIGNED_BYTE, m_save_rows.data());
+    if (saved.m_id == 0) glGenTextures(1, &saved.m_id);
+    glBindTexture(GL_TEXTURE_2D, saved.m_id);
+    if (saved.m_width != r.width || saved.m_height != r.height) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, r.width, r.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                     m_save_rows.data());
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, r.width, r.height, GL_BGRA, GL_UNSIGNED_BYTE,
+                        m_save_rows.data());
+    }
+    glBindTexture(GL_TEXTURE_2D, m_bound != nullptr ? m_bound->m_id : 0);
+    const u32 errors = m_errors;
+    Check("saving a box");
+    saved.m_width = m_errors == errors ? r.width : 0;
+    saved.m_height = r.height;
+    return m_errors == errors;
+}
+
+// One opaque quad, texel for pixel, under states of its own (the renderer's come back after it),
+// sent as every draw is, so the driver meets no new kind of vertex or pixel work for it.
+bool KC_GL_DEVICE::RestoreBox(u32 slot, const KC_PIXEL_BOX& box) {
+    if (DisplayLost() || m_context == nullptr || slot >= m_saved.size()) return false;
+    const SAVED_BOX& saved = m_saved[slot];
+    const GL_RECT r = InGlRows(box);
+    if (saved.m_id == 0 || saved.m_width != r.width || saved.m_height != r.height) return false;
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_SCISSOR_BIT | GL_TRANSFORM_BIT);
+    for (const GLenum capability :
+         {GLenum{GL_BLEND}, GLenum{GL_DEPTH_TEST}, GLenum{GL_LIGHTING}, GLenum{GL_CULL_FACE},
+          GLenum{GL_SCISSOR_TEST}, GLenum{GL_ALPHA_TEST}, GLenum{GL_FOG}})
+        glDisable(capability);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, saved.m_id);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, m_viewport_width, 0, m_viewport_height, -1, 1);  // GL's own rows
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    const f32 x0 = static_cast<f32>(r.x), y0 = static_cast<f32>(r.y);
+    const f32 x1 = static_cast<f32>(r.x + r.width), y1 = static_cast<f32>(r.y + r.height);
+    const u32 white = 0xFFFFFFFFu;  // the texture's own colour under the modulation
+    const KC_VERTEX quad[4] = {{x0, y0, 0, 0, 0, 0, white, 0, 0},
+                               {x1, y0, 0, 0, 0, 0, white, 1, 0},
+                               {x1, y1, 0, 0, 0, 0, white, 1, 1},
+                               {x0, y1, 0, 0, 0, 0, white, 0, 1}};
+    static constexpr u16 kQuad[6] = {0, 1, 2, 0, 2, 3};
+    const GLsizei stride = sizeof(KC_VERTEX);
+    glVertexPointer(3, GL_FLOAT, stride, &quad[0].x);
+    glNormalPointer(GL_FLOAT, stride, &quad[0].nx);
+    glColorPointer(4, GL_UNSIGNED_BYTE, stride, &quad[0].color);
+    glTexCoordPointer(2, GL_FLOAT, stride, &quad[0].u);
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, kQuad);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopAttrib();
+    CheckDebug("restoring a box");
+    return true;
 }
 
 void KC_GL_DEVICE::SetUpFixedFunction() {

@@ -296,6 +296,30 @@ bool KC_FRAME::PartBoxes(std::size_t index, std::vector<KC_PIXEL_BOX>& boxes) co
     return true;
 }
 
+u32 CommonDraws(const KC_FRAME& a, const KC_FRAME& b) {
+    if (a.m_clear != b.m_clear || a.m_width != b.m_width || a.m_height != b.m_height) return 0;
+    const std::size_t n = std::min(a.m_draws.size(), b.m_draws.size());
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+        const KC_FRAME_DRAW& da = a.m_draws[i];
+        const KC_FRAME_DRAW& db = b.m_draws[i];
+        if (da.m_points != db.m_points || da.m_kind != db.m_kind || da.m_primitives != db.m_primitives ||
+            da.m_count != db.m_count || da.m_index_count != db.m_index_count ||
+            !(a.m_snapshots[da.m_snapshot] == b.m_snapshots[db.m_snapshot]))
+            break;
+        const bool same = da.m_points
+                              ? std::memcmp(&a.m_points[da.m_first], &b.m_points[db.m_first],
+                                            da.m_count * sizeof(KC_POINT_VERTEX)) == 0
+                              : std::memcmp(&a.m_vertices[da.m_first], &b.m_vertices[db.m_first],
+                                            da.m_count * sizeof(KC_VERTEX)) == 0 &&
+                                    std::equal(a.m_indices.begin() + da.m_first_index,
+                                               a.m_indices.begin() + da.m_first_index + da.m_index_count,
+                                               b.m_indices.begin() + db.m_first_index);
+        if (!same) break;
+    }
+    return static_cast<u32>(i);
+}
+
 void PlanFrame(const KC_FRAME* shown, const KC_FRAME& frame, u32 forces, KC_FRAME_PLAN& plan) {
     plan.m_boxes.clear();
     plan.m_fill = KC_FILL::WHOLE;

@@ -1,5 +1,6 @@
 #include <kov/frame_record.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace KOV {
@@ -107,6 +108,10 @@ KC_FRAME_RECORD::KC_FRAME_RECORD(KC_RENDER_DEVICE& device) : m_device(device), m
     m_some_indices.reserve(6 * 4096);
     m_some_points.reserve(4096);
     m_held.reserve(16);
+    m_saved.reserve(kMaxSavedBoxes);
+    m_filled.reserve(2 * KC_FRAME_PLAN::kMaxBoxes);
+    m_box_from.reserve(2 * KC_FRAME_PLAN::kMaxBoxes);
+    m_box_slot.reserve(2 * KC_FRAME_PLAN::kMaxBoxes);
 }
 
 KC_FRAME_RECORD::~KC_FRAME_RECORD() {
@@ -174,28 +179,95 @@ void KC_FRAME_RECORD::FreeHeld() {
 }
 
 void KC_FRAME_RECORD::FillWhole() {
+    DropSavedBoxes();
     m_device.SetFillBox(nullptr);
     m_device.Clear(m_frame.m_clear, 1.0f);
     for (const KC_FRAME_DRAW& d : m_frame.m_draws) m_feed.Draw(m_frame, d);
     m_last_fill_area = static_cast<i64>(m_frame.m_width) * m_frame.m_height;
 }
 
+void KC_FRAME_RECORD::DropSavedBoxes() {
+    m_saved.clear();
+    m_filled.clear();
+    m_last_restored = 0;
+}
+
+// A box filled where it was the frame before (a pulse, a glow) is kept as the draws both frames
+// begin with leave it; from then on it starts from that copy, not from the clear and every layer
+// under what changes. Copies of draws that test depth would lack the depth they wrote.
+i32 KC_FRAME_RECORD::SlotToSave(const KC_PIXEL_BOX& box, u32 common) const {
+    if (common == 0 || common >= m_frame.m_draws.size()) return -1;
+    if (std::find(m_filled.begin(), m_filled.end(), box) == m_filled.end()) return -1;
+    for (u32 i = 0; i < common; ++i)
+        if ((m_frame.m_snapshots[m_frame.m_draws[i].m_snapshot].m_states &
+             KC_DEVICE_SNAPSHOT::Bit(KC_DEVICE_STATE::DEPTH_TEST)) != 0)
+            return -1;
+    i64 area = box.Area();
+    for (const SAVED_BOX& saved : m_saved) area += saved.m_box.Area();
+    if (area * kSavedShareDivisor > static_cast<i64>(m_frame.m_width) * m_frame.m_height) return -1;
+    for (std::size_t slot = 0; slot < m_saved.size(); ++slot)
+        if (m_saved[slot].m_box.IsEmpty()) return static_cast<i32>(slot);
+    return m_saved.size() < kMaxSavedBoxes ? static_cast<i32>(m_saved.size()) : -1;
+}
+
+// Each box starts from its kept copy, or from the clear.
+void KC_FRAME_RECORD::StartBoxes(u32 common) {
+    // A copy stands while every frame since it was taken began with the draws it holds.
+    for (SAVED_BOX& saved : m_saved)
+        if (saved.m_draws > common) saved = SAVED_BOX{};
+    m_box_from.assign(m_plan.m_boxes.size(), 0);
+    m_box_slot.assign(m_plan.m_boxes.size(), -1);
+    m_last_restored = 0;
+    for (std::size_t b = 0; b < m_plan.m_boxes.size(); ++b) {
+        const KC_PIXEL_BOX& box = m_plan.m_boxes[b];
+        m_last_fill_area += box.Area();
+        const auto kept = std::find_if(m_saved.begin(), m_saved.end(),
+                                       [&](const SAVED_BOX& saved) { return saved.m_box == box; });
+        if (kept != m_saved.end() && m_device.RestoreBox(static_cast<u32>(kept - m_saved.begin()), box)) {
+            m_box_from[b] = kept->m_draws;
+            ++m_last_restored;
+            continue;
+        }
+        if (kept != m_saved.end()) *kept = SAVED_BOX{};
+        m_device.SetFillBox(&box);
+        m_device.Clear(m_frame.m_clear, 1.0f);
+        m_box_slot[b] = SlotToSave(box, common);
+        if (m_box_slot[b] >= 0 && static_cast<std::size_t>(m_box_slot[b]) >= m_saved.size())
+            m_saved.resize(static_cast<std::size_t>(m_box_slot[b]) + 1);
+        if (m_box_slot[b] >= 0) m_saved[static_cast<std::size_t>(m_box_slot[b])].m_box = box;  // taken
+    }
+    if (m_last_restored > 0) m_feed.Forget();
+}
+
+void KC_FRAME_RECORD::SaveBoxes(u32 common) {
+    bool saved_any = false;
+    for (std::size_t b = 0; b < m_plan.m_boxes.size(); ++b) {
+        if (m_box_slot[b] < 0) continue;
+        const u32 slot = static_cast<u32>(m_box_slot[b]);
+        saved_any = true;
+        if (m_device.SaveBox(slot, m_plan.m_boxes[b]))
+            m_saved[slot] = SAVED_BOX{m_plan.m_boxes[b], common};
+        else
+            m_saved[slot] = SAVED_BOX{};
+    }
+    if (saved_any) m_feed.Forget();
+}
+
 // One pass over the draws, each sent once for every box it reaches: boxes never overlap, so the
 // order within each box is the frame's.
 void KC_FRAME_RECORD::FillBoxes() {
     m_last_fill_area = 0;
-    for (const KC_PIXEL_BOX& box : m_plan.m_boxes) {
-        m_device.SetFillBox(&box);
-        m_device.Clear(m_frame.m_clear, 1.0f);
-        m_last_fill_area += box.Area();
-    }
+    const u32 common = m_has_shown ? CommonDraws(m_shown, m_frame) : 0;
+    StartBoxes(common);
     m_draw_boxes.resize(m_frame.m_draws.size());
     for (std::size_t i = 0; i < m_frame.m_draws.size(); ++i) m_draw_boxes[i] = m_frame.DrawBox(i);
     for (std::size_t i = 0; i < m_frame.m_draws.size(); ++i) {
+        if (i == common) SaveBoxes(common);
         const KC_FRAME_DRAW& d = m_frame.m_draws[i];
         bool parted = false;  // m_part_boxes holds this draw's
-        for (const KC_PIXEL_BOX& box : m_plan.m_boxes) {
-            if (!BoxesTouch(m_draw_boxes[i], box)) continue;
+        for (std::size_t b = 0; b < m_plan.m_boxes.size(); ++b) {
+            const KC_PIXEL_BOX& box = m_plan.m_boxes[b];
+            if (i < m_box_from[b] || !BoxesTouch(m_draw_boxes[i], box)) continue;
             m_device.SetFillBox(&box);
             // A batch reaching past the box (falling petals, a row of tiles) gives it only the
             // parts that reach it: the driver would transform and set up all of them, box by box,
@@ -209,6 +281,7 @@ void KC_FRAME_RECORD::FillBoxes() {
         }
     }
     m_device.SetFillBox(nullptr);
+    m_filled.assign(m_plan.m_boxes.begin(), m_plan.m_boxes.end());
 }
 
 void KC_FRAME_RECORD::DrawPartsIn(const KC_FRAME_DRAW& d, const KC_PIXEL_BOX& box) {

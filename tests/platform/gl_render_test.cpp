@@ -434,6 +434,74 @@ TEST_P(GlKeptPictureTest, ABatchChangedInTwoBoxesIsFilledAsAWholeFillWouldFillIt
     EXPECT_EQ(whole[83 * 1024 + 71] & 0xFFFFFFu, 0xFF0000u) << "quad 3 is not red";
 }
 
+// Two glows pulse in place over layers of half-clear pictures: from the third frame on, each box is
+// filled from its copy of the layers that stayed, and holds what a whole fill of the frame draws.
+// When a layer under a glow moves, the copies go, and come back once the layers stay again.
+TEST_P(GlKeptPictureTest, BoxesPulsingInPlaceAreFilledFromTheirKeptLayersAsAWholeFillWouldFillThem) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_EQ(SDL_GetWindowWMInfo(m_sdl->GetSdlWindow(), &info), SDL_TRUE);
+    std::vector<u32> argb(16 * 16);
+    for (u32 i = 0; i < argb.size(); ++i)
+        argb[i] = (i % 3 == 0 ? 0x60000000u : 0xE0000000u) | (i * 0x0B0D07u & 0xFFFFFF);
+    const std::vector<std::byte> png = EncodePng(16, 16, argb);
+    KC_TEXTURE* picture = m_render->LoadTextureFromMemory(png.data(), png.size());
+    ASSERT_NE(picture, m_render->GetDefaultTexture());
+    const KC_FRAME_RECORD& record = *m_render->GetFrameRecord();
+    auto frame = [&](u32 alpha, f32 layer_shift) {
+        EXPECT_EQ(m_render->BeginFrame(), 1);
+        Quad(0, 0, 1024, 768, 0x80203040u, KC_RS_BLEND);  // over the clear: drawn twice, it shows
+        for (int k = 0; k < 12; ++k) {  // the layers: three stacks of four, offset a little each
+            const f32 d = 3.5f * static_cast<f32>(k % 4) + (k == 5 ? layer_shift : 0.0f);
+            const f32 x = 100.0f + 350.0f * static_cast<f32>(k / 4) + d, y = 200.0f + d;
+            Quad(x, y, 90, 100, 0xFFFFFFFFu, KC_RS_BLEND | KC_RS_TEXTURED | 0x20, picture);
+        }
+        for (const f32 x : {95.0f, 445.0f})  // the glows
+            Quad(x, 195, 110, 120, (alpha << 24) | 0xFFEE88u, KC_RS_BLEND);
+        m_render->EndFrame();
+    };
+    auto same_as_whole = [&](u32 alpha, f32 layer_shift) {
+        const std::vector<u32> kept = m_device->ReadPixels(0, 0, 1024, 768);
+        std::vector<u32> on_screen =
+            kov_test::OnTheServer(info.info.x11.display, info.info.x11.window, 1024, 768);
+        std::size_t off_screen = 0;
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            if ((on_screen[i] & 0xFFFFFFu) != (kept[i] & 0xFFFFFFu)) ++off_screen;
+        EXPECT_EQ(off_screen, 0u) << "the window shows another picture than the one kept";
+        m_render->ForceFill();
+        frame(alpha, layer_shift);
+        EXPECT_EQ(record.LastPlan().m_fill, KC_FILL::WHOLE);
+        const std::vector<u32> whole = m_device->ReadPixels(0, 0, 1024, 768);
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            if (kept[i] != whole[i]) ++differ;
+        EXPECT_EQ(differ, 0u) << "pixels the boxes filled otherwise than a whole fill";
+    };
+    const u32 pulse[] = {0x20, 0x50, 0x80, 0xB0, 0x70, 0x30};
+    auto pulses = [&](std::size_t count, f32 shift) {
+        m_render->ForceFill();
+        for (std::size_t i = 0; i < count; ++i) {
+            frame(pulse[i], shift);
+            if (i == 0) continue;  // filled whole
+            ASSERT_EQ(record.LastPlan().m_fill, KC_FILL::BOXES) << i;
+            ASSERT_EQ(record.LastPlan().m_boxes.size(), 2u) << i;
+            // Filled where it was the frame before, a box is kept; from then on filled from its copy.
+            EXPECT_EQ(record.LastRestoredBoxes(), i >= 3 ? 2u : 0u) << i;
+        }
+    };
+    for (const f32 shift : {0.0f, 6.25f}) {
+        SCOPED_TRACE(shift);
+        pulses(std::size(pulse), shift);
+        same_as_whole(pulse[std::size(pulse) - 1], shift);
+    }
+    // A layer under the second glow moves in a frame of boxes: the copies no longer hold.
+    pulses(4, 0.0f);
+    frame(pulse[4], 6.25f);
+    ASSERT_EQ(record.LastPlan().m_fill, KC_FILL::BOXES);
+    EXPECT_EQ(record.LastRestoredBoxes(), 0u);
+    same_as_whole(pulse[4], 6.25f);
+}
+
 TEST_F(GlRenderTest, APointSpriteOfSizeEightCoversAboutEightByEightPixels) {
     KC_PARTICLE p;
     p.x = 200;

@@ -125,6 +125,9 @@ void PlanFrame(const KC_FRAME* shown, const KC_FRAME& frame, u32 forces, KC_FRAM
 bool ProjectToPixels(const KC_MATRIX& all, f32 x0, f32 y0, f32 x1, f32 y1, f32 z, i32 vw, i32 vh,
                      KC_PIXEL_BOX& out);
 
+/// How many draws `a` and `b` begin with alike (the same states and geometry, in the same order).
+u32 CommonDraws(const KC_FRAME& a, const KC_FRAME& b);
+
 /// Whether two boxes overlap or touch.
 bool BoxesTouch(const KC_PIXEL_BOX& a, const KC_PIXEL_BOX& b);
 

@@ -1,7 +1,8 @@
 #pragma once
 /// Between the renderer and its device: the frame kept as plain data (frame_plan.h), the frame the
 /// window shows, and what forces the next one; at the frame's end the plan is carried out through
-/// the feed, the one way states and draws reach the device.
+/// the feed, the one way states and draws reach the device. A box filled in the same place frame
+/// after frame is kept as the draws those frames share leave it, and later filled from that copy.
 
 #include <kov/frame_plan.h>
 #include <kov/render_device.h>
@@ -47,6 +48,10 @@ public:
     /// Frames shown whole after the drawable's size changed: the window may take a frame or two to
     /// hold a picture of the new size.
     static constexpr int kSizeDoubtFrames = 3;
+    /// Boxes kept as the draws a frame shares with the last leave them, at most; together they
+    /// cover no more than 1/kSavedShareDivisor of the picture.
+    static constexpr std::size_t kMaxSavedBoxes = 8;
+    static constexpr i64 kSavedShareDivisor = 4;
 
     /// Records for `device`, which must outlive it.
     explicit KC_FRAME_RECORD(KC_RENDER_DEVICE& device);
@@ -88,10 +93,22 @@ public:
     i64 LastFillArea() const { return m_last_fill_area; }
     /// The plan of the last frame closed.
     const KC_FRAME_PLAN& LastPlan() const { return m_plan; }
+    /// Boxes of the last frame filled from a kept copy rather than from its clear.
+    std::size_t LastRestoredBoxes() const { return m_last_restored; }
 
 private:
+    /// A box as the first m_draws draws of every frame since it was taken leave it; empty: a free slot.
+    struct SAVED_BOX {
+        KC_PIXEL_BOX m_box;
+        u32 m_draws = 0;
+    };
+
     void FillWhole();
     void FillBoxes();
+    void StartBoxes(u32 common);
+    i32 SlotToSave(const KC_PIXEL_BOX& box, u32 common) const;
+    void SaveBoxes(u32 common);
+    void DropSavedBoxes();
     void DrawPartsIn(const KC_FRAME_DRAW& draw, const KC_PIXEL_BOX& box);
     void Shown();
     void FreeHeld();
@@ -113,6 +130,11 @@ private:
     std::vector<u16> m_some_indices;         // the quads of that draw a box gets
     std::vector<KC_POINT_VERTEX> m_some_points;
     std::vector<KC_DEVICE_TEXTURE*> m_held;  // freed inside the open frame
+    std::vector<SAVED_BOX> m_saved;          // by slot
+    std::vector<KC_PIXEL_BOX> m_filled;      // the boxes the last frame filled
+    std::vector<u32> m_box_from;             // per box of the plan: its first draw
+    std::vector<i32> m_box_slot;             // per box of the plan: the slot it is kept in, or -1
+    std::size_t m_last_restored = 0;
 };
 
 }  // namespace KOV

@@ -173,6 +173,12 @@ public:
     /// Brings the `boxes` of the kept picture to the window in one present, the rest of the window
     /// left as the last present made it.
     virtual void PresentBoxes(std::span<const KC_PIXEL_BOX> /*boxes*/) { Present(); }
+    /// Keeps a copy of `box` of the kept picture as the draws so far left it, in `slot`; false when
+    /// the device keeps none.
+    virtual bool SaveBox(u32 /*slot*/, const KC_PIXEL_BOX& /*box*/) { return false; }
+    /// Puts the copy in `slot` back into `box` (the box it was taken from), whatever later fills set;
+    /// false when the slot holds no copy of that size.
+    virtual bool RestoreBox(u32 /*slot*/, const KC_PIXEL_BOX& /*box*/) { return false; }
 
     /// Reads the header of a picture (PNG, JPG); false when it is not one.
     virtual bool GetImageInfo(std::span<const std::byte> bytes, KC_IMAGE_INFO& info) = 0;

@@ -59,6 +59,8 @@ public:
     bool PictureInBack() const { return m_keeps_in_back; }
     bool PictureIntact() override;
     void SetFillBox(const KC_PIXEL_BOX* box) override;
+    bool SaveBox(u32 slot, const KC_PIXEL_BOX& box) override;
+    bool RestoreBox(u32 slot, const KC_PIXEL_BOX& box) override;
 
     /// Copies of the picture to the window so far, swaps included: one a shown frame.
     u64 WindowCopies() const { return m_window_copies; }
@@ -85,6 +87,10 @@ private:
         bool operator==(const SAMPLER&) const = default;
     };
     struct GL_TEXTURE_RECORD;
+    struct SAVED_BOX {
+        u32 m_id = 0;  ///< its texture
+        i32 m_width = 0, m_height = 0;
+    };
 
     void Check(const char* where);
     void CheckDebug(const char* where);
@@ -103,6 +109,7 @@ private:
     void PresentWhole();
     void BringBoxesToBack(std::span<const KC_PIXEL_BOX> boxes, const KC_PIXEL_BOX& around);
     void ApplyScissor(bool has, KC_PIXEL_BOX box);
+    void DropSavedBoxes();
     KC_DEVICE_TEXTURE* Upload(u32 width, u32 height, const u8* rgba);
 
     KC_SDL_WINDOW* m_sdl_window;
@@ -141,6 +148,8 @@ private:
     bool m_keeps_in_back = false;  ///< the back buffer is the kept picture (no framebuffer object)
     bool m_back_shown = false;     ///< it holds a frame shown at the kept size
     u32 m_fragment_query = 0;
+    std::vector<SAVED_BOX> m_saved;  ///< by slot
+    std::vector<u32> m_save_rows;    ///< a box read back on its way to its copy
     bool m_counting = false;
 };
 
