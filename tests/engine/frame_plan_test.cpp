@@ -55,6 +55,52 @@ std::vector<QUAD> With(std::size_t index, QUAD quad) {
     return row;
 }
 
+// Each quad a draw of its own; draw `blended` (if any) under blending.
+KC_FRAME DrawPerQuad(const std::vector<QUAD>& quads, u32 clear = 0xFF000000u, int blended = -1) {
+    KC_FRAME f;
+    f.m_clear = clear;
+    f.m_width = kW;
+    f.m_height = kH;
+    for (std::size_t i = 0; i < quads.size(); ++i) {
+        const QUAD& q = quads[i];
+        const KC_VERTEX v[4] = {{q.x, q.y, 0, 0, 0, 0, 0xFFFFFFFFu, 0, 0},
+                                {q.x + q.w, q.y, 0, 0, 0, 0, 0xFFFFFFFFu, 1, 0},
+                                {q.x + q.w, q.y + q.h, 0, 0, 0, 0, 0xFFFFFFFFu, 1, 1},
+                                {q.x, q.y + q.h, 0, 0, 0, 0, 0xFFFFFFFFu, 0, 1}};
+        const u16 indices[6] = {0, 1, 2, 0, 2, 3};
+        KC_DEVICE_SNAPSHOT state = PixelState();
+        if (static_cast<int>(i) == blended)
+            state.m_states |= KC_DEVICE_SNAPSHOT::Bit(KC_DEVICE_STATE::ALPHA_BLEND);
+        f.AddDraw(state, KC_PRIMITIVE::TRIANGLE_LIST, v, indices, 2);
+    }
+    return f;
+}
+
+TEST(FramePlanTest, TwoFramesShareTheDrawsTheyBeginWithAlike) {
+    const KC_FRAME shown = DrawPerQuad(kRow);
+    std::vector<QUAD> longer = kRow, shorter = kRow;
+    longer.push_back({500, 500, 10, 10});
+    shorter.pop_back();
+    struct Case {
+        const char* name;
+        KC_FRAME frame;
+        u32 common;
+    };
+    const Case cases[] = {
+        {"the same frame", DrawPerQuad(kRow), 4},
+        {"the third quad moved", DrawPerQuad(With(2, {701, 300, 32, 32})), 2},
+        {"the first quad moved", DrawPerQuad(With(0, {20, 301, 32, 32})), 0},
+        {"a draw more at the end", DrawPerQuad(longer), 4},
+        {"the last draw gone", DrawPerQuad(shorter), 3},
+        {"the second draw blended", DrawPerQuad(kRow, 0xFF000000u, 1), 1},
+        {"another clear colour", DrawPerQuad(kRow, 0xFF102030u), 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CommonDraws(shown, c.frame), c.common) << c.name;
+        EXPECT_EQ(CommonDraws(c.frame, shown), c.common) << c.name << ", the other way";
+    }
+}
+
 TEST(FramePlanTest, WhatIsFilledAndShownFollowsTheChangeAndTheForces) {
     const KC_FRAME shown = MakeFrame(kRow);
     struct Case {
