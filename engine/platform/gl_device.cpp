@@ -157,7 +157,7 @@ KC_GL_DEVICE::~KC_GL_DEVICE() {
     if (DisplayLost()) return;
     if (m_context == nullptr) return;
     DropTarget();
-    DropSavedBoxes();
+    DropBoxCopies();
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
 }
 
@@ -268,10 +268,10 @@ void KC_GL_DEVICE::SetFillBox(const KC_PIXEL_BOX* box) {
     if (box != nullptr) m_fill_box = *box;
 }
 
-void KC_GL_DEVICE::DropSavedBoxes() {
-    for (const SAVED_BOX& saved : m_saved)
-        if (saved.m_id != 0) glDeleteTextures(1, &saved.m_id);
-    m_saved.clear();
+void KC_GL_DEVICE::DropBoxCopies() {
+    for (const BOX_COPY& copy : m_copies)
+        if (copy.m_id != 0) glDeleteTextures(1, &copy.m_id);
+    m_copies.clear();
 }
 
 // The copy is read back and sent to a texture of the box's size, the way pictures are loaded: a
@@ -281,45 +281,45 @@ bool KC_GL_DEVICE::SaveBox(u32 slot, const KC_PIXEL_BOX& box) {
     if (DisplayLost() || m_context == nullptr || !m_keeps_picture) return false;
     const GL_RECT r = InGlRows(box);
     if (r.width <= 0 || r.height <= 0) return false;
-    if (slot >= m_saved.size()) m_saved.resize(slot + 1);
-    SAVED_BOX& saved = m_saved[slot];
-    m_save_rows.resize(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height));
-    glReadPixels(r.x, r.y, r.width, r.height, GL_BGRA, GL_UNSIGNED_BYTE, m_save_rows.data());
-    if (saved.m_id == 0) glGenTextures(1, &saved.m_id);
-    glBindTexture(GL_TEXTURE_2D, saved.m_id);
-    if (saved.m_width != r.width || saved.m_height != r.height) {
+    if (slot >= m_copies.size()) m_copies.resize(slot + 1);
+    BOX_COPY& copy = m_copies[slot];
+    m_copy_rows.resize(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height));
+    glReadPixels(r.x, r.y, r.width, r.height, GL_BGRA, GL_UNSIGNED_BYTE, m_copy_rows.data());
+    if (copy.m_id == 0) glGenTextures(1, &copy.m_id);
+    glBindTexture(GL_TEXTURE_2D, copy.m_id);
+    if (copy.m_width != r.width || copy.m_height != r.height) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, r.width, r.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                     m_save_rows.data());
+                     m_copy_rows.data());
     } else {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, r.width, r.height, GL_BGRA, GL_UNSIGNED_BYTE,
-                        m_save_rows.data());
+                        m_copy_rows.data());
     }
     glBindTexture(GL_TEXTURE_2D, m_bound != nullptr ? m_bound->m_id : 0);
     const u32 errors = m_errors;
     Check("saving a box");
-    saved.m_width = m_errors == errors ? r.width : 0;
-    saved.m_height = r.height;
+    copy.m_width = m_errors == errors ? r.width : 0;
+    copy.m_height = r.height;
     return m_errors == errors;
 }
 
 // One opaque quad, texel for pixel, under states of its own (the renderer's come back after it),
 // sent as every draw is, so the driver meets no new kind of vertex or pixel work for it.
 bool KC_GL_DEVICE::RestoreBox(u32 slot, const KC_PIXEL_BOX& box) {
-    if (DisplayLost() || m_context == nullptr || slot >= m_saved.size()) return false;
-    const SAVED_BOX& saved = m_saved[slot];
+    if (DisplayLost() || m_context == nullptr || slot >= m_copies.size()) return false;
+    const BOX_COPY& copy = m_copies[slot];
     const GL_RECT r = InGlRows(box);
-    if (saved.m_id == 0 || saved.m_width != r.width || saved.m_height != r.height) return false;
+    if (copy.m_id == 0 || copy.m_width != r.width || copy.m_height != r.height) return false;
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_SCISSOR_BIT | GL_TRANSFORM_BIT);
     for (const GLenum capability :
          {GLenum{GL_BLEND}, GLenum{GL_DEPTH_TEST}, GLenum{GL_LIGHTING}, GLenum{GL_CULL_FACE},
           GLenum{GL_SCISSOR_TEST}, GLenum{GL_ALPHA_TEST}, GLenum{GL_FOG}})
         glDisable(capability);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, saved.m_id);
+    glBindTexture(GL_TEXTURE_2D, copy.m_id);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -335,6 +335,7 @@ bool KC_GL_DEVICE::RestoreBox(u32 slot, const KC_PIXEL_BOX& box) {
                                {x1, y1, 0, 0, 0, 0, white, 1, 1},
                                {x0, y1, 0, 0, 0, 0, white, 0, 1}};
     static constexpr u16 kQuad[6] = {0, 1, 2, 0, 2, 3};
+    // The arrays point into this frame of the stack only until the draw: every draw sets its own.
     const GLsizei stride = sizeof(KC_VERTEX);
     glVertexPointer(3, GL_FLOAT, stride, &quad[0].x);
     glNormalPointer(GL_FLOAT, stride, &quad[0].nx);

@@ -87,7 +87,7 @@ private:
         bool operator==(const SAMPLER&) const = default;
     };
     struct GL_TEXTURE_RECORD;
-    struct SAVED_BOX {
+    struct BOX_COPY {
         u32 m_id = 0;  ///< its texture
         i32 m_width = 0, m_height = 0;
     };
@@ -109,7 +109,7 @@ private:
     void PresentWhole();
     void BringBoxesToBack(std::span<const KC_PIXEL_BOX> boxes, const KC_PIXEL_BOX& around);
     void ApplyScissor(bool has, KC_PIXEL_BOX box);
-    void DropSavedBoxes();
+    void DropBoxCopies();
     KC_DEVICE_TEXTURE* Upload(u32 width, u32 height, const u8* rgba);
 
     KC_SDL_WINDOW* m_sdl_window;
@@ -148,9 +148,9 @@ private:
     bool m_keeps_in_back = false;  ///< the back buffer is the kept picture (no framebuffer object)
     bool m_back_shown = false;     ///< it holds a frame shown at the kept size
     u32 m_fragment_query = 0;
-    std::vector<SAVED_BOX> m_saved;  ///< by slot
-    std::vector<u32> m_save_rows;    ///< a box read back on its way to its copy
     bool m_counting = false;
+    std::vector<BOX_COPY> m_copies;  ///< by slot
+    std::vector<u32> m_copy_rows;    ///< a box read back on its way to its copy
 };
 
 }  // namespace KOV
