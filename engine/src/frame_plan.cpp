@@ -73,6 +73,22 @@ void MergeBoxes(std::vector<KC_PIXEL_BOX>& boxes, std::size_t most) {
     }
 }
 
+// Whether two draws are alike whole: states, kind and every vertex and index, or every point.
+bool DrawsEqual(const KC_FRAME& a, const KC_FRAME_DRAW& da, const KC_FRAME& b, const KC_FRAME_DRAW& db) {
+    if (da.m_points != db.m_points || da.m_kind != db.m_kind || da.m_primitives != db.m_primitives ||
+        da.m_count != db.m_count || da.m_index_count != db.m_index_count ||
+        !(a.m_snapshots[da.m_snapshot] == b.m_snapshots[db.m_snapshot]))
+        return false;
+    if (da.m_points)
+        return std::memcmp(&a.m_points[da.m_first], &b.m_points[db.m_first],
+                           da.m_count * sizeof(KC_POINT_VERTEX)) == 0;
+    return std::memcmp(&a.m_vertices[da.m_first], &b.m_vertices[db.m_first],
+                       da.m_count * sizeof(KC_VERTEX)) == 0 &&
+           std::equal(a.m_indices.begin() + da.m_first_index,
+                      a.m_indices.begin() + da.m_first_index + da.m_index_count,
+                      b.m_indices.begin() + db.m_first_index);
+}
+
 bool ItemsEqual(const KC_FRAME& a, const KC_FRAME_ITEM& ia, const KC_FRAME& b, const KC_FRAME_ITEM& ib) {
     const KC_FRAME_DRAW& da = a.m_draws[ia.m_draw];
     const KC_FRAME_DRAW& db = b.m_draws[ib.m_draw];
@@ -91,13 +107,7 @@ bool ItemsEqual(const KC_FRAME& a, const KC_FRAME_ITEM& ia, const KC_FRAME& b, c
                 return false;
         return true;
     }
-    return da.m_primitives == db.m_primitives && da.m_count == db.m_count &&
-           da.m_index_count == db.m_index_count &&
-           std::memcmp(&a.m_vertices[da.m_first], &b.m_vertices[db.m_first],
-                       da.m_count * sizeof(KC_VERTEX)) == 0 &&
-           std::equal(a.m_indices.begin() + da.m_first_index,
-                      a.m_indices.begin() + da.m_first_index + da.m_index_count,
-                      b.m_indices.begin() + db.m_first_index);
+    return DrawsEqual(a, da, b, db);
 }
 
 // The pixels quad or point `part` of draw `d` can reach through `all`; false behind the eye.
@@ -300,23 +310,7 @@ u32 CommonDraws(const KC_FRAME& a, const KC_FRAME& b) {
     if (a.m_clear != b.m_clear || a.m_width != b.m_width || a.m_height != b.m_height) return 0;
     const std::size_t n = std::min(a.m_draws.size(), b.m_draws.size());
     std::size_t i = 0;
-    for (; i < n; ++i) {
-        const KC_FRAME_DRAW& da = a.m_draws[i];
-        const KC_FRAME_DRAW& db = b.m_draws[i];
-        if (da.m_points != db.m_points || da.m_kind != db.m_kind || da.m_primitives != db.m_primitives ||
-            da.m_count != db.m_count || da.m_index_count != db.m_index_count ||
-            !(a.m_snapshots[da.m_snapshot] == b.m_snapshots[db.m_snapshot]))
-            break;
-        const bool same = da.m_points
-                              ? std::memcmp(&a.m_points[da.m_first], &b.m_points[db.m_first],
-                                            da.m_count * sizeof(KC_POINT_VERTEX)) == 0
-                              : std::memcmp(&a.m_vertices[da.m_first], &b.m_vertices[db.m_first],
-                                            da.m_count * sizeof(KC_VERTEX)) == 0 &&
-                                    std::equal(a.m_indices.begin() + da.m_first_index,
-                                               a.m_indices.begin() + da.m_first_index + da.m_index_count,
-                                               b.m_indices.begin() + db.m_first_index);
-        if (!same) break;
-    }
+    while (i < n && DrawsEqual(a, a.m_draws[i], b, b.m_draws[i])) ++i;
     return static_cast<u32>(i);
 }
 
