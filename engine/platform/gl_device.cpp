@@ -28,6 +28,24 @@ struct KC_GL_DEVICE::GL_TEXTURE_RECORD final : KC_DEVICE_TEXTURE {
 
 namespace {
 
+// Point sampling, clamped, for the bound texture: the default minification filter wants mipmaps,
+// which these textures never have.
+void SetPlainSampling() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+// Points the fixed-function arrays at `vertices` (colours already as RGBA bytes) until the next draw.
+void PointArraysAt(const KC_VERTEX* vertices) {
+    const GLsizei stride = sizeof(KC_VERTEX);
+    glVertexPointer(3, GL_FLOAT, stride, &vertices[0].x);
+    glNormalPointer(GL_FLOAT, stride, &vertices[0].nx);
+    glColorPointer(4, GL_UNSIGNED_BYTE, stride, &vertices[0].color);
+    glTexCoordPointer(2, GL_FLOAT, stride, &vertices[0].u);
+}
+
 // The clip z of Direct3D runs 0..w and OpenGL's -w..w: z' = 2z - w, applied after the projection.
 KC_MATRIX DepthFixUp() {
     KC_MATRIX f;
@@ -288,10 +306,7 @@ bool KC_GL_DEVICE::SaveBox(u32 slot, const KC_PIXEL_BOX& box) {
     if (copy.m_id == 0) glGenTextures(1, &copy.m_id);
     glBindTexture(GL_TEXTURE_2D, copy.m_id);
     if (copy.m_width != r.width || copy.m_height != r.height) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        SetPlainSampling();
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, r.width, r.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                      m_copy_rows.data());
     } else {
@@ -335,12 +350,7 @@ bool KC_GL_DEVICE::RestoreBox(u32 slot, const KC_PIXEL_BOX& box) {
                                {x1, y1, 0, 0, 0, 0, white, 1, 1},
                                {x0, y1, 0, 0, 0, 0, white, 0, 1}};
     static constexpr u16 kQuad[6] = {0, 1, 2, 0, 2, 3};
-    // The arrays point into this frame of the stack only until the draw: every draw sets its own.
-    const GLsizei stride = sizeof(KC_VERTEX);
-    glVertexPointer(3, GL_FLOAT, stride, &quad[0].x);
-    glNormalPointer(GL_FLOAT, stride, &quad[0].nx);
-    glColorPointer(4, GL_UNSIGNED_BYTE, stride, &quad[0].color);
-    glTexCoordPointer(2, GL_FLOAT, stride, &quad[0].u);
+    PointArraysAt(quad);  // into this frame of the stack only until the draw: every draw sets its own
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, kQuad);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
@@ -644,11 +654,7 @@ void KC_GL_DEVICE::DrawIndexed(KC_PRIMITIVE kind, std::span<const KC_VERTEX> ver
     ApplySampler();
     LoadModelView();
     ApplyClip();
-    const GLsizei stride = sizeof(KC_VERTEX);
-    glVertexPointer(3, GL_FLOAT, stride, &m_scratch[0].x);
-    glNormalPointer(GL_FLOAT, stride, &m_scratch[0].nx);
-    glColorPointer(4, GL_UNSIGNED_BYTE, stride, &m_scratch[0].color);
-    glTexCoordPointer(2, GL_FLOAT, stride, &m_scratch[0].u);
+    PointArraysAt(m_scratch.data());
     const GLsizei count = static_cast<GLsizei>(primitives) * ElementsPer(kind);
     if (indices.empty())
         glDrawArrays(GlMode(kind), 0, std::min(count, static_cast<GLsizei>(vertices.size())));
@@ -730,11 +736,7 @@ KC_DEVICE_TEXTURE* KC_GL_DEVICE::Upload(u32 width, u32 height, const u8* rgba) {
     FindSeenTexels(*texture, rgba);
     glGenTextures(1, &texture->m_id);
     glBindTexture(GL_TEXTURE_2D, texture->m_id);
-    // The default minification filter wants mipmaps, which these textures never have.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    SetPlainSampling();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, rgba);
     const bool failed = glGetError() != GL_NO_ERROR;

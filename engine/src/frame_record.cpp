@@ -232,9 +232,10 @@ void KC_FRAME_RECORD::StartBoxes(u32 common) {
         m_device.SetFillBox(&box);
         m_device.Clear(m_frame.m_clear, 1.0f);
         m_box_slot[b] = SlotToSave(box, common);
-        if (m_box_slot[b] >= 0 && static_cast<std::size_t>(m_box_slot[b]) >= m_saved.size())
-            m_saved.resize(static_cast<std::size_t>(m_box_slot[b]) + 1);
-        if (m_box_slot[b] >= 0) m_saved[static_cast<std::size_t>(m_box_slot[b])].m_box = box;  // taken
+        if (m_box_slot[b] < 0) continue;
+        const auto slot = static_cast<std::size_t>(m_box_slot[b]);
+        if (slot >= m_saved.size()) m_saved.resize(slot + 1);
+        m_saved[slot].m_box = box;  // taken, so no other box of the frame is given the slot
     }
     if (m_last_restored > 0) m_feed.Forget();
 }
