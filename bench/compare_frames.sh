@@ -7,8 +7,9 @@
 # under a fresh Xvfb of that size (1280x1024), where the game goes full screen over the whole
 # desktop, drawn by llvmpipe. All of that once on the machine as it is and once beside
 # `stress-ng --cpu STRESS_CPUS` (half the cores). Prints a table per condition: for each scene the
-# presented and drawn frames a second and the CPU cores of each binary (mean of the runs, with their
-# range), then the two latencies. Every run's JSON is kept in DIR (a new folder in /tmp by default).
+# presented and drawn frames a second, the CPU cores and the main thread's share of them for each
+# binary (mean of the runs, with their range), then the two latencies. Every run's JSON is kept in
+# DIR (a new folder in /tmp by default).
 set -euo pipefail
 
 runs=2
@@ -136,10 +137,12 @@ for condition in ("quiet", "stress"):
     title = "the machine as it is" if condition == "quiet" else f"beside stress-ng --cpu {cpus}"
     print(f"\n## {title}: {size} full screen, Xvfb, llvmpipe; mean of {runs} runs (range); "
           f"load average before: {load_average}\n")
-    print("| scene |" + "".join(f" {n} presented/s | {n} drawn/s | {n} CPU cores |" for n in names))
-    print("|---|" + "---|" * (3 * len(names)))
+    print("| scene |" + "".join(f" {n} presented/s | {n} drawn/s | {n} CPU cores | {n} main thread |"
+                                for n in names))
+    print("|---|" + "---|" * (4 * len(names)))
+    counters = ("presented_per_s", "drawn_per_s", "cpu_cores", "main_thread_cores")
     for b in scenes:
-        cells = [figure(data[n], b, c) for n in names for c in ("presented_per_s", "drawn_per_s", "cpu_cores")]
+        cells = [figure(data[n], b, c) for n in names for c in counters]
         print(f"| {b.removeprefix('BM_')} | " + " | ".join(cells) + " |")
     print("\n| latency |" + "".join(f" {n} |" for n in names))
     print("|---|" + "---|" * len(names))

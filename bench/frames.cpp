@@ -1,13 +1,13 @@
 // What a frame costs the machine: the real program in its real window (under Xvfb) over the
 // generated data set, played by a player of its own with a few levels won. Scenes, each left alone:
 // the title, the packs screen and the trophies screen (their petals fall all the time), the levels
-// screen of the first pack with its next level glowing, a level of 144 tiles in its room (before its
-// hint, then while the hint pulses), the level paused, and the levels screen at rest. Reports for
-// each: frames presented and frames drawn a second, CPU of the whole process a second (every thread,
-// the GL driver's rasteriser included), fragments filled a second as the driver counts them, the
-// resident memory and the drawable's size. Two latencies: from start to the title's first presented
-// picture, and from Escape released in a level to the first presented frame with the pause menu
-// open. One run of the program serves every benchmark.
+// screen of the first pack with its next level glowing, a level of 144 tiles in its room (before
+// its hint, then while the hint pulses), the level paused, and the levels screen at rest. Reports
+// for each: frames presented and frames drawn a second, CPU of the whole process a second (every
+// thread, the GL driver's rasteriser included) and of the main thread alone, fragments filled a
+// second as the driver counts them, the resident memory and the drawable's size. Two latencies:
+// from start to the title's first presented picture, and from Escape released in a level to the
+// first presented frame with the pause menu open. One run of the program serves every benchmark.
 #include "e2e/gestures.h"
 #include "entry.h"
 
@@ -55,7 +55,7 @@ constexpr int kEscapeSamples = 5;
 constexpr double kMenuClosedSeconds = 0.6;  // the board's dimming fades out before the next Escape
 
 struct IDLE {
-    double presented = 0, drawn = 0, cpu_cores = 0, fragments = -1, rss_mb = 0, anon_mb = 0;
+    double presented = 0, drawn = 0, cpu_cores = 0, main_cores = 0, fragments = -1, rss_mb = 0, anon_mb = 0;
     int tiles = 0, width = 0, height = 0;
     bool done = false;
 };
@@ -81,7 +81,7 @@ struct STATE {
     PHASE phase = PHASE::LOADING;
     SCENE scene = TITLE;
     CLOCK::time_point start, phase_start;
-    double cpu_start = 0;
+    double cpu_start = 0, main_start = 0;
     long drawn = 0;
     unsigned long long drawn_total = 0;
     unsigned long long presented_start = 0;
@@ -97,9 +97,10 @@ double Since(CLOCK::time_point t) {
     return std::chrono::duration<double>(CLOCK::now() - t).count();
 }
 
-double CpuSeconds() {
+// CPU seconds of every thread of the process (RUSAGE_SELF) or of the calling one (RUSAGE_THREAD).
+double CpuSeconds(int who = RUSAGE_SELF) {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);  // every thread of the process
+    getrusage(who, &usage);
     auto seconds = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
     };
@@ -141,17 +142,20 @@ void StartTiming() {
     s.drawn = 0;
     s.presented_start = PresentedFrames();
     s.cpu_start = CpuSeconds();
+    s.main_start = CpuSeconds(RUSAGE_THREAD);
     if (KOV::KC_GL_DEVICE* gl = Gl()) gl->BeginFragmentCount();
 }
 
 void EndTiming(IDLE& idle) {
     const double seconds = Since(s.phase_start);
     const double cpu = CpuSeconds() - s.cpu_start;
+    const double main_cpu = CpuSeconds(RUSAGE_THREAD) - s.main_start;
     KOV::KC_GL_DEVICE* gl = Gl();
     const KOV::i64 fragments = gl != nullptr ? gl->EndFragmentCount() : -1;
     idle.drawn = static_cast<double>(s.drawn) / seconds;
     idle.presented = static_cast<double>(PresentedFrames() - s.presented_start) / seconds;
     idle.cpu_cores = cpu / seconds;
+    idle.main_cores = main_cpu / seconds;
     idle.fragments = fragments < 0 ? -1 : static_cast<double>(fragments) / seconds;
     if (gl != nullptr) gl->GetDrawableSize(idle.width, idle.height);
     ReadMemory(idle);
@@ -437,6 +441,7 @@ void Report(benchmark::State& state, SCENE scene) {
     state.counters["presented_per_s"] = idle.presented;
     state.counters["drawn_per_s"] = idle.drawn;
     state.counters["cpu_cores"] = idle.cpu_cores;
+    state.counters["main_thread_cores"] = idle.main_cores;
     state.counters["Mfragments_per_s"] = idle.fragments < 0 ? -1 : idle.fragments / 1e6;
     state.counters["rss_MB"] = idle.rss_mb;
     state.counters["rss_anon_MB"] = idle.anon_mb;
