@@ -5,6 +5,7 @@
 #include <kov_platform/openal_device.h>
 
 #include <SDL.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -126,6 +127,12 @@ u32 KC_SDL_PLATFORM::Milliseconds() {
 
 void KC_SDL_PLATFORM::SleepMs(u32 ms) {
     SDL_Delay(ms);
+}
+
+void KC_SDL_PLATFORM::GiveBackFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 void KC_SDL_PLATFORM::ShowMessage(const std::string& caption, const std::string& text) {

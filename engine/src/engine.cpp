@@ -1,6 +1,7 @@
 #include <kov/callback.h>
 #include <kov/engine.h>
 #include <kov/file_system.h>
+#include <kov/frame_record.h>
 #include <kov/input.h>
 #include <kov/platform.h>
 #include <kov/random.h>
@@ -202,6 +203,21 @@ void CountFrame(KC_ENGINE& e, f32 period) {
     }
 }
 
+// A picture changed whole (a new screen: its pictures decoded, the GL driver's shaders built for
+// it) leaves freed heap behind that the allocator keeps. Once the picture is at rest (a frame shows
+// nothing new) it goes back to the system: then, not in every frame, for what it costs.
+void GiveBackAtRest(KC_ENGINE& e) {
+    const KC_FRAME_RECORD* record = g_render->GetFrameRecord();
+    if (record == nullptr) return;
+    const KC_FRAME_PLAN& plan = record->LastPlan();
+    if (plan.m_show == KC_SHOW::WHOLE) {
+        e.m_give_back_due = 1;
+    } else if (plan.m_show == KC_SHOW::NOTHING && e.m_give_back_due != 0) {
+        e.m_give_back_due = 0;
+        if (KC_PLATFORM* platform = GetPlatform()) platform->GiveBackFreedMemory();
+    }
+}
+
 }  // namespace
 
 void DrawStep() {
@@ -220,6 +236,7 @@ void DrawStep() {
     CountFrame(e, period);
     FireSlot(g_on_draw);
     g_render->EndFrame();
+    GiveBackAtRest(e);
 }
 
 void RunMainLoop() {

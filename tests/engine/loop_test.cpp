@@ -1,5 +1,6 @@
 #include "engine/engine_fixture.h"
 
+#include <kov/frame_record.h>
 #include <kov/input.h>
 #include <kov/random.h>
 #include <kov/render.h>
@@ -371,4 +372,58 @@ TEST_F(DrawLoopTest, AClickArrivesAtTheEndOfAnUpdateAndCountsInExactlyOneLaterUp
     }
     g_window = nullptr;
     EXPECT_EQ(s_seen_by_updates, (std::vector<KOV::u8>{0, 1, 2, 255, 0}));
+}
+
+namespace {
+
+KOV::KC_RENDER* s_render = nullptr;
+KOV::f32 s_quad_x = 0;
+
+KOV::i32 DrawOneQuad(uintptr_t) {
+    const KOV::f32 x = s_quad_x, y = 100, w = 32, h = 32;
+    const KOV::u32 color = 0xFF808080u;
+    const KOV::KC_VERTEX v[4] = {{x, y, 0, 0, 0, 0, color, 0, 0},
+                                 {x + w, y, 0, 0, 0, 0, color, 1, 0},
+                                 {x + w, y + h, 0, 0, 0, 0, color, 1, 1},
+                                 {x, y + h, 0, 0, 0, 0, color, 0, 1}};
+    const KOV::u16 indices[6] = {0, 1, 2, 0, 2, 3};
+    const KOV::KC_RENDER_STATE key{0x2002 | 0x8000, 0};  // blend, triangles, screen camera
+    s_render->DrawTriangles(v, nullptr, &key, 4, indices, 6);
+    return 0;
+}
+
+}  // namespace
+
+// The heap freed while the picture changed whole goes back once the picture is at rest: once, not
+// in every still frame, and not after a change in boxes alone.
+TEST_F(DrawLoopTest, FreedHeapGoesBackOnceThePictureComesToRestAfterAWholeChange) {
+    engine->m_draw_rate = 0;
+    device->m_keeps_picture = true;  // as the GL device does: frames at rest are not shown again
+    render.SetDisplayMode(1024, 768, false, false);
+    s_render = &render;
+    KOV::g_on_draw = KOV::NewCallback(&DrawOneQuad);
+    const struct {
+        const char* name;
+        KOV::u32 clear;
+        KOV::f32 quad_x;
+        KOV::KC_SHOW show;
+        int given_back;
+    } frames[] = {
+        {"the first frame", 0xFF000000u, 10, KOV::KC_SHOW::WHOLE, 0},
+        {"at rest", 0xFF000000u, 10, KOV::KC_SHOW::NOTHING, 1},
+        {"still at rest", 0xFF000000u, 10, KOV::KC_SHOW::NOTHING, 1},
+        {"the quad moved", 0xFF000000u, 60, KOV::KC_SHOW::BOXES, 1},
+        {"at rest after the boxes", 0xFF000000u, 60, KOV::KC_SHOW::NOTHING, 1},
+        {"another clear colour", 0xFF202020u, 60, KOV::KC_SHOW::WHOLE, 1},
+        {"another clear colour again", 0xFF404040u, 60, KOV::KC_SHOW::WHOLE, 1},
+        {"at rest again", 0xFF404040u, 60, KOV::KC_SHOW::NOTHING, 2},
+    };
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.name);
+        render.m_clear_color = KOV::KC_COLOR{f.clear};
+        s_quad_x = f.quad_x;
+        KOV::DrawStep();
+        EXPECT_EQ(render.GetFrameRecord()->LastPlan().m_show, f.show);
+        EXPECT_EQ(platform.m_memory_given_back, f.given_back);
+    }
 }

@@ -29,6 +29,8 @@ public:
     virtual bool ShowsBoxes() const { return false; }
     /// Shows or hides the system's mouse cursor over the game's window (the game may draw its own).
     virtual void ShowSystemCursor(bool show) = 0;
+    /// Hands heap the program has freed back to the system, where the allocator can; else nothing.
+    virtual void GiveBackFreedMemory() {}
 
     /// Makes the native window object (not yet opened).
     virtual KC_WINDOW_BACKEND* CreateWindowBackend() = 0;

@@ -25,6 +25,8 @@ public:
     /// True unless messages go to stderr (MessagesGoToStderr).
     bool ShowsBoxes() const override;
     void ShowSystemCursor(bool show) override;
+    /// glibc's malloc_trim: the free pages inside the heap go back too, not only its top.
+    void GiveBackFreedMemory() override;
     KC_WINDOW_BACKEND* CreateWindowBackend() override;
     KC_RENDER_DEVICE* CreateRenderDevice(KC_WINDOW_BACKEND* window) override;
     KC_AUDIO_DEVICE* CreateAudioDevice() override;

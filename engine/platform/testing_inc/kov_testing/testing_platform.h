@@ -26,6 +26,8 @@ public:
     void ShowMessage(const std::string& caption, const std::string& text) override;
     /// Records whether the system cursor is shown.
     void ShowSystemCursor(bool show) override { m_system_cursor_shown = show; }
+    /// Counts the calls.
+    void GiveBackFreedMemory() override { ++m_memory_given_back; }
     /// The factories' objects, or null when a test set none; the caller owns them.
     KC_WINDOW_BACKEND* CreateWindowBackend() override;
     KC_RENDER_DEVICE* CreateRenderDevice(KC_WINDOW_BACKEND* window) override;
@@ -38,6 +40,7 @@ public:
     u32 m_ms_per_read = 0;
     bool m_sleep_advances = true;
     bool m_system_cursor_shown = true;
+    int m_memory_given_back = 0;
     std::vector<u32> m_sleeps;
     std::vector<MESSAGE> m_messages;
     std::function<KC_WINDOW_BACKEND*()> m_make_window;
