@@ -204,18 +204,23 @@ void CountFrame(KC_ENGINE& e, f32 period) {
 }
 
 // A picture changed whole (a new screen: its pictures decoded, the GL driver's shaders built for
-// it) leaves freed heap behind that the allocator keeps. Once the picture is at rest (a frame shows
-// nothing new) it goes back to the system: then, not in every frame, for what it costs.
-void GiveBackAtRest(KC_ENGINE& e) {
+// it) leaves freed heap behind that the allocator keeps. A second after the last frame shown whole
+// it goes back to the system, whatever the frames then show: once, not in every frame, for what it
+// costs, and not between the loading screen's pictures, whose pages would be faulted in again.
+constexpr u32 kGiveBackAfterWholeMs = 1000;
+
+void GiveBackAfterWholeChange(KC_ENGINE& e) {
     const KC_FRAME_RECORD* record = g_render->GetFrameRecord();
     if (record == nullptr) return;
-    const KC_FRAME_PLAN& plan = record->LastPlan();
-    if (plan.m_show == KC_SHOW::WHOLE) {
+    const u32 now = e.m_draw_timer.m_last_ms;
+    if (record->LastPlan().m_show == KC_SHOW::WHOLE) {
         e.m_give_back_due = 1;
-    } else if (plan.m_show == KC_SHOW::NOTHING && e.m_give_back_due != 0) {
-        e.m_give_back_due = 0;
-        if (KC_PLATFORM* platform = GetPlatform()) platform->GiveBackFreedMemory();
+        e.m_last_whole_ms = now;
+        return;
     }
+    if (e.m_give_back_due == 0 || now - e.m_last_whole_ms < kGiveBackAfterWholeMs) return;
+    e.m_give_back_due = 0;
+    if (KC_PLATFORM* platform = GetPlatform()) platform->GiveBackFreedMemory();
 }
 
 }  // namespace
@@ -236,7 +241,7 @@ void DrawStep() {
     CountFrame(e, period);
     FireSlot(g_on_draw);
     g_render->EndFrame();
-    GiveBackAtRest(e);
+    GiveBackAfterWholeChange(e);
 }
 
 void RunMainLoop() {

@@ -394,9 +394,9 @@ KOV::i32 DrawOneQuad(uintptr_t) {
 
 }  // namespace
 
-// The heap freed while the picture changed whole goes back once the picture is at rest: once, not
-// in every still frame, and not after a change in boxes alone.
-TEST_F(DrawLoopTest, FreedHeapGoesBackOnceThePictureComesToRestAfterAWholeChange) {
+// The heap freed while the picture changed whole goes back a second after the last frame shown
+// whole, whatever the frames show then: once, and not after changes in boxes alone.
+TEST_F(DrawLoopTest, FreedHeapGoesBackOnceASecondAfterTheLastFrameShownWhole) {
     engine->m_draw_rate = 0;
     device->m_keeps_picture = true;  // as the GL device does: frames at rest are not shown again
     render.SetDisplayMode(1024, 768, false, false);
@@ -404,22 +404,29 @@ TEST_F(DrawLoopTest, FreedHeapGoesBackOnceThePictureComesToRestAfterAWholeChange
     KOV::g_on_draw = KOV::NewCallback(&DrawOneQuad);
     const struct {
         const char* name;
+        KOV::u32 after_ms;  // since the frame before
         KOV::u32 clear;
         KOV::f32 quad_x;
         KOV::KC_SHOW show;
         int given_back;
     } frames[] = {
-        {"the first frame", 0xFF000000u, 10, KOV::KC_SHOW::WHOLE, 0},
-        {"at rest", 0xFF000000u, 10, KOV::KC_SHOW::NOTHING, 1},
-        {"still at rest", 0xFF000000u, 10, KOV::KC_SHOW::NOTHING, 1},
-        {"the quad moved", 0xFF000000u, 60, KOV::KC_SHOW::BOXES, 1},
-        {"at rest after the boxes", 0xFF000000u, 60, KOV::KC_SHOW::NOTHING, 1},
-        {"another clear colour", 0xFF202020u, 60, KOV::KC_SHOW::WHOLE, 1},
-        {"another clear colour again", 0xFF404040u, 60, KOV::KC_SHOW::WHOLE, 1},
-        {"at rest again", 0xFF404040u, 60, KOV::KC_SHOW::NOTHING, 2},
+        {"the first frame", 0, 0xFF000000u, 10, KOV::KC_SHOW::WHOLE, 0},
+        {"at rest for a moment", 500, 0xFF000000u, 10, KOV::KC_SHOW::NOTHING, 0},
+        {"at rest a second after it", 500, 0xFF000000u, 10, KOV::KC_SHOW::NOTHING, 1},
+        {"still at rest", 1000, 0xFF000000u, 10, KOV::KC_SHOW::NOTHING, 1},
+        {"the quad moved", 16, 0xFF000000u, 60, KOV::KC_SHOW::BOXES, 1},
+        {"a second after the boxes", 1000, 0xFF000000u, 60, KOV::KC_SHOW::NOTHING, 1},
+        {"another clear colour", 16, 0xFF202020u, 60, KOV::KC_SHOW::WHOLE, 1},
+        {"the quad moved back", 500, 0xFF202020u, 10, KOV::KC_SHOW::BOXES, 1},
+        {"moving a second after the clear colour", 500, 0xFF202020u, 60, KOV::KC_SHOW::BOXES, 2},
+        {"a third clear colour", 16, 0xFF404040u, 60, KOV::KC_SHOW::WHOLE, 2},
+        {"a fourth, within the second", 600, 0xFF606060u, 60, KOV::KC_SHOW::WHOLE, 2},
+        {"a second after the third", 400, 0xFF606060u, 60, KOV::KC_SHOW::NOTHING, 2},
+        {"a second after the fourth", 600, 0xFF606060u, 60, KOV::KC_SHOW::NOTHING, 3},
     };
     for (const auto& f : frames) {
         SCOPED_TRACE(f.name);
+        platform.Advance(f.after_ms);
         render.m_clear_color = KOV::KC_COLOR{f.clear};
         s_quad_x = f.quad_x;
         KOV::DrawStep();

@@ -45,6 +45,7 @@ public:
     i32 m_update_count = 0;
     u8 m_exit_save_due = 0;               ///< from the main loop's start until g_on_exit fires
     u8 m_give_back_due = 0;               ///< a frame was shown whole since the heap was last given back
+    u32 m_last_whole_ms = 0;              ///< the draw clock at the last frame shown whole
     KC_THREAD* m_sound_thread = nullptr;  ///< started by RunMainLoop; owned by the sound system
 };
 
