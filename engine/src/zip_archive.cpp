@@ -62,7 +62,7 @@ std::string ReadFailure(zip_file_t* file, i32 result) {
 }
 
 std::string Damaged(const std::string& why) {
-    return "is damaged (" + why + ")";
+    return std::string(DescribeMountState(KC_MOUNT_DAMAGED)) + " (" + why + ")";
 }
 
 bool IsEncrypted(const zip_stat_t& stat) {
@@ -79,7 +79,8 @@ std::vector<zip_uint64_t> EncryptedBySize(zip_t* archive) {
         const auto at = static_cast<zip_uint64_t>(i);
         if (zip_stat_index(archive, at, 0, &stat) != 0 || !IsEncrypted(stat)) continue;
         if (zip_encryption_method_supported(stat.encryption_method, 0) == 0) continue;
-        if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size <= KC_MAX_ZIP_ENTRY_SIZE) sized.emplace_back(stat.size, at);
+        if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size <= KC_MAX_ZIP_ENTRY_SIZE)
+            sized.emplace_back(stat.size, at);
     }
     std::sort(sized.begin(), sized.end());
     std::vector<zip_uint64_t> indices;
@@ -91,31 +92,23 @@ bool IsPasswordError(int code) {
     return code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD;
 }
 
-// How one encrypted entry read with the password.
-struct ENTRY_TRY {
-    bool read = false;    // whole, its CRC right
-    bool opened = false;  // the password passed the entry's one-byte check
-    std::string why;      // libzip's words when it did not read
-};
-
-// Reads to the end, so that libzip checks the CRC. A wrong password that slips past the one-byte
-// check of traditional encryption (one in 256) fails here as garbage that does not inflate or as a
-// wrong CRC, just as damage does: only another entry that reads tells the two apart.
-ENTRY_TRY TryEntry(zip_t* archive, zip_uint64_t index, const std::string& password) {
-    ENTRY_TRY result;
+// Whether the password fails the check of the entry's encryption header: opening the entry
+// decrypts that header alone, so this costs a few bytes whatever the entry's size.
+bool FailsPasswordCheck(zip_t* archive, zip_uint64_t index, const std::string& password) {
     const ZipFile file(zip_fopen_index_encrypted(archive, index, 0, password.c_str()));
-    if (!file) {
-        result.why = ErrorWords(zip_get_error(archive));
-        return result;
-    }
-    result.opened = true;
+    return !file && zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_WRONGPASSWD;
+}
+
+// Why the entry does not read whole with the password, in libzip's words; empty when it does.
+// Read to the end, so that libzip checks the CRC.
+std::string WhyUnreadable(zip_t* archive, zip_uint64_t index, const std::string& password) {
+    const ZipFile file(zip_fopen_index_encrypted(archive, index, 0, password.c_str()));
+    if (!file) return ErrorWords(zip_get_error(archive));
     u8 buffer[4096];
     zip_int64_t got = 0;
     while ((got = zip_fread(file.get(), buffer, sizeof buffer)) > 0) {
     }
-    result.read = got == 0;
-    if (!result.read) result.why = ErrorWords(zip_file_get_error(file.get()));
-    return result;
+    return got == 0 ? std::string() : ErrorWords(zip_file_get_error(file.get()));
 }
 
 }  // namespace
@@ -126,7 +119,8 @@ const KC_ZIP_READER* KC_ZIP_CACHE::Open(const std::string& path) {
         m_open.erase(path);
         return nullptr;
     }
-    const auto mtime = static_cast<u64>(info.st_mtim.tv_sec) * 1000000000u + static_cast<u64>(info.st_mtim.tv_nsec);
+    const auto mtime =
+        static_cast<u64>(info.st_mtim.tv_sec) * 1000000000u + static_cast<u64>(info.st_mtim.tv_nsec);
     Slot& slot = m_open[path];
     if (slot.reader && slot.device == info.st_dev && slot.inode == info.st_ino &&
         slot.size == static_cast<u64>(info.st_size) && slot.mtime_ns == mtime) {
@@ -160,30 +154,36 @@ void KC_ZIP_READER::AppendNames(std::vector<std::string>& names) const {
     }
 }
 
+bool KC_ZIP_READER::RefusesPassword(const std::string& password) const {
+    if (const auto known = m_refuses.find(password); known != m_refuses.end()) return known->second;
+    const std::vector<zip_uint64_t> entries = EncryptedBySize(m_zip);
+    const bool refused = std::any_of(entries.begin(), entries.end(), [&](zip_uint64_t index) {
+        return FailsPasswordCheck(m_zip, index, password);
+    });
+    m_refuses.emplace(password, refused);
+    return refused;
+}
+
 KC_MOUNT_CHECK KC_ZIP_READER::CheckPassword(const std::string& password) const {
     if (!m_zip) return KC_MOUNT_CHECK::Of(KC_MOUNT_DAMAGED);
     const std::vector<zip_uint64_t> entries = EncryptedBySize(m_zip);
     if (entries.empty()) return KC_MOUNT_CHECK::Of(KC_MOUNT_OK);
-    if (password.empty()) return KC_MOUNT_CHECK::Of(KC_MOUNT_WRONG_PASSWORD);
+    if (password.empty() || RefusesPassword(password)) return KC_MOUNT_CHECK::Of(KC_MOUNT_WRONG_PASSWORD);
+    // Every entry passes the password's check: only a whole read tells a right password.
     KC_MOUNT_CHECK check = KC_MOUNT_CHECK::Of(KC_MOUNT_WRONG_PASSWORD);
-    bool failed_after_opening = false;  // the failure kept is one that passed the one-byte check
-    zip_uint64_t damaged = 0;           // the index of check.entry
     for (const zip_uint64_t index : entries) {
-        const ENTRY_TRY tried = TryEntry(m_zip, index, password);
-        if (tried.read) {
+        std::string why = WhyUnreadable(m_zip, index, password);
+        if (why.empty()) {
             check.password_read = true;
             check.state = check.entry.empty() ? KC_MOUNT_OK : KC_MOUNT_DAMAGED;
-            if (check.state == KC_MOUNT_DAMAGED) m_reported.insert(damaged);
             return check;
         }
-        // An entry the password opened and could not read is the likelier damage, if damage it is.
-        if (check.entry.empty() || (tried.opened && !failed_after_opening)) {
-            const char* name = zip_get_name(m_zip, index, ZIP_FL_ENC_RAW);
-            check.entry = name != nullptr ? name : "";
-            damaged = index;
-            check.why = tried.opened ? tried.why : "its encryption header is damaged";
-            failed_after_opening = tried.opened;
-        }
+        if (!check.entry.empty()) continue;
+        const char* name = zip_get_name(m_zip, index, ZIP_FL_ENC_RAW);
+        check.entry = name != nullptr ? name : "";
+        check.why = std::move(why);
+        // Its caller says it, as damage or as the password: reads of it say nothing more.
+        m_reported.insert(index);
     }
     return check;
 }
@@ -209,8 +209,10 @@ i32 KC_ZIP_READER::ReadEntry(KC_RESOURCE& resource) const {
 
     // libzip 1.7 leaks the reader it half built for a method it cannot undo; such an entry cannot
     // be read anyway, so it is never opened.
-    if (IsEncrypted(stat) && zip_encryption_method_supported(stat.encryption_method, 0) == 0) return KC_RESULT_FAIL;
-    if ((stat.valid & ZIP_STAT_COMP_METHOD) != 0 && zip_compression_method_supported(stat.comp_method, 0) == 0)
+    if (IsEncrypted(stat) && zip_encryption_method_supported(stat.encryption_method, 0) == 0)
+        return KC_RESULT_FAIL;
+    if ((stat.valid & ZIP_STAT_COMP_METHOD) != 0 &&
+        zip_compression_method_supported(stat.comp_method, 0) == 0)
         return KC_RESULT_FAIL;
 
     const ZipFile file = OpenEntry(m_zip, index, resource.m_password, IsEncrypted(stat));
@@ -218,7 +220,8 @@ i32 KC_ZIP_READER::ReadEntry(KC_RESOURCE& resource) const {
         // An encrypted entry under a mount without password is that mount's choice, not damage.
         zip_error_t* error = zip_get_error(m_zip);
         const int code = zip_error_code_zip(error);
-        if (code == ZIP_ER_WRONGPASSWD) ReportUnreadable(resource, index, "cannot be opened: wrong password");
+        if (code == ZIP_ER_WRONGPASSWD)
+            ReportUnreadable(resource, index, DescribeMountState(KC_MOUNT_WRONG_PASSWORD));
         if (!IsPasswordError(code)) ReportUnreadable(resource, index, Damaged(zip_error_strerror(error)));
         return KC_RESULT_FAIL;
     }
@@ -227,7 +230,12 @@ i32 KC_ZIP_READER::ReadEntry(KC_RESOURCE& resource) const {
     if (!bytes) return KC_RESULT_BUSY;
     const i32 read = ReadExactly(file.get(), bytes.get(), stat.size);
     if (read != KC_RESULT_OK) {
-        ReportUnreadable(resource, index, Damaged(ReadFailure(file.get(), read)));
+        // A wrong password that passed this entry's check by chance fails here as damage does;
+        // the archive's other entries tell which it is.
+        const bool refused = IsEncrypted(stat) && RefusesPassword(resource.m_password);
+        ReportUnreadable(
+            resource, index,
+            refused ? DescribeMountState(KC_MOUNT_WRONG_PASSWORD) : Damaged(ReadFailure(file.get(), read)));
         return KC_RESULT_FAIL;
     }
     resource.SetBytes(bytes.release(), static_cast<u32>(size), static_cast<u32>(size));

@@ -29,20 +29,27 @@ public:
     void AppendNames(std::vector<std::string>& names) const;
     // Reads the entry named exactly resource.m_file_name into the resource: 1, -1 or -109 (no
     // memory). An entry that is listed but cannot be opened or read whole (its CRC included) is -1
-    // and said on stderr with its mount and name, once per entry.
+    // and said on stderr with its mount and name, once per entry: as the wrong password when the
+    // password fails the check of any encrypted entry of the archive, else as damage.
     i32 ReadEntry(KC_RESOURCE& resource) const;
-    // Whether `password` opens the archive's encrypted entries: they are read whole, CRC included,
-    // smallest first, until one reads. One that reads shows the password right, and any smaller
-    // one that failed is damaged; none that reads is a wrong password. KC_MOUNT_OK also when
-    // nothing is encrypted. A damaged entry it names counts as said: its caller says it, and reads
-    // of it say nothing more.
+    // Whether `password` opens the archive's encrypted entries. One whose one-byte check it fails
+    // makes it the wrong password for the archive, with no entry named. When every entry passes,
+    // they are read whole, CRC included, smallest first, until one reads: it shows the password
+    // right, and a smaller one that failed is damaged. None that reads is KC_MOUNT_WRONG_PASSWORD
+    // with the entry a right password would blame: damage and a wrong password that passed every
+    // check by chance look alike there. KC_MOUNT_OK also when nothing is encrypted. An entry it
+    // names counts as said: its caller says it, and reads of it say nothing more.
     KC_MOUNT_CHECK CheckPassword(const std::string& password) const;
 
 private:
+    // Whether the password fails the one-byte check of some encrypted entry (traditional zip
+    // encryption lets about two wrong passwords in 256 through it for any one entry, rarely for all).
+    bool RefusesPassword(const std::string& password) const;
     void ReportUnreadable(const KC_RESOURCE& resource, u64 index, const std::string& state) const;
 
     zip* m_zip = nullptr;
-    mutable std::set<u64> m_reported;  // entries already said to be damaged
+    mutable std::set<u64> m_reported;               // entries already said to be unreadable
+    mutable std::map<std::string, bool> m_refuses;  // RefusesPassword by password; never shown
 };
 
 // Archives kept open between reads: opening one parses its whole directory, which cost more than

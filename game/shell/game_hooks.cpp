@@ -263,8 +263,9 @@ i32 GameMain(uintptr_t) {
 namespace {
 
 // Whether an encrypted entry of the game's data has been read whole with the archive password
-// since the game's folders were mounted: one password opens every archive, so from then on an
-// archive none of whose entries it reads is damaged, not locked by another password.
+// since the game's folders were mounted. An archive whose entries all pass the password's one-byte
+// check and none reads is then damaged; with no archive read it is the password, which passed by
+// chance. An archive where the check fails is under another password whatever the others show.
 bool s_password_read = false;
 
 KC_MOUNT_CHECK MountAndCheck(const std::string& name, const std::string& password) {

@@ -5,11 +5,14 @@
 #include "gestures.h"
 #include "zip_damage.h"
 
+#include "core/archive_password.h"
 #include "shell/game_manager.h"
 
 #include <kov/button.h>
 #include <kov/callback.h>
+#include <kov/file_system.h>
 #include <kov/render.h>
+#include <kov/repository.h>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,7 +46,8 @@ protected:
 
 // A Resources folder under `start` that reads as the build's, but for a copy of `copied` (a path
 // under Resources: an archive or a folder); the copy's path.
-std::filesystem::path MakeResourcesWithCopy(const std::filesystem::path& start, const std::filesystem::path& copied) {
+std::filesystem::path MakeResourcesWithCopy(const std::filesystem::path& start,
+                                            const std::filesystem::path& copied) {
     namespace fs = std::filesystem;
     fs::path data = fs::path(KOV_TEST_BINARY_DIR) / "app" / "Resources";
     fs::path own = start / "Resources";
@@ -50,7 +55,8 @@ std::filesystem::path MakeResourcesWithCopy(const std::filesystem::path& start, 
     for (const fs::path& part : copied) {
         fs::create_directories(own);
         for (const auto& beside : fs::directory_iterator(data))
-            if (beside.path().filename() != part) fs::create_symlink(beside.path(), own / beside.path().filename());
+            if (beside.path().filename() != part)
+                fs::create_symlink(beside.path(), own / beside.path().filename());
         data /= part;
         own /= part;
     }
@@ -135,15 +141,16 @@ TEST_F(BadDataTest, ADamagedEntryTheGameNeedsIsNamedWithItsArchiveInABoxAndEndsT
         SCOPED_TRACE(std::string(c.archive) + " " + c.entry);
         kov_test::TEMP_FOLDER folder("bad-entry");
         ASSERT_TRUE(MakeResourcesWithDamagedEntry(folder.Path(), c.archive, c.entry));
-        const e2e::CHILD_END run =
-            RunProgram(folder.Path(), {"XDG_DATA_HOME=" + (folder / "appdata").string(), "KOV_MESSAGE_BOX=stderr"});
+        const e2e::CHILD_END run = RunProgram(
+            folder.Path(), {"XDG_DATA_HOME=" + (folder / "appdata").string(), "KOV_MESSAGE_BOX=stderr"});
         ASSERT_TRUE(run.Exited()) << run.errors;
         EXPECT_NE(run.Code(), 0);
         EXPECT_NE(run.errors.find("Cannot read the game's data: " + std::string(c.archive) + " " + c.entry +
                                   " is damaged ("),
                   std::string::npos)
             << run.errors;
-        EXPECT_NE(run.errors.find("The game cannot start: The game's data cannot be read:"), std::string::npos)
+        EXPECT_NE(run.errors.find("The game cannot start: The game's data cannot be read:"),
+                  std::string::npos)
             << run.errors;
         EXPECT_NE(run.errors.find(c.box_line), std::string::npos) << run.errors;
         EXPECT_EQ(run.errors.find("wrong password"), std::string::npos) << run.errors;
@@ -174,13 +181,15 @@ TEST_F(BadDataTest, APictureOrDocumentTheBoardNeedsMissingOrDamagedEndsTheGameAn
         kov_test::TEMP_FOLDER folder("bad-picture");
         ASSERT_TRUE(c.damaged ? MakeResourcesWithDamagedEntry(folder.Path(), c.copied, c.entry)
                               : MakeResourcesWithout(folder.Path(), c.copied, c.entry));
-        const std::vector<std::string> args = c.editor ? std::vector<std::string>{"--editor"} : std::vector<std::string>{};
+        const std::vector<std::string> args =
+            c.editor ? std::vector<std::string>{"--editor"} : std::vector<std::string>{};
         const e2e::CHILD_END run = e2e::WaitForEnd(e2e::StartProgram(
             folder.Path(), folder / "stderr.txt",
             {"XDG_DATA_HOME=" + (folder / "appdata").string(), "KOV_MESSAGE_BOX=stderr"}, {}, args));
         ASSERT_TRUE(run.Exited()) << "the program did not end: " << run.errors;
         EXPECT_NE(run.Code(), 0);
-        EXPECT_NE(run.errors.find("The game cannot start: The game's data cannot be read:"), std::string::npos)
+        EXPECT_NE(run.errors.find("The game cannot start: The game's data cannot be read:"),
+                  std::string::npos)
             << run.errors;
         EXPECT_NE(run.errors.find(c.box_line), std::string::npos) << run.errors;
     }
@@ -197,12 +206,22 @@ struct TITLE_WATCH {
     bool at_rest = false;
     bool closed = false;
     std::vector<KOV::KC_POINT> buttons;  // Play, Players and the quit mark once the title is done
+    std::string every_picture_of;        // a mount whose pictures are each asked for twice then
 };
 TITLE_WATCH s_watch;
 
+// Asks twice for each picture of `mount`, as the trophy box asks for each trophy it shows.
+void AskForEveryPicture(const std::string& mount) {
+    const KOV::KC_SUB_REPOSITORY* sub = KOV::g_repository->FindSubRepository(mount);
+    if (sub == nullptr) return;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& [name, resource] : sub->m_resources)
+            KOV::ReleaseTexture(KOV::GetTextureByName(mount + " " + name));
+}
+
 // The game's draw (the font's too, where the sanitizer build stopped), then a look at the title:
-// once it is at rest, or past a limit only a hang reaches, the buttons are noted and the window
-// closed.
+// once it is at rest, or past a limit only a hang reaches, the buttons are noted, the pictures
+// asked for and the window closed.
 KOV::i32 DrawAndWatch(uintptr_t) {
     KOV::i32 result = 0;
     KOV::FireSlot(s_watch.game_draw, &result);
@@ -216,6 +235,7 @@ KOV::i32 DrawAndWatch(uintptr_t) {
         return result;
     for (const KOV::KC_BUTTON* button : {g.m_play_button, g.m_players_button, g.m_quit_button})
         if (button != nullptr) s_watch.buttons.push_back(button->GetPosition());
+    if (!s_watch.every_picture_of.empty()) AskForEveryPicture(s_watch.every_picture_of);
     SDL_Event close = e2e::QuitEvent();  // the window's close button
     SDL_PushEvent(&close);
     s_watch.closed = true;
@@ -236,9 +256,9 @@ std::string TimingName(const ::testing::TestParamInfo<const char*>& info);
 
 // The screens' one fade and slide time of fx_params.xml, not a number, endless, huge or negative:
 // the title comes to rest with its menu on the screen, the time falls back to 0 (what a missing one
-// gives: the slides end at once) and stderr names the file, the key and the text. Before, NaN left
-// the title without its menu (and stopped the sanitizer build in the font) and 1e30 or INT_MAX left
-// the menu below the screen.
+// gives: the slides end at once) and stderr names the file, the key and the text. Taken as it
+// stands, NaN would leave the title without its menu (and stop the sanitizer build in the font),
+// and 1e30 or INT_MAX would slide the menu below the screen.
 TEST_P(BadTimingTest, AFadeTimeThatIsNotSaneFallsBackAndTheTitleShowsItsMenu) {
     const std::string value = GetParam();
     e2e::MakeResourcesWithConfig(m_start, [&](const std::string& name, std::string& text) {
@@ -270,29 +290,6 @@ TEST_P(BadTimingTest, AFadeTimeThatIsNotSaneFallsBackAndTheTitleShowsItsMenu) {
         << errors;
 }
 
-// A damaged entry of an archive the game can do without (the trophy shelf's picture, the smallest
-// entry, which the start's check reads): the game starts and its title comes to rest, and stderr
-// names the entry once. Before, the start's check said it and the shelf's first read said it again.
-TEST_F(BadDataTest, ADamagedEntryOfAnArchiveTheGameCanDoWithoutIsSaidOnceAndTheGameStarts) {
-    ASSERT_TRUE(MakeResourcesWithDamagedEntry(m_start, "data/trophies", "shelf.png"));
-    s_watch = TITLE_WATCH{};
-    e2e::GAME_RUN run;
-    run.app_data = m_start / "appdata";
-    run.start = m_start;
-    std::string errors;
-    run.errors = &errors;
-    run.on_loop_start = &WatchTheTitle;
-    e2e::RunGame(run);
-
-    EXPECT_TRUE(s_watch.at_rest) << "the title did not come to rest: "
-                                 << (e2e::Moving() ? e2e::Moving() : "");
-    EXPECT_EQ(s_watch.buttons.size(), 3u);
-    const std::string said = "Cannot read the game's data: data/trophies shelf.png is damaged (";
-    const std::size_t first = errors.find(said);
-    EXPECT_NE(first, std::string::npos) << errors;
-    EXPECT_EQ(errors.find(said, first + 1), std::string::npos) << "said more than once: " << errors;
-}
-
 namespace {
 
 std::string TimingName(const ::testing::TestParamInfo<const char*>& info) {
@@ -304,3 +301,159 @@ std::string TimingName(const ::testing::TestParamInfo<const char*>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Values, BadTimingTest,
                          ::testing::Values("NaN", "inf", "-inf", "1e30", "2147483647", "-0.35"), TimingName);
+
+// ---- archives under another password ----
+
+namespace {
+
+std::string Said(const std::string& what) {
+    return "Cannot read the game's data: " + what + ".\n";
+}
+
+// The entries of `archive` of the build's data, unpacked with the game's password into `folder`.
+std::vector<std::string> Unpack(const std::string& archive, const std::filesystem::path& folder) {
+    KOV::KC_FILE_SYSTEM files;
+    files.m_resources_path =
+        (std::filesystem::path(KOV_TEST_BINARY_DIR) / "app" / "Resources").string() + "/";
+    std::vector<std::string> names;
+    KOV::KC_FILE_SYSTEM::ListZip(files.m_resources_path + archive, names);
+    std::filesystem::create_directories(folder);
+    for (const std::string& name : names) {
+        KOV::KC_RESOURCE entry(&files, name, archive, GetArchivePassword());
+        EXPECT_EQ(files.ReadFile(entry), KOV::KC_RESULT_OK) << name;
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(entry.Bytes()),
+                   static_cast<std::streamsize>(entry.Length()));
+    }
+    return names;
+}
+
+// Zips `names` of `folder` into `archive` under `password`, as a player's zip tool would.
+bool ZipUnder(const std::filesystem::path& folder, const std::vector<std::string>& names,
+              const std::filesystem::path& archive, const std::string& password) {
+    // zip takes a name without an extension for one to which it adds ".zip".
+    const std::filesystem::path made = archive.string() + ".zip";
+    std::filesystem::remove(made);
+    std::string command =
+        "cd '" + folder.string() + "' && zip -q -X -P '" + password + "' '" + made.string() + "'";
+    for (const std::string& name : names) command += " '" + name + "'";
+    if (std::system(command.c_str()) != 0) return false;
+    std::filesystem::rename(made, archive);
+    return true;
+}
+
+// How many of `names` the game's own password passes the one-byte check of in `archive`.
+std::size_t PassingTheGamesPassword(const std::filesystem::path& archive,
+                                    const std::vector<std::string>& names) {
+    const std::string bytes = kov_test::ReadArchive(archive);
+    std::size_t passing = 0;
+    for (const std::string& name : names)
+        passing += kov_test::PassesPasswordCheck(bytes, name, GetArchivePassword());
+    return passing;
+}
+
+// A Resources folder under `start` whose `archive` is the build's re-zipped under another
+// password: one for which the game's password passes the one-byte check of no entry or, with
+// `one_passing`, of some entries but not all. zip draws each entry's header afresh, so passwords
+// are tried until one gives that. The archive's entries; none when no password did.
+std::vector<std::string> MakeResourcesWithArchiveUnderAnotherPassword(const std::filesystem::path& start,
+                                                                      const std::string& archive,
+                                                                      bool one_passing) {
+    const std::filesystem::path own = MakeResourcesWithCopy(start, archive);
+    const std::vector<std::string> names = Unpack(archive, start / "unpacked");
+    for (int i = 0; i < 5000; ++i) {
+        if (!ZipUnder(start / "unpacked", names, own, "NotTheGames" + std::to_string(i))) break;
+        const std::size_t passing = PassingTheGamesPassword(own, names);
+        if (one_passing ? passing > 0 && passing < names.size() : passing == 0) return names;
+    }
+    return {};
+}
+
+enum class ARCHIVE_CHANGE { OTHER_PASSWORD, OTHER_PASSWORD_ONE_PASSING, SHELF_DAMAGED };
+
+struct PASSWORD_CASE {
+    const char* name;
+    const char* archive;
+    ARCHIVE_CHANGE change;
+    const char* box_line;  // the box that ends the start; null: the game starts
+};
+
+void PrintTo(const PASSWORD_CASE& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PasswordOrDamageTest : public BadDataTest, public ::testing::WithParamInterface<PASSWORD_CASE> {};
+
+}  // namespace
+
+// An archive re-zipped under another password, with or without an entry whose one-byte check the
+// game's password passes by chance (it then fails its CRC or does not inflate, as damage does):
+// the archive and each of its pictures that cannot be read are said once, as the wrong password,
+// and nothing is called damaged; one the game needs ends the start with a box that says so. A
+// damaged entry (the trophy shelf, which the start's check reads first) under the right password
+// is said once, as damage, and the game starts.
+TEST_P(PasswordOrDamageTest, AWrongPasswordIsToldOnceForEachEntryAndNeverAsDamageNorDamageAsIt) {
+    const PASSWORD_CASE& c = GetParam();
+    std::vector<std::string> once;  // the lines stderr holds, each once
+    std::string never;
+    if (c.change == ARCHIVE_CHANGE::SHELF_DAMAGED) {
+        ASSERT_TRUE(MakeResourcesWithDamagedEntry(m_start, c.archive, "shelf.png"));
+        once.push_back("Cannot read the game's data: " + std::string(c.archive) + " shelf.png is damaged (");
+        never = "wrong password";
+    } else {
+        const std::vector<std::string> names = MakeResourcesWithArchiveUnderAnotherPassword(
+            m_start, c.archive, c.change == ARCHIVE_CHANGE::OTHER_PASSWORD_ONE_PASSING);
+        ASSERT_FALSE(names.empty()) << "no password gave the archive wanted";
+        once.push_back(Said(std::string(c.archive) + " cannot be opened: wrong password"));
+        // A start that ends reads nothing of the archive.
+        if (c.box_line == nullptr)
+            for (const std::string& name : names)
+                once.push_back(
+                    Said(std::string(c.archive) + " " + name + " cannot be opened: wrong password"));
+        never = "damaged";
+    }
+    s_watch = TITLE_WATCH{};
+    s_watch.every_picture_of = c.archive;
+    e2e::GAME_RUN run;
+    run.app_data = m_start / "appdata";
+    run.start = m_start;
+    std::string errors;
+    run.errors = &errors;
+    run.on_loop_start = &WatchTheTitle;
+    const int result = e2e::RunGame(run);
+
+    if (c.box_line != nullptr) {
+        EXPECT_EQ(result, -1);
+        EXPECT_NE(
+            errors.find("The game cannot start: The game's data cannot be read:" + std::string(c.box_line)),
+            std::string::npos)
+            << errors;
+    } else {
+        EXPECT_TRUE(s_watch.at_rest) << "the title did not come to rest: "
+                                     << (e2e::Moving() ? e2e::Moving() : "");
+        EXPECT_EQ(s_watch.buttons.size(), 3u);
+    }
+    for (const std::string& line : once) {
+        const std::size_t first = errors.find(line);
+        EXPECT_NE(first, std::string::npos) << line << " is not said: " << errors;
+        EXPECT_EQ(errors.find(line, first + 1), std::string::npos)
+            << line << " is said more than once: " << errors;
+    }
+    EXPECT_EQ(errors.find(never), std::string::npos) << errors;
+    EXPECT_EQ(errors.find(GetArchivePassword()), std::string::npos) << "the password reached stderr";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PasswordOrDamageTest,
+    ::testing::Values(
+        PASSWORD_CASE{"TrophiesUnderAnotherPassword", "data/trophies", ARCHIVE_CHANGE::OTHER_PASSWORD,
+                      nullptr},
+        PASSWORD_CASE{"TrophiesUnderAnotherPasswordThatOneEntryPasses", "data/trophies",
+                      ARCHIVE_CHANGE::OTHER_PASSWORD_ONE_PASSING, nullptr},
+        PASSWORD_CASE{"ConfigUnderAnotherPassword", "XML/config", ARCHIVE_CHANGE::OTHER_PASSWORD,
+                      "\nXML/config cannot be opened: wrong password.\n"},
+        PASSWORD_CASE{"ConfigUnderAnotherPasswordThatOneEntryPasses", "XML/config",
+                      ARCHIVE_CHANGE::OTHER_PASSWORD_ONE_PASSING,
+                      "\nXML/config cannot be opened: wrong password.\n"},
+        PASSWORD_CASE{"TrophyShelfDamaged", "data/trophies", ARCHIVE_CHANGE::SHELF_DAMAGED, nullptr}),
+    [](const ::testing::TestParamInfo<PASSWORD_CASE>& param) { return std::string(param.param.name); });

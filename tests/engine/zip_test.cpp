@@ -162,8 +162,10 @@ TEST_F(ZipArchives, BytesInvertedInsideAnEntryAreSaidOnceWithTheArchiveAndTheEnt
 }
 
 // Damage in the entry the check reads first (the smallest) is told from a wrong password: another
-// entry that reads whole shows the password right, so the first is damaged and is named. Without
-// such an entry the two look alike, and the check names the entry a right password would blame.
+// entry that reads whole shows the password right, so the first is damaged and is named. A wrong
+// password fails the one-byte check of nearly every entry, and then it is the archive's, with no
+// entry to blame. An archive whose one entry passes that check and does not read looks alike
+// either way: the check names the entry a right password would blame.
 TEST_F(ZipArchives, AMountCheckTellsDamageInTheEntryItReadsFromAWrongPassword) {
     std::string longer;
     for (int i = 0; i < 400; ++i) longer += "layer " + std::to_string(i) + " of the layout\n";
@@ -179,9 +181,9 @@ TEST_F(ZipArchives, AMountCheckTellsDamageInTheEntryItReadsFromAWrongPassword) {
     };
     const Case cases[] = {
         {"deflated", false, "-9", "s3cret", KOV::KC_MOUNT_DAMAGED, "board.xml", true},
-        {"deflated", false, "-9", "wrong", KOV::KC_MOUNT_WRONG_PASSWORD, "board.xml", false},
+        {"deflated", false, "-9", "wrong", KOV::KC_MOUNT_WRONG_PASSWORD, "", false},
         {"stored", false, "-0", "s3cret", KOV::KC_MOUNT_DAMAGED, "board.xml", true},
-        {"stored", false, "-0", "wrong", KOV::KC_MOUNT_WRONG_PASSWORD, "board.xml", false},
+        {"stored", false, "-0", "wrong", KOV::KC_MOUNT_WRONG_PASSWORD, "", false},
         {"alone", true, "-9", "s3cret", KOV::KC_MOUNT_WRONG_PASSWORD, "board.xml", false},
         {"intact", false, "-9", "s3cret", KOV::KC_MOUNT_OK, "", true},
     };
@@ -209,9 +211,60 @@ TEST_F(ZipArchives, AMountCheckTellsDamageInTheEntryItReadsFromAWrongPassword) {
     }
 }
 
+// A wrong password passes the one-byte check of about one entry in 128, and that entry then fails
+// its CRC or does not inflate, as damage does. The archive's other entries, whose check it fails,
+// show the password wrong: each entry that fails is told as the wrong password, once, whichever
+// is looked at first, and nothing is called damaged.
+TEST_F(ZipArchives, AWrongPasswordThatPassesOneEntrysCheckIsToldAsTheWrongPasswordForEveryEntry) {
+    struct Case {
+        const char* archive;
+        const char* options;
+        bool check_first;  // the mount check before any read, as the game's start does
+    };
+    const Case cases[] = {
+        {"stored", "-0", true}, {"stored", "-0", false}, {"deflated", "-9", true}, {"deflated", "-9", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.archive) + (c.check_first ? ", checked first" : ", read first"));
+        if (!fs::exists(temp / c.archive))
+            temp.Zip(c.archive, "src", {"board.xml", "pic.png"}, "s3cret", c.options);
+        const std::string bytes = kov_test::ReadArchive(temp / c.archive);
+        // The first guess that passes the check of board.xml but not of pic.png; about one in 128 does.
+        std::string wrong;
+        for (int i = 0; i < 100000 && wrong.empty(); ++i) {
+            const std::string guess = "guess" + std::to_string(i);
+            if (kov_test::PassesPasswordCheck(bytes, "board.xml", guess) &&
+                !kov_test::PassesPasswordCheck(bytes, "pic.png", guess))
+                wrong = guess;
+        }
+        ASSERT_FALSE(wrong.empty());
+        KC_FILE_SYSTEM files = temp.Files();  // archives opened afresh, nothing said yet
+        const KOV::KC_REPOSITORY repository(&files);
+        testing::internal::CaptureStderr();
+        if (c.check_first) {
+            const KOV::KC_MOUNT_CHECK check = repository.CheckMount(c.archive, wrong);
+            EXPECT_EQ(check.state, KOV::KC_MOUNT_WRONG_PASSWORD);
+            EXPECT_EQ(check.entry, "") << "the password is the archive's, not an entry's damage";
+        }
+        for (const char* entry : {"board.xml", "pic.png", "board.xml", "pic.png"}) {
+            KC_RESOURCE resource(&files, entry, c.archive, wrong);
+            EXPECT_EQ(files.ReadFile(resource), -1) << entry;
+            EXPECT_EQ(resource.Bytes(), nullptr);
+        }
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors.find("damaged"), std::string::npos) << errors;
+        for (const char* entry : {"board.xml", "pic.png"}) {
+            const std::string said = std::string("Cannot read the game's data: ") + c.archive + " " + entry +
+                                     " cannot be opened: wrong password.\n";
+            const std::size_t first = errors.find(said);
+            EXPECT_NE(first, std::string::npos) << errors;
+            EXPECT_EQ(errors.find(said, first + 1), std::string::npos) << "said more than once: " << errors;
+        }
+    }
+}
+
 // The mount check's caller says which entry the check found damaged; a read of that entry then says
-// nothing more, while damage the check did not reach is still said, once, when it is read. Before,
-// the game's start said the damaged entry and its first read said it again.
+// nothing more, so the game's start and the entry's first read do not both name it, while damage
+// the check did not reach is still said, once, when it is read.
 TEST_F(ZipArchives, ADamagedEntryTheMountCheckNamesIsNotSaidAgainWhenRead) {
     // The check reads the smallest first and stops at layout.xml, the first that reads whole.
     std::string longer, longest;
@@ -299,16 +352,11 @@ TEST_F(ZipArchives, AMountCheckTellsAWrongPasswordFromMissingOrDamagedData) {
         KOV::KC_MOUNT_STATE state;
     };
     const Case cases[] = {
-        {"locked", "s3cret", KOV::KC_MOUNT_OK},
-        {"locked", "wrong", KOV::KC_MOUNT_WRONG_PASSWORD},
-        {"locked", "", KOV::KC_MOUNT_WRONG_PASSWORD},
-        {"plain", "", KOV::KC_MOUNT_OK},
-        {"plain", "s3cret", KOV::KC_MOUNT_OK},
-        {"src", "", KOV::KC_MOUNT_OK},
-        {"absent", "", KOV::KC_MOUNT_MISSING},
-        {"text", "", KOV::KC_MOUNT_NOT_ARCHIVE},
-        {"empty", "", KOV::KC_MOUNT_EMPTY},
-        {"cut", "", KOV::KC_MOUNT_DAMAGED},
+        {"locked", "s3cret", KOV::KC_MOUNT_OK},       {"locked", "wrong", KOV::KC_MOUNT_WRONG_PASSWORD},
+        {"locked", "", KOV::KC_MOUNT_WRONG_PASSWORD}, {"plain", "", KOV::KC_MOUNT_OK},
+        {"plain", "s3cret", KOV::KC_MOUNT_OK},        {"src", "", KOV::KC_MOUNT_OK},
+        {"absent", "", KOV::KC_MOUNT_MISSING},        {"text", "", KOV::KC_MOUNT_NOT_ARCHIVE},
+        {"empty", "", KOV::KC_MOUNT_EMPTY},           {"cut", "", KOV::KC_MOUNT_DAMAGED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mount) + " with '" + c.password + "'");
@@ -320,6 +368,7 @@ TEST_F(ZipArchives, AMountCheckTellsAWrongPasswordFromMissingOrDamagedData) {
     for (const char* mount : {"stored", "deflated"})
         for (int i = 0; i < 1000; ++i) {
             const std::string wrong = "guess" + std::to_string(i);
-            ASSERT_EQ(repository.CheckMount(mount, wrong).state, KOV::KC_MOUNT_WRONG_PASSWORD) << mount << " " << wrong;
+            ASSERT_EQ(repository.CheckMount(mount, wrong).state, KOV::KC_MOUNT_WRONG_PASSWORD)
+                << mount << " " << wrong;
         }
 }

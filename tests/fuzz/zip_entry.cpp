@@ -1,5 +1,6 @@
-// Arbitrary bytes as a mounted zip archive: listing it and reading every entry it names, with the
-// archive password and without, must never crash, hang or hand out more than the entry holds.
+// Arbitrary bytes as a mounted zip archive: checking the mount, listing it and reading every entry
+// it names, with the archive password and without, must never crash, hang or hand out more than
+// the entry holds.
 #include "live_folders.h"
 
 #include <kov/file_system.h>
@@ -68,11 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     KOV::KC_FILE_SYSTEM files;
     files.m_resources_path = Folder();
+    for (const char* password : {"", "secret", "wrong"}) {
+        const KOV::KC_MOUNT_CHECK check = files.CheckZip(archive, password);
+        if (check.password_read && check.state == KOV::KC_MOUNT_WRONG_PASSWORD) std::abort();
+    }
     std::vector<std::string> names;
     KOV::KC_FILE_SYSTEM::ListZip(archive, names);
     names.push_back("absent");
     for (const std::string& name : names) {
-        for (const char* password : {"", "secret"}) {
+        for (const char* password : {"", "secret", "wrong"}) {
             KOV::KC_RESOURCE resource(&files, name, "archive", password);
             const int result = files.ReadFile(resource);
             if (result != 1 && resource.Bytes() != nullptr) std::abort();

@@ -104,8 +104,9 @@ const char* DescribeMountState(KC_MOUNT_STATE state);
 struct KC_MOUNT_CHECK {
     KC_MOUNT_STATE state = KC_MOUNT_OK;
     /// With KC_MOUNT_DAMAGED, the damaged entry (empty: the archive itself). With
-    /// KC_MOUNT_WRONG_PASSWORD, the entry the password failed on: the damaged one if the password
-    /// is known right from elsewhere.
+    /// KC_MOUNT_WRONG_PASSWORD, empty when the password failed an entry's one-byte check; else
+    /// every entry passed it and none read, and this is the one a right password would find
+    /// damaged, as it is when the password is known right from elsewhere.
     std::string entry;
     std::string why;             ///< libzip's words for that entry's failure ("CRC error")
     bool password_read = false;  ///< an encrypted entry was read whole: the password is the archive's
@@ -135,9 +136,10 @@ public:
     /// Mounts one folder or zip archive; 1, -1 or -110.
     i32 LoadSubRepository(const std::string& name, const std::string& password);
 
-    /// Looks at what mounting `name` with `password` reads, without mounting: an archive's encrypted
-    /// entries are read whole, smallest first, until one reads, so a wrong password is told from a
-    /// good one and from a damaged entry.
+    /// Looks at what mounting `name` with `password` reads, without mounting: the password is tried
+    /// on each encrypted entry's one-byte check, and when all pass, the entries are read whole,
+    /// smallest first, until one reads, so a wrong password is told from a good one and from a
+    /// damaged entry.
     KC_MOUNT_CHECK CheckMount(const std::string& name, const std::string& password) const;
 
     /// The sub-repository with exactly that name, or null.
