@@ -248,6 +248,20 @@ KOV::i32 WatchTheTitle(uintptr_t) {
     return 0;
 }
 
+// Runs the real program in-process over the Resources of `start`, watching its title and asking
+// then for every picture of `pictures_of` when it is not empty; the program's result.
+int RunWatchingTheTitle(const std::filesystem::path& start, std::string& errors,
+                        const std::string& pictures_of = "") {
+    s_watch = TITLE_WATCH{};
+    s_watch.every_picture_of = pictures_of;
+    e2e::GAME_RUN run;
+    run.app_data = start / "appdata";
+    run.start = start;
+    run.errors = &errors;
+    run.on_loop_start = &WatchTheTitle;
+    return e2e::RunGame(run);
+}
+
 class BadTimingTest : public BadDataTest, public ::testing::WithParamInterface<const char*> {};
 
 std::string TimingName(const ::testing::TestParamInfo<const char*>& info);
@@ -268,13 +282,8 @@ TEST_P(BadTimingTest, AFadeTimeThatIsNotSaneFallsBackAndTheTitleShowsItsMenu) {
         ASSERT_NE(at, std::string::npos) << text;
         text.replace(at, shipped.size(), "<fade_in_out_time val=\"" + value + "\"/>");
     });
-    e2e::GAME_RUN run;
-    run.app_data = m_start / "appdata";
-    run.start = m_start;
     std::string errors;
-    run.errors = &errors;
-    run.on_loop_start = &WatchTheTitle;
-    e2e::RunGame(run);
+    RunWatchingTheTitle(m_start, errors);
 
     EXPECT_TRUE(s_watch.at_rest) << "the title did not come to rest: "
                                  << (e2e::Moving() ? e2e::Moving() : "");
@@ -412,15 +421,8 @@ TEST_P(PasswordOrDamageTest, AWrongPasswordIsToldOnceForEachEntryAndNeverAsDamag
                     Said(std::string(c.archive) + " " + name + " cannot be opened: wrong password"));
         never = "damaged";
     }
-    s_watch = TITLE_WATCH{};
-    s_watch.every_picture_of = c.archive;
-    e2e::GAME_RUN run;
-    run.app_data = m_start / "appdata";
-    run.start = m_start;
     std::string errors;
-    run.errors = &errors;
-    run.on_loop_start = &WatchTheTitle;
-    const int result = e2e::RunGame(run);
+    const int result = RunWatchingTheTitle(m_start, errors, c.archive);
 
     if (c.box_line != nullptr) {
         EXPECT_EQ(result, -1);
