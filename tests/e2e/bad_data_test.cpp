@@ -363,8 +363,8 @@ std::size_t PassingTheGamesPassword(const std::filesystem::path& archive,
 
 // A Resources folder under `start` whose `archive` is the build's re-zipped under another
 // password: one for which the game's password passes the one-byte check of no entry or, with
-// `one_passing`, of some entries but not all. zip draws each entry's header afresh, so passwords
-// are tried until one gives that. The archive's entries; none when no password did.
+// `one_passing`, of exactly one. zip draws each entry's header afresh, so passwords are tried
+// until one gives that. The archive's entries; none when no password did.
 std::vector<std::string> MakeResourcesWithArchiveUnderAnotherPassword(const std::filesystem::path& start,
                                                                       const std::string& archive,
                                                                       bool one_passing) {
@@ -373,7 +373,7 @@ std::vector<std::string> MakeResourcesWithArchiveUnderAnotherPassword(const std:
     for (int i = 0; i < 5000; ++i) {
         if (!ZipUnder(start / "unpacked", names, own, "NotTheGames" + std::to_string(i))) break;
         const std::size_t passing = PassingTheGamesPassword(own, names);
-        if (one_passing ? passing > 0 && passing < names.size() : passing == 0) return names;
+        if (passing == (one_passing ? 1u : 0u)) return names;
     }
     return {};
 }
