@@ -396,7 +396,8 @@ void KC_SDL_WINDOW::SetStyle(bool caption, bool resizable) {
 
 // On X11 the server's own size: without a window manager SDL records the full-screen size it
 // asked for while the window keeps its old one. X11 has no points apart from pixels. The server is
-// asked only after our own requests; otherwise its configure events keep the size.
+// asked only after our own requests; otherwise its configure events keep the size. Its callers
+// ask only while the display stands.
 bool KC_SDL_WINDOW::GetX11Size(i32& width, i32& height) {
     if (m_x11_size_known) {
         width = m_x11_width;
@@ -405,7 +406,7 @@ bool KC_SDL_WINDOW::GetX11Size(i32& width, i32& height) {
     }
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (m_window == nullptr || DisplayLost() || SDL_GetWindowWMInfo(m_window, &info) != SDL_TRUE ||
+    if (m_window == nullptr || SDL_GetWindowWMInfo(m_window, &info) != SDL_TRUE ||
         info.subsystem != SDL_SYSWM_X11)
         return false;
     ::Window root = 0;

@@ -2,7 +2,9 @@
 // (as xkill does), the server ended (a logout) or killed, or the connection closed under requests
 // not yet sent. The player is still saved by the exit save, which may call the window and the GL
 // device in vain, and the run ends at once with the display-lost status and its line, never by an
-// abort, a broken pipe or a hang.
+// abort, a broken pipe or a hang. After the loss every window, platform and device call returns
+// at once without reaching SDL, Xlib or GL: the entries of those libraries the engine calls are
+// wrapped here, and the first one reached after the loss is named.
 #include "at_rest.h"
 #include "game_run.h"
 #include "x_server.h"
@@ -21,17 +23,163 @@
 #include <kov/window.h>
 #include <kov_platform/sdl_window.h>
 
+#include <kov_platform/gl_device.h>
+
+#include <GL/gl.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+
+namespace {
+
+// Set at the cut: from the loss on, a call reaching SDL, Xlib or GL is a stray one.
+std::atomic<bool> s_watching{false};
+// The first stray call's library entry; null while none came.
+std::atomic<const char*> s_stray{nullptr};
+
+// Whether the wrapped entry `name` is called after the loss (it is then named and not passed on:
+// the library would wait on the dead connection, and the row would hang rather than fail).
+bool Stray(const char* name) {
+    if (!s_watching.load() || !KOV::DisplayLost()) return false;
+    const char* none = nullptr;
+    s_stray.compare_exchange_strong(none, name);
+    return true;
+}
+
+template <typename F>
+F Real(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+// The library entries the window, the platform and the GL device call, each passed on to the
+// library unless it comes after the loss.
+extern "C" {
+void SDL_SetWindowTitle(SDL_Window* window, const char* title) {
+    static const auto real = Real<void (*)(SDL_Window*, const char*)>("SDL_SetWindowTitle");
+    if (!Stray("SDL_SetWindowTitle")) real(window, title);
+}
+int SDL_PollEvent(SDL_Event* event) {
+    static const auto real = Real<int (*)(SDL_Event*)>("SDL_PollEvent");
+    return Stray("SDL_PollEvent") ? 0 : real(event);
+}
+SDL_bool SDL_GetWindowWMInfo(SDL_Window* window, SDL_SysWMinfo* info) {
+    static const auto real = Real<SDL_bool (*)(SDL_Window*, SDL_SysWMinfo*)>("SDL_GetWindowWMInfo");
+    return Stray("SDL_GetWindowWMInfo") ? SDL_FALSE : real(window, info);
+}
+void SDL_GetWindowSize(SDL_Window* window, int* w, int* h) {
+    static const auto real = Real<void (*)(SDL_Window*, int*, int*)>("SDL_GetWindowSize");
+    if (!Stray("SDL_GetWindowSize")) real(window, w, h);
+}
+void SDL_GL_GetDrawableSize(SDL_Window* window, int* w, int* h) {
+    static const auto real = Real<void (*)(SDL_Window*, int*, int*)>("SDL_GL_GetDrawableSize");
+    if (!Stray("SDL_GL_GetDrawableSize")) real(window, w, h);
+}
+int SDL_GetDesktopDisplayMode(int display, SDL_DisplayMode* mode) {
+    static const auto real = Real<int (*)(int, SDL_DisplayMode*)>("SDL_GetDesktopDisplayMode");
+    return Stray("SDL_GetDesktopDisplayMode") ? -1 : real(display, mode);
+}
+int SDL_SetWindowFullscreen(SDL_Window* window, Uint32 flags) {
+    static const auto real = Real<int (*)(SDL_Window*, Uint32)>("SDL_SetWindowFullscreen");
+    return Stray("SDL_SetWindowFullscreen") ? -1 : real(window, flags);
+}
+void SDL_SetWindowSize(SDL_Window* window, int w, int h) {
+    static const auto real = Real<void (*)(SDL_Window*, int, int)>("SDL_SetWindowSize");
+    if (!Stray("SDL_SetWindowSize")) real(window, w, h);
+}
+void SDL_SetWindowBordered(SDL_Window* window, SDL_bool bordered) {
+    static const auto real = Real<void (*)(SDL_Window*, SDL_bool)>("SDL_SetWindowBordered");
+    if (!Stray("SDL_SetWindowBordered")) real(window, bordered);
+}
+int SDL_SetWindowMouseRect(SDL_Window* window, const SDL_Rect* rect) {
+    static const auto real = Real<int (*)(SDL_Window*, const SDL_Rect*)>("SDL_SetWindowMouseRect");
+    return Stray("SDL_SetWindowMouseRect") ? -1 : real(window, rect);
+}
+int SDL_ShowCursor(int toggle) {
+    static const auto real = Real<int (*)(int)>("SDL_ShowCursor");
+    return Stray("SDL_ShowCursor") ? -1 : real(toggle);
+}
+int SDL_GL_MakeCurrent(SDL_Window* window, SDL_GLContext context) {
+    static const auto real = Real<int (*)(SDL_Window*, SDL_GLContext)>("SDL_GL_MakeCurrent");
+    return Stray("SDL_GL_MakeCurrent") ? -1 : real(window, context);
+}
+void SDL_GL_SwapWindow(SDL_Window* window) {
+    static const auto real = Real<void (*)(SDL_Window*)>("SDL_GL_SwapWindow");
+    if (!Stray("SDL_GL_SwapWindow")) real(window);
+}
+int SDL_GL_SetSwapInterval(int interval) {
+    static const auto real = Real<int (*)(int)>("SDL_GL_SetSwapInterval");
+    return Stray("SDL_GL_SetSwapInterval") ? -1 : real(interval);
+}
+Status XGetGeometry(Display* display, Drawable drawable, ::Window* root, int* x, int* y, unsigned int* w,
+                    unsigned int* h, unsigned int* border, unsigned int* depth) {
+    static const auto real = Real<Status (*)(Display*, Drawable, ::Window*, int*, int*, unsigned int*,
+                                             unsigned int*, unsigned int*, unsigned int*)>("XGetGeometry");
+    return Stray("XGetGeometry") ? 0 : real(display, drawable, root, x, y, w, h, border, depth);
+}
+int XSync(Display* display, Bool discard) {
+    static const auto real = Real<int (*)(Display*, Bool)>("XSync");
+    return Stray("XSync") ? 0 : real(display, discard);
+}
+void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+    static const auto real = Real<void (*)(GLint, GLint, GLsizei, GLsizei)>("glViewport");
+    if (!Stray("glViewport")) real(x, y, width, height);
+}
+void glClear(GLbitfield mask) {
+    static const auto real = Real<void (*)(GLbitfield)>("glClear");
+    if (!Stray("glClear")) real(mask);
+}
+void glScissor(GLint x, GLint y, GLsizei width, GLsizei height) {
+    static const auto real = Real<void (*)(GLint, GLint, GLsizei, GLsizei)>("glScissor");
+    if (!Stray("glScissor")) real(x, y, width, height);
+}
+void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels) {
+    static const auto real =
+        Real<void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)>("glReadPixels");
+    if (!Stray("glReadPixels")) real(x, y, width, height, format, type, pixels);
+}
+void glGenTextures(GLsizei n, GLuint* textures) {
+    static const auto real = Real<void (*)(GLsizei, GLuint*)>("glGenTextures");
+    if (!Stray("glGenTextures")) real(n, textures);
+}
+void glDeleteTextures(GLsizei n, const GLuint* textures) {
+    static const auto real = Real<void (*)(GLsizei, const GLuint*)>("glDeleteTextures");
+    if (!Stray("glDeleteTextures")) real(n, textures);
+}
+void glBindTexture(GLenum target, GLuint texture) {
+    static const auto real = Real<void (*)(GLenum, GLuint)>("glBindTexture");
+    if (!Stray("glBindTexture")) real(target, texture);
+}
+void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    static const auto real = Real<void (*)(GLenum, GLsizei, GLenum, const void*)>("glDrawElements");
+    if (!Stray("glDrawElements")) real(mode, count, type, indices);
+}
+void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+    static const auto real = Real<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
+    if (!Stray("glDrawArrays")) real(mode, first, count);
+}
+void glEnable(GLenum cap) {
+    static const auto real = Real<void (*)(GLenum)>("glEnable");
+    if (!Stray("glEnable")) real(cap);
+}
+void glDisable(GLenum cap) {
+    static const auto real = Real<void (*)(GLenum)>("glDisable");
+    if (!Stray("glDisable")) real(cap);
+}
+}
 
 namespace {
 
@@ -118,25 +266,125 @@ KOV::i32 UpdateThenCut(uintptr_t) {
     if (!ReadyForTheCut()) return result;
     s_cut.texture = ::g_render->GetDevice()->CreateBlankTexture(16, 16);
     s_cut.since = now;
+    s_watching = true;
     ::alarm(2 * kNoticeLimit.count());  // a hang after the cut ends by the alarm, not by the status
     s_cut.road->cut(Target());
     return result;
 }
 
-// An exit hook that calls the window, the platform and the GL device before the game's own.
+KOV::KC_WINDOW_BACKEND& Backend() {
+    return *::g_window->GetBackend();
+}
+
+KOV::KC_GL_DEVICE& Device() {
+    return static_cast<KOV::KC_GL_DEVICE&>(*::g_render->GetDevice());
+}
+
+// One call of the window, the platform or the GL device, as the exit save may make it.
+struct CALL {
+    const char* name;
+    void (*make)();
+};
+
+const CALL kCalls[] = {
+    {"the window's SetTitle", [] { Backend().SetTitle("Ending"); }},
+    {"the window's PollEvent",
+     [] {
+         KOV::KC_WINDOW_EVENT event;
+         while (Backend().PollEvent(event)) {
+         }
+     }},
+    {"the window's GetWindowSize",
+     [] {
+         KOV::i32 w = 0, h = 0;
+         Backend().GetWindowSize(w, h);
+     }},
+    {"the window's GetDrawableSize",
+     [] {
+         KOV::i32 w = 0, h = 0;
+         Backend().GetDrawableSize(w, h);
+     }},
+    {"the window's GetDesktopSize",
+     [] {
+         KOV::i32 w = 0, h = 0;
+         Backend().GetDesktopSize(w, h);
+     }},
+    {"the window's SetWindowed", [] { Backend().SetWindowed(800, 600); }},
+    {"the window's SetFullScreen", [] { Backend().SetFullScreen(1024, 768, true); }},
+    {"the window's SetStyle", [] { Backend().SetStyle(true, false); }},
+    {"the window's ClipCursor",
+     [] {
+         const KOV::KC_RECT rect{0, 0, 10, 10};
+         Backend().ClipCursor(&rect);
+     }},
+    {"the platform's ShowSystemCursor",
+     [] {
+         if (KOV::KC_PLATFORM* platform = KOV::GetPlatform()) platform->ShowSystemCursor(true);
+     }},
+    // As the options switch it: the window's mode, the renderer's and the device's reset with it.
+    {"the options' switch of the mode",
+     [] {
+         const bool full_screen = ::g_window->m_full_screen == 0;
+         ::g_window->SetMode(::g_window->m_width, ::g_window->m_height, full_screen, true);
+         ::g_render->SetDisplayMode(::g_window->m_width, ::g_window->m_height, full_screen, true);
+     }},
+    {"the device's Reset", [] { Device().Reset(KOV::KC_PRESENT_PARAMS{}); }},
+    {"the device's SetSwapInterval", [] { Device().SetSwapInterval(1); }},
+    {"the device's BeginScene", [] { Device().BeginScene(); }},
+    {"the device's Clear", [] { Device().Clear(0xFF000000u, 1.0f); }},
+    {"the device's draw",
+     [] {
+         const KOV::KC_VERTEX vertices[3]{};
+         const KOV::u16 indices[3]{0, 1, 2};
+         Device().DrawIndexed(KOV::KC_PRIMITIVE::TRIANGLE_LIST, vertices, indices, 1);
+     }},
+    {"the device's EndScene", [] { Device().EndScene(); }},
+    {"the device's Present", [] { Device().Present(); }},
+    {"the device's ReadPixels", [] { Device().ReadPixels(0, 0, 4, 4); }},
+    {"the device's CreateBlankTexture", [] { Device().ReleaseTexture(Device().CreateBlankTexture(8, 8)); }},
+    {"the device's ReleaseTexture", [] { Device().ReleaseTexture(s_cut.texture); }},
+};
+
+// Far above a call that returns at once, on any machine under any load.
+constexpr unsigned kCallLimitSeconds = 5;
+// The end of a run whose call after the loss reached a library or did not return.
+constexpr int kStrayStatus = 3;
+
+const char* s_calling = "";  // the call under way, for the alarm
+
+void CallDidNotReturn(int) {
+    const char* head = "did not return within the limit after the loss: ";
+    [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, head, std::strlen(head));
+    written = ::write(STDERR_FILENO, s_calling, std::strlen(s_calling));
+    std::_Exit(kStrayStatus);
+}
+
+// Ends the run with kStrayStatus, naming `what`, where a library entry was reached.
+void JudgeStrayCalls(const char* what) {
+    const char* stray = s_stray.load();
+    if (stray == nullptr) return;
+    std::fprintf(stderr, "%s reached %s after the loss\n", what, stray);
+    std::fflush(stderr);
+    std::_Exit(kStrayStatus);
+}
+
+// An exit hook that makes every call of the table before the game's own save, each within the
+// limit and reaching no library.
 KOV::i32 ExitTouchingTheWindow(uintptr_t) {
-    ::g_window->SetTitle(L"Ending");
-    // As the options switch it: the window's mode, the renderer's with it.
-    const bool full_screen = ::g_window->m_full_screen == 0;
-    ::g_window->SetMode(::g_window->m_width, ::g_window->m_height, full_screen, true);
-    ::g_render->SetDisplayMode(::g_window->m_width, ::g_window->m_height, full_screen, true);
-    KOV::KC_WINDOW_EVENT event;
-    while (::g_window->GetBackend()->PollEvent(event)) {
+    std::signal(SIGALRM, &CallDidNotReturn);
+    for (const CALL& call : kCalls) {
+        s_calling = call.name;
+        ::alarm(kCallLimitSeconds);
+        call.make();
+        ::alarm(0);
+        JudgeStrayCalls(call.name);
     }
-    if (KOV::KC_PLATFORM* platform = KOV::GetPlatform()) platform->ShowSystemCursor(true);
-    ::g_render->GetDevice()->ReleaseTexture(s_cut.texture);
+    s_calling = "the game's exit save";
+    ::alarm(kCallLimitSeconds);
     KOV::i32 result = 0;
     KOV::FireSlot(s_cut.game_exit, &result);
+    ::alarm(0);
+    JudgeStrayCalls(s_calling);
     return result;
 }
 
