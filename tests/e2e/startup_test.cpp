@@ -453,3 +453,29 @@ TEST(StartupTest, AServerThatRefusesTheConnectionIsToldAsRefusedWithItsReason) {
         EXPECT_EQ(end.errors.find("is DISPLAY or WAYLAND_DISPLAY set?"), std::string::npos) << end.errors;
     }
 }
+
+// The start that finds no OpenGL 2.1 has nothing to show in its window: its box shows alone, with
+// no empty window of the game's behind it.
+TEST(StartupTest, TheBoxOfAStartWithoutOpenGLShowsAlone) {
+    const e2e::X_SERVER server(true);
+    ASSERT_TRUE(server.HasWindowManager()) << "no openbox on the test's own Xvfb";
+    const kov_test::TEMP_FOLDER folder("failed-start-alone");
+    const e2e::CHILD child =
+        e2e::StartProgram(e2e::BuildApp(), folder / "errors.txt",
+                          {"DISPLAY=" + server.Display(), "XDG_DATA_HOME=" + (folder / "appdata").string(),
+                           "MESA_GL_VERSION_OVERRIDE=2.0"},
+                          {"KOV_MESSAGE_BOX", "WAYLAND_DISPLAY"});
+    ASSERT_GT(child.pid, 0);
+    const auto box_shows = [&] {
+        return server.Holds("xwininfo -name Error 2>/dev/null | grep -q IsViewable");
+    };
+    const bool shown =
+        e2e::WaitUntil([&] { return box_shows() || ::waitpid(child.pid, nullptr, WNOHANG) != 0; });
+    ASSERT_TRUE(shown && box_shows()) << "no box: " << e2e::ReadText(child.errors);
+    // The box's own process shows the box: a window of the game's process is the game's.
+    EXPECT_FALSE(server.Holds("xdotool search --onlyvisible --pid " + std::to_string(child.pid)))
+        << "the game's window shows behind the box";
+    ::kill(child.pid, SIGTERM);
+    const e2e::CHILD_END end = e2e::WaitForEnd(child, std::chrono::seconds(60));
+    EXPECT_TRUE(end.ended) << end.errors;
+}
