@@ -10,8 +10,9 @@ pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 if(NOT KOV_FUZZ)
   pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
-  # The window's real size on X11, which SDL only guesses where no window manager runs.
-  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+  # The window's real size on X11, which SDL only guesses where no window manager runs; the
+  # authority file's cookie, to ask a server that refused the connection for its reason.
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xau)
   find_package(OpenGL REQUIRED)
 endif()
 find_path(STB_INCLUDE_DIR stb_image.h PATHS /usr/include/stb REQUIRED)

@@ -5,18 +5,22 @@
 #include <kov_platform/openal_device.h>
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace KOV {
 namespace {
@@ -30,8 +34,9 @@ bool IsSet(const char* name) {
 // the game never reach, and waits for it: the run would wait for a click. While a box shows, such
 // a signal takes the box down, and is then handled as it would have been without a box.
 struct BOX_CHILD {
-    std::atomic<pid_t> pid{0};   // the box's process once it runs
-    std::atomic<int> signal{0};  // the signal that came while it showed
+    std::atomic<pid_t> pid{0};              // the box's process once it runs
+    std::atomic<int> signal{0};             // the signal that came while it showed
+    std::atomic<bool> display_lost{false};  // the game's X connection went while it showed
 };
 BOX_CHILD* s_box = nullptr;  // shared with the box's process
 volatile std::sig_atomic_t s_box_opening = 0;
@@ -50,8 +55,44 @@ void InBoxChild() {
     if (s_box_opening == 0) return;
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // a box never outlives the game
     s_box->pid.store(::getpid());
-    if (s_box->signal.load() != 0 || ::getppid() != s_box_owner) ::_exit(1);
+    if (s_box->signal.load() != 0 || s_box->display_lost.load() || ::getppid() != s_box_owner) ::_exit(1);
 }
+
+// The box's wait reads nothing from the game's X connection: a server that closes it (the
+// window's client killed) is heard only here, and the box goes so that the loss is acted on.
+class CONNECTION_WATCH {
+public:
+    CONNECTION_WATCH() {
+        const int connection = DisplayConnection();
+        if (connection < 0 || ::pipe2(m_stop, O_CLOEXEC) != 0) return;
+        m_thread = std::thread([this, connection] { Watch(connection); });
+    }
+    ~CONNECTION_WATCH() {
+        if (!m_thread.joinable()) return;
+        const char stop = 0;
+        [[maybe_unused]] const ssize_t written = ::write(m_stop[1], &stop, 1);
+        m_thread.join();
+        ::close(m_stop[0]);
+        ::close(m_stop[1]);
+    }
+    CONNECTION_WATCH(const CONNECTION_WATCH&) = delete;
+    CONNECTION_WATCH& operator=(const CONNECTION_WATCH&) = delete;
+
+private:
+    void Watch(int connection) {
+        // Only the server's hang-up wakes it: events waiting on the connection stay Xlib's.
+        pollfd watched[] = {{connection, POLLRDHUP, 0}, {m_stop[0], POLLIN, 0}};
+        while (::poll(watched, 2, -1) < 0 && errno == EINTR) {
+        }
+        if (watched[1].revents != 0 || watched[0].revents == 0) return;
+        s_box->display_lost.store(true);
+        const pid_t pid = s_box->pid.load();
+        if (pid > 0) ::kill(pid, SIGKILL);
+    }
+
+    int m_stop[2] = {-1, -1};
+    std::thread m_thread;
+};
 
 BOX_CHILD* SharedBoxChild() {
     static BOX_CHILD* shared = [] {
@@ -72,6 +113,7 @@ bool ShowBoxTillAnswered(const std::string& caption, const std::string& text) {
                0;
     s_box->pid.store(0);
     s_box->signal.store(0);
+    s_box->display_lost.store(false);
     struct sigaction during {};
     during.sa_handler = &OnEndSignalDuringBox;
     sigemptyset(&during.sa_mask);
@@ -85,17 +127,22 @@ bool ShowBoxTillAnswered(const std::string& caption, const std::string& text) {
     s_box_owner = ::getpid();
     s_box_opening = 1;
     // A signal that came before is SDL's quit by now: no box waits in front of it.
-    const bool shown =
-        !SDL_QuitRequested() &&
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), nullptr) == 0;
+    bool shown = false;
+    {
+        const CONNECTION_WATCH watch;
+        shown = !SDL_QuitRequested() && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(),
+                                                                 text.c_str(), nullptr) == 0;
+    }
     s_box_opening = 0;
     for (std::size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &previous[i], nullptr);
+    if (s_box->display_lost.load()) EndRunForLostDisplay();
     const int signal = s_box->signal.load();
     if (signal != 0) std::raise(signal);  // SDL's quit, our hang-up, or the default end
     return shown || signal != 0;
 }
 
 void ShowDefaultMessage(const std::string& caption, const std::string& text) {
+    if (!MessagesGoToStderr()) HideBlankWindow();
     if (MessagesGoToStderr() || !ShowBoxTillAnswered(caption, text)) PrintMessageToStderr(caption, text);
 }
 
@@ -107,7 +154,7 @@ void PrintMessageToStderr(const std::string& caption, const std::string& text) {
 }
 
 bool MessagesGoToStderr() {
-    if (DisplayLost()) return true;
+    if (DisplayLost() || NoDisplay()) return true;
     const char* mode = std::getenv("KOV_MESSAGE_BOX");
     if (mode != nullptr && std::strcmp(mode, "stderr") == 0) {
         return true;

@@ -3,18 +3,22 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xauth.h>
 #include <X11/Xlib.h>
 
 #include "libraries.h"
 
 #include <kov/engine.h>
 
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
@@ -79,15 +83,18 @@ std::atomic<bool> s_display_lost{false};
 XIOErrorHandler s_previous_x11_io_handler = nullptr;
 
 int OnX11ConnectionLost(Display*) {
-    s_display_lost = true;  // a box from here on would open a new connection and wait, too
-    EndRunWithoutDisplay();
+    EndRunForLostDisplay();
 }
+
+Display* s_x11_display = nullptr;
+SDL_Window* s_sdl_window = nullptr;  // the open game window
 
 void WatchX11Window(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
     s_x11_window = info.info.x11.window;
+    s_x11_display = info.info.x11.display;
     s_x11_window_gone = s_x11_window_in_doubt = false;
     XErrorHandler previous = XSetErrorHandler(&OnX11Error);
     if (previous != &OnX11Error) s_previous_x11_handler = previous;
@@ -102,6 +109,7 @@ void StopWatchingX11Window() {
     XSetIOErrorHandler(s_previous_x11_io_handler);
     s_previous_x11_io_handler = nullptr;
     s_x11_window = 0;
+    s_x11_display = nullptr;
 }
 
 constexpr int kIconSide = 32;
@@ -221,39 +229,184 @@ int NextCodePoint(const unsigned char* s, u32& c) {
 
 namespace {
 
-bool Connects(const sockaddr_un& address, socklen_t length) {
+// A connected socket, or -1.
+int Connect(const sockaddr_un& address, socklen_t length) {
     const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0) return false;
-    const bool connected = ::connect(s, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    if (s < 0) return -1;
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&address), length) == 0) return s;
     ::close(s);
-    return connected;
+    return -1;
 }
 
-// Whether a local X server ("[unix]:N[.S]") takes connections on its abstract or its file socket.
-// A remote one is not asked again: a second try of an unreachable host would only wait as long.
-bool LocalXServerAnswers(const char* display) {
-    const std::string name = display != nullptr ? display : "";
+// The socket of a local X server ("[unix]:N[.S]"), abstract or file, connected, and its display
+// number; -1 for a remote one, which is not asked again: a second try of an unreachable host
+// would only wait as long.
+int ConnectToLocalXServer(const std::string& name, std::string& number) {
     const std::size_t colon = name.rfind(':');
-    if (colon == std::string::npos || (colon != 0 && name.compare(0, colon, "unix") != 0)) return false;
-    const std::string number = name.substr(colon + 1, name.find('.', colon) - colon - 1);
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (colon == std::string::npos || (colon != 0 && name.compare(0, colon, "unix") != 0)) return -1;
+    number = name.substr(colon + 1, name.find('.', colon) - colon - 1);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return -1;
     const std::string path = "/tmp/.X11-unix/X" + number;
-    if (path.size() + 1 >= sizeof(sockaddr_un::sun_path)) return false;
+    if (path.size() + 1 >= sizeof(sockaddr_un::sun_path)) return -1;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path + 1, path.data(), path.size());  // abstract: a leading 0
-    if (Connects(address, static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size())))
-        return true;
+    const int s = Connect(address, static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size()));
+    if (s >= 0) return s;
     std::memcpy(address.sun_path, path.data(), path.size());
     address.sun_path[path.size()] = '\0';
-    return Connects(address, sizeof(address));
+    return Connect(address, sizeof(address));
 }
 
-void SayWhyNoDisplay() {
+constexpr char kCookieName[] = "MIT-MAGIC-COOKIE-1";
+
+// The cookie Xlib sends the local server `number`, from the same authority file by the same
+// choice; empty when the file holds none for it.
+std::string CookieFor(const std::string& number) {
+    char host[256] = {};
+    if (::gethostname(host, sizeof(host) - 1) != 0) host[0] = '\0';
+    char* names[] = {const_cast<char*>(kCookieName)};
+    const int lengths[] = {static_cast<int>(std::strlen(kCookieName))};
+    Xauth* auth =
+        XauGetBestAuthByAddr(FamilyLocal, static_cast<unsigned short>(std::strlen(host)), host,
+                             static_cast<unsigned short>(number.size()), number.c_str(), 1, names, lengths);
+    if (auth == nullptr) return {};
+    std::string cookie(auth->data, auth->data_length);
+    XauDisposeAuth(auth);
+    return cookie;
+}
+
+enum class X_ANSWER { NONE, HUNG_UP, REFUSED, ACCEPTED };
+
+void AppendU16(std::string& bytes, std::size_t value) {
+    bytes += static_cast<char>(value & 0xFF);
+    bytes += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void AppendPadded(std::string& bytes, const std::string& part) {
+    bytes += part;
+    bytes.append((4 - part.size() % 4) % 4, '\0');
+}
+
+// The setup request a client opens its connection with: protocol 11.0, little-endian.
+std::string SetupRequest(const std::string& cookie) {
+    const std::string name = cookie.empty() ? "" : kCookieName;
+    std::string request = "l";
+    request += '\0';
+    AppendU16(request, 11);
+    AppendU16(request, 0);
+    AppendU16(request, name.size());
+    AppendU16(request, cookie.size());
+    AppendU16(request, 0);
+    AppendPadded(request, name);
+    AppendPadded(request, cookie);
+    return request;
+}
+
+// The connection's first exchange: the server takes it, refuses it with its reason, or hangs up.
+X_ANSWER AskXServer(int s, const std::string& cookie, std::string& reason) {
+    const timeval limit{5, 0};  // a server that says nothing is taken as one that hung up
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    const std::string request = SetupRequest(cookie);
+    if (::send(s, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+        return X_ANSWER::HUNG_UP;
+    unsigned char head[8];
+    if (::recv(s, head, sizeof(head), MSG_WAITALL) != static_cast<ssize_t>(sizeof(head)))
+        return X_ANSWER::HUNG_UP;
+    if (head[0] == 1) return X_ANSWER::ACCEPTED;
+    std::string rest(static_cast<std::size_t>(head[6] | head[7] << 8) * 4, '\0');
+    if (!rest.empty() &&
+        ::recv(s, rest.data(), rest.size(), MSG_WAITALL) != static_cast<ssize_t>(rest.size()))
+        return X_ANSWER::HUNG_UP;
+    // A refusal counts its reason's bytes; a request for more authentication pads it with zeros.
+    reason = head[0] == 0 ? rest.substr(0, head[1]) : rest.substr(0, rest.find('\0'));
+    while (!reason.empty() && std::isspace(static_cast<unsigned char>(reason.back())) != 0) reason.pop_back();
+    return X_ANSWER::REFUSED;
+}
+
+X_ANSWER AskLocalXServer(const char* display, std::string& reason) {
+    std::string number;
+    const int s = ConnectToLocalXServer(display != nullptr ? display : "", number);
+    if (s < 0) return X_ANSWER::NONE;
+    const X_ANSWER answer = AskXServer(s, CookieFor(number), reason);
+    ::close(s);
+    return answer;
+}
+
+// What the video start writes on stderr, held back: xcb writes a refusing server's reason there
+// itself, and the game's own line tells it.
+class HELD_STDERR {
+public:
+    HELD_STDERR() {
+        std::fflush(stderr);
+        m_held = ::memfd_create("held-stderr", MFD_CLOEXEC);
+        m_saved = m_held < 0 ? -1 : ::dup(STDERR_FILENO);
+        if (m_saved < 0 || ::dup2(m_held, STDERR_FILENO) < 0) Close();
+    }
+    ~HELD_STDERR() { Close(); }
+    HELD_STDERR(const HELD_STDERR&) = delete;
+    HELD_STDERR& operator=(const HELD_STDERR&) = delete;
+
+    // stderr back as it was, and what was written meanwhile.
+    std::string Release() {
+        std::string text;
+        if (m_saved < 0) return text;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        char buffer[512];
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(m_held, buffer, sizeof(buffer), at);
+            if (n <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(n));
+            at += n;
+        }
+        Close();
+        return text;
+    }
+
+private:
+    void Close() {
+        if (m_saved >= 0) {
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+        }
+        if (m_held >= 0) ::close(m_held);
+        m_saved = m_held = -1;
+    }
+
+    int m_held = -1;
+    int m_saved = -1;
+};
+
+// `text` without each copy of `part` and the line breaks after it.
+std::string Without(std::string text, const std::string& part) {
+    if (part.empty()) return text;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) {
+        std::size_t end = at + part.size();
+        while (end < text.size() && (text[end] == '\n' || text[end] == '\r')) ++end;
+        text.erase(at, end - at);
+    }
+    return text;
+}
+
+void PassOn(const std::string& text) {
+    if (text.empty()) return;
+    std::fputs(text.c_str(), stderr);
+    if (text.back() != '\n') std::fputc('\n', stderr);
+}
+
+// `written` is what the failed video start wrote on stderr.
+void SayWhyNoDisplay(const std::string& written) {
     const char* display = std::getenv("DISPLAY");
-    // A server that takes the connection and closes it is there: it was ending or resetting (as
-    // one does when its last client left), and a new start finds it again.
-    if (display != nullptr && LocalXServerAnswers(display))
+    std::string reason;
+    const X_ANSWER answer = AskLocalXServer(display, reason);
+    PassOn(Without(written, reason));
+    if (answer == X_ANSWER::REFUSED)
+        std::fprintf(stderr, "The X server of the display %s refused the connection: %s.\n", display,
+                     reason.empty() ? "it gave no reason" : reason.c_str());
+    // A server that takes the connection and closes it, or takes it now, is there: it was ending
+    // or resetting (as one does when its last client left), and a new start finds it again.
+    else if (answer != X_ANSWER::NONE)
         std::fprintf(stderr,
                      "The X server of the display %s closed the connection as the game started; please try "
                      "again (%s).\n",
@@ -264,15 +417,25 @@ void SayWhyNoDisplay() {
                      SDL_GetError());
 }
 
+// The video start found no display: a box could not show either.
+bool s_no_display = false;
+
 }  // namespace
 
 KC_SDL_WINDOW::KC_SDL_WINDOW() {
     // Only a real display: SDL would otherwise fall back to its invisible offscreen driver and run
     // unseen. SDL_VIDEODRIVER (a test's request for offscreen or dummy) still overrides this.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
+    HELD_STDERR held;
     m_video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    if (m_video) CatchHangUp();
-    if (!m_video) SayWhyNoDisplay();
+    const std::string written = held.Release();
+    s_no_display = !m_video;
+    if (m_video) {
+        CatchHangUp();
+        PassOn(written);
+    } else {
+        SayWhyNoDisplay(written);
+    }
 }
 
 namespace {
@@ -301,6 +464,7 @@ KC_SDL_WINDOW::~KC_SDL_WINDOW() {
         SDL_VERSION(&info.version);
         const bool x11 = SDL_GetWindowWMInfo(m_window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11;
         if (x11) AnswerTheHidingOfAGoneWindow(info.info.x11.display, info.info.x11.window);
+        s_sdl_window = nullptr;
         SDL_DestroyWindow(m_window);  // still watched: it may be gone already
         // The server's answer comes now, while an error about the gone window is still ours to take.
         if (x11) XSync(info.info.x11.display, False);
@@ -336,6 +500,7 @@ bool KC_SDL_WINDOW::Open(const std::string& caption, i32 width, i32 height) {
         std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
         return false;
     }
+    s_sdl_window = m_window;
     KeepLoadedLibraries();  // SDL's display libraries came with the window
     SetOwnIcon(m_window);
     WatchX11Window(m_window);
@@ -505,6 +670,24 @@ bool KC_SDL_WINDOW::Translate(const SDL_Event& sdl, KC_WINDOW_EVENT& event) {
 
 bool DisplayLost() {
     return s_display_lost.load();
+}
+
+bool NoDisplay() {
+    return s_no_display;
+}
+
+void EndRunForLostDisplay() {
+    s_display_lost = true;  // a box from here on would open a new connection and wait, too
+    EndRunWithoutDisplay();
+}
+
+int DisplayConnection() {
+    return s_x11_display != nullptr && !DisplayLost() ? ConnectionNumber(s_x11_display) : -1;
+}
+
+void HideBlankWindow() {
+    if (s_sdl_window != nullptr && !DisplayLost() && SDL_GL_GetCurrentContext() == nullptr)
+        SDL_HideWindow(s_sdl_window);
 }
 
 bool KC_SDL_WINDOW::WindowGone() {

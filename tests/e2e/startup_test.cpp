@@ -17,16 +17,22 @@
 #include <kov_platform/sdl_window.h>
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -288,4 +294,188 @@ TEST(StartupTest, AServerThatHangsUpAtTheStartIsToldAsSuchNotAsAMissingDisplay) 
     EXPECT_NE(end.errors.find("closed the connection"), std::string::npos) << end.errors;
     EXPECT_NE(end.errors.find("try again"), std::string::npos) << end.errors;
     EXPECT_EQ(end.errors.find("is DISPLAY or WAYLAND_DISPLAY set?"), std::string::npos) << end.errors;
+}
+
+namespace {
+
+// An Xvfb of the test's own started with further `options` (an authority file, a client limit).
+class OWN_OPTIONS_X_SERVER {
+public:
+    explicit OWN_OPTIONS_X_SERVER(const std::vector<std::string>& options) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;  // only the copy on descriptor 3 goes to the server
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        std::vector<std::string> words = {"Xvfb",       "-displayfd", "3",         "-screen", "0",
+                                          "640x480x24", "-noreset",   "-nolisten", "tcp"};
+        words.insert(words.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        // The server writes its display number and a line break once it takes connections.
+        std::string number;
+        char c = 0;
+        while (m_pid > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (!number.empty()) m_display = ":" + number;
+        m_number = number;
+    }
+    ~OWN_OPTIONS_X_SERVER() {
+        for (int client : m_clients) ::close(client);
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    OWN_OPTIONS_X_SERVER(const OWN_OPTIONS_X_SERVER&) = delete;
+    OWN_OPTIONS_X_SERVER& operator=(const OWN_OPTIONS_X_SERVER&) = delete;
+
+    const std::string& Display() const { return m_display; }  // empty when it did not start
+
+    // Takes connections, each set up without a cookie and kept, until the server refuses one: no
+    // room is left for another client. False when it never refuses.
+    bool Fill() {
+        for (int i = 0; i < 4096; ++i) {
+            const int client = Connect();
+            if (client < 0) return false;
+            m_clients.push_back(client);
+            const char request[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+            unsigned char head[8];
+            if (::send(client, request, sizeof(request), MSG_NOSIGNAL) != sizeof(request) ||
+                ::recv(client, head, sizeof(head), MSG_WAITALL) != sizeof(head))
+                return false;
+            if (head[0] != 1) return true;
+            std::vector<char> rest(static_cast<std::size_t>(head[6] | head[7] << 8) * 4);
+            if (::recv(client, rest.data(), rest.size(), MSG_WAITALL) != static_cast<ssize_t>(rest.size()))
+                return false;
+        }
+        return false;
+    }
+
+private:
+    int Connect() const {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = "/tmp/.X11-unix/X" + m_number;
+        std::memcpy(address.sun_path + 1, path.data(), path.size());  // abstract: a leading 0
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+        if (::connect(s, reinterpret_cast<sockaddr*>(&address), length) == 0) return s;
+        ::close(s);
+        return -1;
+    }
+
+    pid_t m_pid = -1;
+    std::string m_display;
+    std::string m_number;
+    std::vector<int> m_clients;
+};
+
+void AppendCounted(std::string& bytes, const std::string& part) {
+    bytes += static_cast<char>(part.size() >> 8);
+    bytes += static_cast<char>(part.size() & 0xFF);
+    bytes += part;
+}
+
+// An authority file of one cookie for every display of every host.
+void WriteAuthorityFile(const std::filesystem::path& path, const std::string& cookie) {
+    std::string bytes = "\xFF\xFF";  // any family
+    AppendCounted(bytes, "");        // any address
+    AppendCounted(bytes, "");        // any display
+    AppendCounted(bytes, "MIT-MAGIC-COOKIE-1");
+    AppendCounted(bytes, cookie);
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct REFUSAL {
+    const char* name;
+    bool cookie_wanted;         // the server takes only the cookie of its authority file
+    const char* client_cookie;  // the cookie in the game's authority file; null: no such file
+    bool full;                  // the server has no room for another client
+    const char* reason;         // the server's own words
+};
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+// A server that refuses the connection and says why is there, but will not have the game: the
+// start says so with the server's reason, once, and does not ask to try again.
+TEST(StartupTest, AServerThatRefusesTheConnectionIsToldAsRefusedWithItsReason) {
+    const REFUSAL cases[] = {
+        {"no cookie for a server that wants one", true, nullptr, false,
+         "Authorization required, but no authorization protocol specified"},
+        {"the wrong cookie", true, "0123456789abcdef", false, "Invalid MIT-MAGIC-COOKIE-1 key"},
+        {"no room for another client", false, nullptr, true, "Maximum number of clients reached"},
+    };
+    for (const REFUSAL& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kov_test::TEMP_FOLDER folder("refusing-server");
+        std::vector<std::string> options;
+        if (c.cookie_wanted) {
+            WriteAuthorityFile(folder / "server-auth", "the server's own");
+            options = {"-auth", (folder / "server-auth").string()};
+        }
+        if (c.full) options = {"-maxclients", "64"};
+        OWN_OPTIONS_X_SERVER server(options);
+        ASSERT_FALSE(server.Display().empty()) << "no Xvfb of the test's own";
+        if (c.full) {
+            ASSERT_TRUE(server.Fill()) << "the server took every connection";
+        }
+        if (c.client_cookie != nullptr) WriteAuthorityFile(folder / "auth", c.client_cookie);
+        // As a player starts it: a box where one can show.
+        const e2e::CHILD child =
+            e2e::StartProgram(e2e::BuildApp(), folder / "errors.txt",
+                              {"DISPLAY=" + server.Display(), "XAUTHORITY=" + (folder / "auth").string(),
+                               "XDG_DATA_HOME=" + (folder / "appdata").string()},
+                              {"KOV_MESSAGE_BOX", "WAYLAND_DISPLAY"});
+        const e2e::CHILD_END end = e2e::WaitForEnd(child);
+        ASSERT_TRUE(end.Exited()) << end.errors;
+        EXPECT_EQ(end.Code(), kFailedStartStatus) << end.errors;
+        const std::string refused = "The X server of the display " + server.Display() +
+                                    " refused the connection: " + c.reason + ".\n";
+        EXPECT_EQ(Count(end.errors, refused), 1u) << end.errors;
+        EXPECT_EQ(Count(end.errors, c.reason), 1u) << "the reason is told more than once: " << end.errors;
+        EXPECT_EQ(Count(end.errors, "Error: the game window could not be opened; the game cannot start.\n"),
+                  1u)
+            << end.errors;
+        EXPECT_EQ(end.errors.find("try again"), std::string::npos) << end.errors;
+        EXPECT_EQ(end.errors.find("is DISPLAY or WAYLAND_DISPLAY set?"), std::string::npos) << end.errors;
+    }
+}
+
+// The start that finds no OpenGL 2.1 has nothing to show in its window: its box shows alone, with
+// no empty window of the game's behind it.
+TEST(StartupTest, TheBoxOfAStartWithoutOpenGLShowsAlone) {
+    const e2e::X_SERVER server(true);
+    ASSERT_TRUE(server.HasWindowManager()) << "no openbox on the test's own Xvfb";
+    const kov_test::TEMP_FOLDER folder("failed-start-alone");
+    const e2e::CHILD child =
+        e2e::StartProgram(e2e::BuildApp(), folder / "errors.txt",
+                          {"DISPLAY=" + server.Display(), "XDG_DATA_HOME=" + (folder / "appdata").string(),
+                           "MESA_GL_VERSION_OVERRIDE=2.0"},
+                          {"KOV_MESSAGE_BOX", "WAYLAND_DISPLAY"});
+    ASSERT_GT(child.pid, 0);
+    const auto box_shows = [&] {
+        return server.Holds("xwininfo -name Error 2>/dev/null | grep -q IsViewable");
+    };
+    const bool shown =
+        e2e::WaitUntil([&] { return box_shows() || ::waitpid(child.pid, nullptr, WNOHANG) != 0; });
+    ASSERT_TRUE(shown && box_shows()) << "no box: " << e2e::ReadText(child.errors);
+    // The box's own process shows the box: a window of the game's process is the game's.
+    EXPECT_FALSE(server.Holds("xdotool search --onlyvisible --pid " + std::to_string(child.pid)))
+        << "the game's window shows behind the box";
+    ::kill(child.pid, SIGTERM);
+    const e2e::CHILD_END end = e2e::WaitForEnd(child, std::chrono::seconds(60));
+    EXPECT_TRUE(end.ended) << end.errors;
 }

@@ -59,4 +59,19 @@ private:
 /// the window, the platform and the GL device call neither X nor GL.
 bool DisplayLost();
 
+/// True when the video start reached no display (none named, or its server refused or closed the
+/// connection): a box would not show either.
+bool NoDisplay();
+
+/// Ends the run as the loss of the display does: the exit save, one line on stderr and the
+/// display-lost status, with no X or GL call on the way.
+[[noreturn]] void EndRunForLostDisplay();
+
+/// The socket of the game window's X connection, or -1 (no window on X11, or the display lost).
+int DisplayConnection();
+
+/// Hides the game window while it shows nothing of the game (no GL context is current): the box
+/// of a start that found no usable OpenGL shows alone.
+void HideBlankWindow();
+
 }  // namespace KOV
