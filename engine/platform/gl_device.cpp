@@ -479,17 +479,20 @@ void KC_GL_DEVICE::PresentWhole() {
     CheckDebug("presenting the off-screen picture");
 }
 
+// Boxes reach the window from the back buffer by the sub-buffer copy; the back buffer holds the
+// kept picture itself, or is given the boxes from the framebuffer object.
+bool KC_GL_DEVICE::PresentsBoxes() {
+    return !DisplayLost() && m_context != nullptr && (m_target != 0 || m_keeps_in_back) &&
+           m_sub_buffer.Usable();
+}
+
 // One copy of the boxes' bounding box: the window then gets every box of the frame in the same
 // request, and the driver is waited for once. The kept picture is whole, so what lies between the
 // boxes goes along unchanged.
 void KC_GL_DEVICE::PresentBoxes(std::span<const KC_PIXEL_BOX> boxes) {
-    if (DisplayLost() || m_context == nullptr) return;
+    if (!PresentsBoxes()) return Present();
     KC_PIXEL_BOX around;
     for (const KC_PIXEL_BOX& box : boxes) around = around.United(box);
-    const i64 whole = static_cast<i64>(m_target_width) * m_target_height;
-    if ((m_target == 0 && !m_keeps_in_back) || !m_sub_buffer.Usable() || around.IsEmpty() ||
-        static_cast<f32>(around.Area()) > KC_FRAME_PLAN::kWholeShare * static_cast<f32>(whole))
-        return Present();
     ScissorOff();
     // Kept in the back buffer, what lies between the boxes there is the kept picture already.
     if (!m_keeps_in_back) BringBoxesToBack(boxes, around);

@@ -42,10 +42,6 @@ KC_MATRIX AllOf(const KC_DEVICE_SNAPSHOT& s) {
     return MatrixProduct(MatrixProduct(s.m_world, s.m_view), s.m_projection);
 }
 
-bool SameMatrix(const KC_MATRIX& a, const KC_MATRIX& b) {
-    return std::memcmp(a.m_m, b.m_m, sizeof(a.m_m)) == 0;
-}
-
 // Merges into `boxes` until none touches another and at most `most` are left.
 void MergeBoxes(std::vector<KC_PIXEL_BOX>& boxes, std::size_t most) {
     for (bool merged = true; merged;) {
@@ -73,42 +69,61 @@ void MergeBoxes(std::vector<KC_PIXEL_BOX>& boxes, std::size_t most) {
     }
 }
 
-// Whether two draws are alike whole: states, kind and every vertex and index, or every point.
-bool DrawsEqual(const KC_FRAME& a, const KC_FRAME_DRAW& da, const KC_FRAME& b, const KC_FRAME_DRAW& db) {
-    if (da.m_points != db.m_points || da.m_kind != db.m_kind || da.m_primitives != db.m_primitives ||
-        da.m_count != db.m_count || da.m_index_count != db.m_index_count ||
-        !(a.m_snapshots[da.m_snapshot] == b.m_snapshots[db.m_snapshot]))
-        return false;
-    if (da.m_points)
-        return std::memcmp(&a.m_points[da.m_first], &b.m_points[db.m_first],
-                           da.m_count * sizeof(KC_POINT_VERTEX)) == 0;
-    return std::memcmp(&a.m_vertices[da.m_first], &b.m_vertices[db.m_first],
-                       da.m_count * sizeof(KC_VERTEX)) == 0 &&
-           std::equal(a.m_indices.begin() + da.m_first_index,
-                      a.m_indices.begin() + da.m_first_index + da.m_index_count,
-                      b.m_indices.begin() + db.m_first_index);
-}
+// Compares the draws of two frames. Items of one draw share its snapshot, so a run of them
+// compares the two snapshots once.
+class COMPARE {
+public:
+    COMPARE(const KC_FRAME& a, const KC_FRAME& b) : m_a(a), m_b(b) {}
 
-bool ItemsEqual(const KC_FRAME& a, const KC_FRAME_ITEM& ia, const KC_FRAME& b, const KC_FRAME_ITEM& ib) {
-    const KC_FRAME_DRAW& da = a.m_draws[ia.m_draw];
-    const KC_FRAME_DRAW& db = b.m_draws[ib.m_draw];
-    if (da.m_points != db.m_points || da.m_quads != db.m_quads || da.m_kind != db.m_kind) return false;
-    if (!(a.m_snapshots[da.m_snapshot] == b.m_snapshots[db.m_snapshot])) return false;
-    if (da.m_points)
-        return std::memcmp(&a.m_points[da.m_first + ia.m_part], &b.m_points[db.m_first + ib.m_part],
-                           sizeof(KC_POINT_VERTEX)) == 0;
-    if (da.m_quads) {
-        if (std::memcmp(&a.m_vertices[da.m_first + ia.m_part * 4], &b.m_vertices[db.m_first + ib.m_part * 4],
-                        4 * sizeof(KC_VERTEX)) != 0)
+    // Whether two draws are alike whole: states, kind and every vertex and index, or every point.
+    bool Draws(const KC_FRAME_DRAW& da, const KC_FRAME_DRAW& db) {
+        if (!SameKind(da, db) || da.m_primitives != db.m_primitives || da.m_count != db.m_count ||
+            da.m_index_count != db.m_index_count)
+            return false;
+        if (da.m_points)
+            return std::memcmp(&m_a.m_points[da.m_first], &m_b.m_points[db.m_first],
+                               da.m_count * sizeof(KC_POINT_VERTEX)) == 0;
+        return std::memcmp(&m_a.m_vertices[da.m_first], &m_b.m_vertices[db.m_first],
+                           da.m_count * sizeof(KC_VERTEX)) == 0 &&
+               std::equal(m_a.m_indices.begin() + da.m_first_index,
+                          m_a.m_indices.begin() + da.m_first_index + da.m_index_count,
+                          m_b.m_indices.begin() + db.m_first_index);
+    }
+
+    bool Items(const KC_FRAME_ITEM& ia, const KC_FRAME_ITEM& ib) {
+        const KC_FRAME_DRAW& da = m_a.m_draws[ia.m_draw];
+        const KC_FRAME_DRAW& db = m_b.m_draws[ib.m_draw];
+        if (!da.m_points && !da.m_quads) return Draws(da, db);
+        if (!SameKind(da, db)) return false;
+        if (da.m_points)
+            return std::memcmp(&m_a.m_points[da.m_first + ia.m_part], &m_b.m_points[db.m_first + ib.m_part],
+                               sizeof(KC_POINT_VERTEX)) == 0;
+        if (std::memcmp(&m_a.m_vertices[da.m_first + ia.m_part * 4],
+                        &m_b.m_vertices[db.m_first + ib.m_part * 4], 4 * sizeof(KC_VERTEX)) != 0)
             return false;
         for (u32 k = 0; k < 6; ++k)
-            if (a.m_indices[da.m_first_index + ia.m_part * 6 + k] - ia.m_part * 4 !=
-                b.m_indices[db.m_first_index + ib.m_part * 6 + k] - ib.m_part * 4)
+            if (m_a.m_indices[da.m_first_index + ia.m_part * 6 + k] - ia.m_part * 4 !=
+                m_b.m_indices[db.m_first_index + ib.m_part * 6 + k] - ib.m_part * 4)
                 return false;
         return true;
     }
-    return DrawsEqual(a, da, b, db);
-}
+
+private:
+    // The preamble of both: the same sort of draw under the same snapshot.
+    bool SameKind(const KC_FRAME_DRAW& da, const KC_FRAME_DRAW& db) {
+        if (da.m_points != db.m_points || da.m_quads != db.m_quads || da.m_kind != db.m_kind) return false;
+        if (da.m_snapshot != m_last_a || db.m_snapshot != m_last_b) {
+            m_last_a = da.m_snapshot, m_last_b = db.m_snapshot;
+            m_last_same = m_a.m_snapshots[da.m_snapshot] == m_b.m_snapshots[db.m_snapshot];
+        }
+        return m_last_same;
+    }
+
+    const KC_FRAME& m_a;
+    const KC_FRAME& m_b;
+    u32 m_last_a = std::numeric_limits<u32>::max(), m_last_b = std::numeric_limits<u32>::max();
+    bool m_last_same = false;
+};
 
 // The pixels quad or point `part` of draw `d` can reach through `all`; false behind the eye.
 bool PartBox(const KC_FRAME& f, const KC_FRAME_DRAW& d, const KC_MATRIX& all, u32 part, KC_PIXEL_BOX& box) {
@@ -135,7 +150,7 @@ bool PartBox(const KC_FRAME& f, const KC_FRAME_DRAW& d, const KC_MATRIX& all, u3
 
 bool ItemBox(const KC_FRAME& f, const KC_FRAME_ITEM& item, KC_PIXEL_BOX& box) {
     const KC_FRAME_DRAW& d = f.m_draws[item.m_draw];
-    return PartBox(f, d, AllOf(f.m_snapshots[d.m_snapshot]), item.m_part, box);
+    return PartBox(f, d, f.m_all[d.m_snapshot], item.m_part, box);
 }
 
 bool TooMuch(const KC_FRAME& f, const std::vector<KC_PIXEL_BOX>& boxes) {
@@ -164,18 +179,19 @@ bool Damage(const KC_FRAME& a, const KC_FRAME& b, std::vector<KC_PIXEL_BOX>& box
     // letterboxed anew into it, and nothing kept fits.
     if (a.m_clear != b.m_clear || a.m_width != b.m_width || a.m_height != b.m_height) return false;
     const std::size_t na = a.m_items.size(), nb = b.m_items.size();
+    COMPARE same(a, b);
     if (na == nb) {
         // The same shape: only the pieces that differ, each where it was and where it is.
         for (std::size_t i = 0; i < na; ++i) {
-            if (ItemsEqual(a, a.m_items[i], b, b.m_items[i])) continue;
+            if (same.Items(a.m_items[i], b.m_items[i])) continue;
             if (!AddBox(a, a.m_items[i], boxes) || !AddBox(b, b.m_items[i], boxes)) return false;
         }
     } else {
         // Pieces came or went: what lies between the common start and the common end.
         const std::size_t shorter = std::min(na, nb);
         std::size_t head = 0, tail = 0;
-        while (head < shorter && ItemsEqual(a, a.m_items[head], b, b.m_items[head])) ++head;
-        while (tail < shorter - head && ItemsEqual(a, a.m_items[na - 1 - tail], b, b.m_items[nb - 1 - tail]))
+        while (head < shorter && same.Items(a.m_items[head], b.m_items[head])) ++head;
+        while (tail < shorter - head && same.Items(a.m_items[na - 1 - tail], b.m_items[nb - 1 - tail]))
             ++tail;
         for (std::size_t i = head; i < na - tail; ++i)
             if (!AddBox(a, a.m_items[i], boxes)) return false;
@@ -187,6 +203,10 @@ bool Damage(const KC_FRAME& a, const KC_FRAME& b, std::vector<KC_PIXEL_BOX>& box
 }
 
 }  // namespace
+
+bool SameMatrix(const KC_MATRIX& a, const KC_MATRIX& b) {
+    return std::memcmp(a.m_m, b.m_m, sizeof(a.m_m)) == 0;
+}
 
 bool BoxesTouch(const KC_PIXEL_BOX& a, const KC_PIXEL_BOX& b) {
     return a.m_left <= b.m_right && b.m_left <= a.m_right && a.m_top <= b.m_bottom && b.m_top <= a.m_bottom;
@@ -221,11 +241,13 @@ void KC_FRAME::Reserve() {
     m_points.reserve(KC_RENDER::kPointChunk);
     m_draws.reserve(256);
     m_snapshots.reserve(256);
+    m_all.reserve(256);
     m_items.reserve(KC_RENDER::kVertexCapacity / 4);
 }
 
 void KC_FRAME::Forget() {
     m_snapshots.clear();
+    m_all.clear();
     m_draws.clear();
     m_items.clear();
     m_vertices.clear();
@@ -234,7 +256,10 @@ void KC_FRAME::Forget() {
 }
 
 u32 KC_FRAME::Snapshot(const KC_DEVICE_SNAPSHOT& state) {
-    if (m_snapshots.empty() || !(m_snapshots.back() == state)) m_snapshots.push_back(state);
+    if (m_snapshots.empty() || !(m_snapshots.back() == state)) {
+        m_snapshots.push_back(state);
+        m_all.push_back(AllOf(state));
+    }
     return static_cast<u32>(m_snapshots.size() - 1);
 }
 
@@ -277,7 +302,7 @@ void KC_FRAME::AddPoints(const KC_DEVICE_SNAPSHOT& state, std::span<const KC_POI
 // much whatever its scissor leaves.
 KC_PIXEL_BOX KC_FRAME::DrawBox(std::size_t index) const {
     const KC_FRAME_DRAW& d = m_draws[index];
-    const KC_MATRIX all = AllOf(m_snapshots[d.m_snapshot]);
+    const KC_MATRIX& all = m_all[d.m_snapshot];
     EXTENT e;
     f32 px = 0, py = 0;
     for (u32 k = d.m_first; k < d.m_first + d.m_count; ++k) {
@@ -295,7 +320,7 @@ bool KC_FRAME::PartBoxes(std::size_t index, std::vector<KC_PIXEL_BOX>& boxes) co
     boxes.clear();
     const KC_FRAME_DRAW& d = m_draws[index];
     if (!d.m_points && !d.m_quads) return false;
-    const KC_MATRIX all = AllOf(m_snapshots[d.m_snapshot]);
+    const KC_MATRIX& all = m_all[d.m_snapshot];
     const u32 parts = d.m_points ? d.m_count : d.m_count / 4;
     boxes.resize(parts);
     for (u32 p = 0; p < parts; ++p)
@@ -310,12 +335,26 @@ u32 CommonDraws(const KC_FRAME& a, const KC_FRAME& b) {
     if (a.m_clear != b.m_clear || a.m_width != b.m_width || a.m_height != b.m_height) return 0;
     const std::size_t n = std::min(a.m_draws.size(), b.m_draws.size());
     std::size_t i = 0;
-    while (i < n && DrawsEqual(a, a.m_draws[i], b, b.m_draws[i])) ++i;
+    COMPARE same(a, b);
+    while (i < n && same.Draws(a.m_draws[i], b.m_draws[i])) ++i;
     return static_cast<u32>(i);
 }
 
-void PlanFrame(const KC_FRAME* shown, const KC_FRAME& frame, u32 forces, KC_FRAME_PLAN& plan) {
-    plan.m_boxes.clear();
+namespace {
+
+// The forces standing for a frame: those handed on, those raised since, and the device's.
+u32 StandingForces(const KC_PLAN_STATE& state, const KC_PLAN_INPUT& input) {
+    u32 forces = (state.m_forces | input.m_raised) & ~KC_FORCE_SIZE_IN_DOUBT;
+    if (state.m_size_doubt > 0 || (input.m_raised & KC_FORCE_SIZE_IN_DOUBT) != 0)
+        forces |= KC_FORCE_SIZE_IN_DOUBT;
+    if (!input.m_picture_kept) forces |= KC_FORCE_PICTURE_LOST;
+    if (input.m_filled) forces |= KC_FORCE_FILLED;
+    return forces;
+}
+
+// What is filled and what is shown, and the boxes.
+void Decide(const KC_FRAME* shown, const KC_FRAME& frame, u32 forces, bool presents_boxes,
+            KC_FRAME_PLAN& plan) {
     plan.m_fill = KC_FILL::WHOLE;
     plan.m_show = KC_SHOW::WHOLE;
     // Filled as it came, the picture holds the frame already.
@@ -335,7 +374,100 @@ void PlanFrame(const KC_FRAME* shown, const KC_FRAME& frame, u32 forces, KC_FRAM
         return;
     }
     plan.m_fill = KC_FILL::BOXES;
-    plan.m_show = exposed ? KC_SHOW::WHOLE : KC_SHOW::BOXES;
+    // The boxes go to the window in one copy of their bounding box: past the share, a whole present
+    // costs no more.
+    KC_PIXEL_BOX around;
+    for (const KC_PIXEL_BOX& box : plan.m_boxes) around = around.United(box);
+    const bool small =
+        static_cast<f32>(around.Area()) <=
+        KC_FRAME_PLAN::kWholeShare * static_cast<f32>(frame.m_width) * static_cast<f32>(frame.m_height);
+    plan.m_show = !exposed && presents_boxes && small ? KC_SHOW::BOXES : KC_SHOW::WHOLE;
+}
+
+// A box filled where it was the frame before (a pulse, a glow) is kept as the draws both frames
+// begin with leave it; from then on it starts from that copy, not from the clear and every layer
+// under what changes. Copies of draws that test depth would lack the depth they wrote.
+i32 SlotToKeep(const KC_FRAME& frame, const KC_PIXEL_BOX& box, u32 common, const KC_PLAN_STATE& state,
+               const std::vector<KC_KEPT_BOX>& kept) {
+    if (common == 0 || common >= frame.m_draws.size()) return -1;
+    if (std::find(state.m_filled.begin(), state.m_filled.end(), box) == state.m_filled.end()) return -1;
+    for (u32 i = 0; i < common; ++i)
+        if ((frame.m_snapshots[frame.m_draws[i].m_snapshot].m_states &
+             KC_DEVICE_SNAPSHOT::Bit(KC_DEVICE_STATE::DEPTH_TEST)) != 0)
+            return -1;
+    i64 area = box.Area();
+    for (const KC_KEPT_BOX& copy : kept) area += copy.m_box.Area();
+    if (area * KC_FRAME_PLAN::kKeptShareDivisor > static_cast<i64>(frame.m_width) * frame.m_height) return -1;
+    for (std::size_t slot = 0; slot < kept.size(); ++slot)
+        if (kept[slot].m_box.IsEmpty()) return static_cast<i32>(slot);
+    return kept.size() < KC_FRAME_PLAN::kMaxKept ? static_cast<i32>(kept.size()) : -1;
+}
+
+// Each box starts from its kept copy, or from the clear and is then perhaps kept.
+void PlanBoxes(const KC_FRAME* shown, const KC_FRAME& frame, const KC_PLAN_STATE& state,
+               KC_FRAME_PLAN& plan) {
+    plan.m_common = CommonDraws(*shown, frame);
+    std::vector<KC_KEPT_BOX>& kept = plan.m_next.m_kept;
+    // A copy stands while every frame since it was taken began with the draws it holds.
+    kept.assign(state.m_kept.begin(), state.m_kept.end());
+    for (KC_KEPT_BOX& copy : kept)
+        if (copy.m_draws > plan.m_common) copy = KC_KEPT_BOX{};
+    plan.m_box_fills.assign(plan.m_boxes.size(), KC_BOX_FILL{});
+    for (std::size_t b = 0; b < plan.m_boxes.size(); ++b) {
+        const KC_PIXEL_BOX& box = plan.m_boxes[b];
+        KC_BOX_FILL& fill = plan.m_box_fills[b];
+        const auto copy =
+            std::find_if(kept.begin(), kept.end(), [&](const KC_KEPT_BOX& k) { return k.m_box == box; });
+        if (copy != kept.end()) {
+            fill.m_restore = static_cast<i32>(copy - kept.begin());
+            fill.m_from = copy->m_draws;
+            continue;
+        }
+        fill.m_save = SlotToKeep(frame, box, plan.m_common, state, kept);
+        if (fill.m_save < 0) continue;
+        const auto slot = static_cast<std::size_t>(fill.m_save);
+        if (slot >= kept.size()) kept.resize(slot + 1);
+        kept[slot] = KC_KEPT_BOX{box, plan.m_common};
+    }
+    plan.m_next.m_filled.assign(plan.m_boxes.begin(), plan.m_boxes.end());
+}
+
+// What the frame once shown hands on: a whole fill answers the forces that ask for one (a new size
+// only after its frames), a whole show the window's loss, and textures freed after the frame force
+// the next.
+void HandOn(const KC_PLAN_STATE& state, const KC_PLAN_INPUT& input, KC_FRAME_PLAN& plan) {
+    KC_PLAN_STATE& next = plan.m_next;
+    next.m_forces = (state.m_forces | input.m_raised) & ~KC_FORCE_SIZE_IN_DOUBT;
+    next.m_size_doubt =
+        (input.m_raised & KC_FORCE_SIZE_IN_DOUBT) != 0 ? KC_FRAME_PLAN::kSizeDoubtFrames : state.m_size_doubt;
+    if (plan.m_fill != KC_FILL::BOXES) {
+        next.m_kept.assign(state.m_kept.begin(), state.m_kept.end());
+        next.m_filled.assign(state.m_filled.begin(), state.m_filled.end());
+    }
+    const bool filled_whole = plan.m_fill == KC_FILL::WHOLE || input.m_filled;
+    if (plan.m_show != KC_SHOW::NOTHING && filled_whole) {
+        next.m_forces &= ~KC_FORCES_FILL_WHOLE;
+        next.m_kept.clear();
+        next.m_filled.clear();
+    }
+    if (plan.m_show == KC_SHOW::WHOLE) {
+        next.m_forces &= ~KC_FORCE_EXPOSED;
+        if (filled_whole && next.m_size_doubt > 0) --next.m_size_doubt;
+    }
+    if (input.m_frees_textures) next.m_forces |= KC_FORCE_TEXTURE_FREED;
+}
+
+}  // namespace
+
+void PlanFrame(const KC_FRAME* shown, const KC_FRAME& frame, const KC_PLAN_STATE& state,
+               const KC_PLAN_INPUT& input, KC_FRAME_PLAN& plan) {
+    plan.m_boxes.clear();
+    plan.m_box_fills.clear();
+    plan.m_common = 0;
+    plan.m_forces = StandingForces(state, input);
+    Decide(shown, frame, plan.m_forces, input.m_presents_boxes, plan);
+    if (plan.m_fill == KC_FILL::BOXES) PlanBoxes(shown, frame, state, plan);
+    HandOn(state, input, plan);
 }
 
 }  // namespace KOV

@@ -1,7 +1,6 @@
 #include <kov/frame_record.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace KOV {
 
@@ -12,10 +11,6 @@ constexpr KC_DEVICE_STATE kStates[] = {
     KC_DEVICE_STATE::LIGHTING,     KC_DEVICE_STATE::NORMALIZE_NORMALS, KC_DEVICE_STATE::SPECULAR,
     KC_DEVICE_STATE::POINT_SPRITE, KC_DEVICE_STATE::CULLING,
 };
-
-bool SameMatrix(const KC_MATRIX& a, const KC_MATRIX& b) {
-    return std::memcmp(a.m_m, b.m_m, sizeof(a.m_m)) == 0;
-}
 
 }  // namespace
 
@@ -108,10 +103,12 @@ KC_FRAME_RECORD::KC_FRAME_RECORD(KC_RENDER_DEVICE& device) : m_device(device), m
     m_some_indices.reserve(6 * 4096);
     m_some_points.reserve(4096);
     m_held.reserve(16);
-    m_saved.reserve(kMaxSavedBoxes);
-    m_filled.reserve(2 * KC_FRAME_PLAN::kMaxBoxes);
-    m_box_from.reserve(2 * KC_FRAME_PLAN::kMaxBoxes);
-    m_box_slot.reserve(2 * KC_FRAME_PLAN::kMaxBoxes);
+    // The state is handed between the record and the plan by swaps: both keep room.
+    for (KC_PLAN_STATE* state : {&m_state, &m_plan.m_next}) {
+        state->m_kept.reserve(KC_FRAME_PLAN::kMaxKept);
+        state->m_filled.reserve(2 * KC_FRAME_PLAN::kMaxBoxes);
+    }
+    m_plan.m_box_fills.reserve(2 * KC_FRAME_PLAN::kMaxBoxes);
 }
 
 KC_FRAME_RECORD::~KC_FRAME_RECORD() {
@@ -119,12 +116,14 @@ KC_FRAME_RECORD::~KC_FRAME_RECORD() {
     m_device.SetPendingFill(nullptr);
 }
 
-u32 KC_FRAME_RECORD::Forces() const {
-    u32 forces = m_forces;
-    if (m_size_doubt > 0) forces |= KC_FORCE_SIZE_IN_DOUBT;
-    if (!m_device.KeepsPicture() || !m_device.PictureIntact()) forces |= KC_FORCE_PICTURE_LOST;
-    if (m_streaming) forces |= KC_FORCE_FILLED;
-    return forces;
+KC_PLAN_INPUT KC_FRAME_RECORD::PlanInput() const {
+    KC_PLAN_INPUT input;
+    input.m_raised = m_raised;
+    input.m_picture_kept = m_device.KeepsPicture() && m_device.PictureIntact();
+    input.m_filled = m_streaming;
+    input.m_presents_boxes = m_device.PresentsBoxes();
+    input.m_frees_textures = !m_held.empty();
+    return input;
 }
 
 i32 KC_FRAME_RECORD::Open(u32 argb, i32 width, i32 height) {
@@ -133,7 +132,8 @@ i32 KC_FRAME_RECORD::Open(u32 argb, i32 width, i32 height) {
     m_frame.m_width = width;
     m_frame.m_height = height;
     m_streaming = false;
-    // Without a picture of its own the device is drawn as the frame comes, as it always was.
+    // A device without a picture of its own holds nothing for a later fill: it is drawn as the
+    // frame comes, and every frame is shown whole.
     if (!m_device.KeepsPicture()) {
         if (!m_device.BeginScene()) return 0;
         m_device.SetFillBox(nullptr);
@@ -162,7 +162,7 @@ void KC_FRAME_RECORD::AddPoints(const KC_DEVICE_SNAPSHOT& state, std::span<const
 void KC_FRAME_RECORD::ReleaseTexture(KC_DEVICE_TEXTURE* texture) {
     // Known by address, another texture made where this one was would look the same with other
     // pixels: the next frame is filled whole.
-    m_forces |= KC_FORCE_TEXTURE_FREED;
+    m_raised |= KC_FORCE_TEXTURE_FREED;
     if (m_open && !m_streaming) return m_held.push_back(texture);
     m_feed.Freed(texture);
     m_device.ReleaseTexture(texture);
@@ -173,83 +173,46 @@ void KC_FRAME_RECORD::FreeHeld() {
         m_feed.Freed(texture);
         m_device.ReleaseTexture(texture);
     }
-    // Freed after the frame that drew them: the next one may see their addresses again.
-    if (!m_held.empty()) m_forces |= KC_FORCE_TEXTURE_FREED;
     m_held.clear();
 }
 
 void KC_FRAME_RECORD::FillWhole() {
-    DropSavedBoxes();
+    m_last_restored = 0;
     m_device.SetFillBox(nullptr);
     m_device.Clear(m_frame.m_clear, 1.0f);
     for (const KC_FRAME_DRAW& d : m_frame.m_draws) m_feed.Draw(m_frame, d);
     m_last_fill_area = static_cast<i64>(m_frame.m_width) * m_frame.m_height;
 }
 
-void KC_FRAME_RECORD::DropSavedBoxes() {
-    m_saved.clear();
-    m_filled.clear();
-    m_last_restored = 0;
-}
-
-// A box filled where it was the frame before (a pulse, a glow) is kept as the draws both frames
-// begin with leave it; from then on it starts from that copy, not from the clear and every layer
-// under what changes. Copies of draws that test depth would lack the depth they wrote.
-i32 KC_FRAME_RECORD::SlotToSave(const KC_PIXEL_BOX& box, u32 common) const {
-    if (common == 0 || common >= m_frame.m_draws.size()) return -1;
-    if (std::find(m_filled.begin(), m_filled.end(), box) == m_filled.end()) return -1;
-    for (u32 i = 0; i < common; ++i)
-        if ((m_frame.m_snapshots[m_frame.m_draws[i].m_snapshot].m_states &
-             KC_DEVICE_SNAPSHOT::Bit(KC_DEVICE_STATE::DEPTH_TEST)) != 0)
-            return -1;
-    i64 area = box.Area();
-    for (const SAVED_BOX& saved : m_saved) area += saved.m_box.Area();
-    if (area * kSavedShareDivisor > static_cast<i64>(m_frame.m_width) * m_frame.m_height) return -1;
-    for (std::size_t slot = 0; slot < m_saved.size(); ++slot)
-        if (m_saved[slot].m_box.IsEmpty()) return static_cast<i32>(slot);
-    return m_saved.size() < kMaxSavedBoxes ? static_cast<i32>(m_saved.size()) : -1;
-}
-
-// Each box starts from its kept copy, or from the clear.
-void KC_FRAME_RECORD::StartBoxes(u32 common) {
-    // A copy stands while every frame since it was taken began with the draws it holds.
-    for (SAVED_BOX& saved : m_saved)
-        if (saved.m_draws > common) saved = SAVED_BOX{};
-    m_box_from.assign(m_plan.m_boxes.size(), 0);
-    m_box_slot.assign(m_plan.m_boxes.size(), -1);
+// Each box starts from its kept copy, or from the clear. A copy the device no longer holds is
+// dropped, and its box filled from the clear.
+void KC_FRAME_RECORD::StartBoxes() {
     m_last_restored = 0;
     for (std::size_t b = 0; b < m_plan.m_boxes.size(); ++b) {
         const KC_PIXEL_BOX& box = m_plan.m_boxes[b];
+        KC_BOX_FILL& fill = m_plan.m_box_fills[b];
         m_last_fill_area += box.Area();
-        const auto kept = std::find_if(m_saved.begin(), m_saved.end(),
-                                       [&](const SAVED_BOX& saved) { return saved.m_box == box; });
-        if (kept != m_saved.end() && m_device.RestoreBox(static_cast<u32>(kept - m_saved.begin()), box)) {
-            m_box_from[b] = kept->m_draws;
+        if (fill.m_restore >= 0 && m_device.RestoreBox(static_cast<u32>(fill.m_restore), box)) {
             ++m_last_restored;
             continue;
         }
-        if (kept != m_saved.end()) *kept = SAVED_BOX{};
+        if (fill.m_restore >= 0)
+            m_plan.m_next.m_kept[static_cast<std::size_t>(fill.m_restore)] = KC_KEPT_BOX{};
+        fill = KC_BOX_FILL{-1, 0, fill.m_save};
         m_device.SetFillBox(&box);
         m_device.Clear(m_frame.m_clear, 1.0f);
-        m_box_slot[b] = SlotToSave(box, common);
-        if (m_box_slot[b] < 0) continue;
-        const auto slot = static_cast<std::size_t>(m_box_slot[b]);
-        if (slot >= m_saved.size()) m_saved.resize(slot + 1);
-        m_saved[slot].m_box = box;  // taken, so no other box of the frame is given the slot
     }
     if (m_last_restored > 0) m_feed.Forget();
 }
 
-void KC_FRAME_RECORD::SaveBoxes(u32 common) {
+void KC_FRAME_RECORD::SaveBoxes() {
     bool saved_any = false;
     for (std::size_t b = 0; b < m_plan.m_boxes.size(); ++b) {
-        if (m_box_slot[b] < 0) continue;
-        const u32 slot = static_cast<u32>(m_box_slot[b]);
+        const i32 slot = m_plan.m_box_fills[b].m_save;
+        if (slot < 0) continue;
         saved_any = true;
-        if (m_device.SaveBox(slot, m_plan.m_boxes[b]))
-            m_saved[slot] = SAVED_BOX{m_plan.m_boxes[b], common};
-        else
-            m_saved[slot] = SAVED_BOX{};
+        if (!m_device.SaveBox(static_cast<u32>(slot), m_plan.m_boxes[b]))
+            m_plan.m_next.m_kept[static_cast<std::size_t>(slot)] = KC_KEPT_BOX{};
     }
     if (saved_any) m_feed.Forget();
 }
@@ -258,17 +221,17 @@ void KC_FRAME_RECORD::SaveBoxes(u32 common) {
 // order within each box is the frame's.
 void KC_FRAME_RECORD::FillBoxes() {
     m_last_fill_area = 0;
-    const u32 common = m_has_shown ? CommonDraws(m_shown, m_frame) : 0;
-    StartBoxes(common);
+    const u32 common = m_plan.m_common;
+    StartBoxes();
     m_draw_boxes.resize(m_frame.m_draws.size());
     for (std::size_t i = 0; i < m_frame.m_draws.size(); ++i) m_draw_boxes[i] = m_frame.DrawBox(i);
     for (std::size_t i = 0; i < m_frame.m_draws.size(); ++i) {
-        if (i == common) SaveBoxes(common);
+        if (i == common) SaveBoxes();
         const KC_FRAME_DRAW& d = m_frame.m_draws[i];
         bool parted = false;  // m_part_boxes holds this draw's
         for (std::size_t b = 0; b < m_plan.m_boxes.size(); ++b) {
             const KC_PIXEL_BOX& box = m_plan.m_boxes[b];
-            if (i < m_box_from[b] || !BoxesTouch(m_draw_boxes[i], box)) continue;
+            if (i < m_plan.m_box_fills[b].m_from || !BoxesTouch(m_draw_boxes[i], box)) continue;
             m_device.SetFillBox(&box);
             // A batch reaching past the box (falling petals, a row of tiles) gives it only the
             // parts that reach it: the driver would transform and set up all of them, box by box,
@@ -282,7 +245,6 @@ void KC_FRAME_RECORD::FillBoxes() {
         }
     }
     m_device.SetFillBox(nullptr);
-    m_filled.assign(m_plan.m_boxes.begin(), m_plan.m_boxes.end());
 }
 
 void KC_FRAME_RECORD::DrawPartsIn(const KC_FRAME_DRAW& d, const KC_PIXEL_BOX& box) {
@@ -308,15 +270,14 @@ void KC_FRAME_RECORD::FillNow() {
     m_streaming = true;
 }
 
-// A shown frame answers the forces it met: a whole fill those that ask for one, a whole show the
-// window's loss.
+// The plan is carried out: what it handed on stands, and what was raised is answered.
+void KC_FRAME_RECORD::Carried() {
+    std::swap(m_state, m_plan.m_next);
+    m_raised = 0;
+}
+
 void KC_FRAME_RECORD::Shown() {
-    const bool filled_whole = m_plan.m_fill == KC_FILL::WHOLE || m_streaming;
-    if (filled_whole) m_forces &= ~KC_FORCES_FILL_WHOLE;
-    if (m_plan.m_show == KC_SHOW::WHOLE) {
-        m_forces &= ~KC_FORCE_EXPOSED;
-        if (filled_whole && m_size_doubt > 0) --m_size_doubt;
-    }
+    Carried();
     std::swap(m_shown, m_frame);
     m_has_shown = true;
     ++m_presented;
@@ -325,14 +286,16 @@ void KC_FRAME_RECORD::Shown() {
 void KC_FRAME_RECORD::Close() {
     if (!m_open) return;
     m_open = false;
-    PlanFrame(m_has_shown ? &m_shown : nullptr, m_frame, Forces(), m_plan);
+    PlanFrame(m_has_shown ? &m_shown : nullptr, m_frame, m_state, PlanInput(), m_plan);
     if (m_plan.m_show == KC_SHOW::NOTHING) {
+        Carried();
         m_frame.Forget();  // the window shows this frame already
         return FreeHeld();
     }
     if (!m_streaming) {
         if (!m_device.BeginScene()) {
-            m_forces |= KC_FORCE_DEVICE_NEW;
+            // Nothing was shown: what was raised stands for the next plan, with the device's loss.
+            m_raised |= KC_FORCE_DEVICE_NEW;
             m_frame.Forget();
             return FreeHeld();
         }

@@ -175,7 +175,7 @@ TEST_F(FrameRecordTest, EveryReasonOutsideTheCallsForcesTheNextFrameOut) {
              KC_WINDOW window(nullptr);
              window.HandleEvent(KC_WINDOW_EVENT{KC_WINDOW_EVENT_KIND::RESIZED});
          },
-         true, KC_FRAME_RECORD::kSizeDoubtFrames},
+         true, 3},
     };
     for (const REASON& reason : reasons) {
         SCOPED_TRACE(reason.name);

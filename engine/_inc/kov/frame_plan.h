@@ -59,6 +59,7 @@ struct KC_FRAME {
     u32 m_clear = 0;
     i32 m_width = 0, m_height = 0;  ///< the picture's size in pixels
     std::vector<KC_DEVICE_SNAPSHOT> m_snapshots;
+    std::vector<KC_MATRIX> m_all;  ///< per snapshot: world x view x projection, worked out once
     std::vector<KC_FRAME_DRAW> m_draws;
     std::vector<KC_FRAME_ITEM> m_items;
     std::vector<KC_VERTEX> m_vertices;
@@ -103,21 +104,69 @@ inline constexpr u32 KC_FORCES_FILL_WHOLE = KC_FORCE_DEVICE_NEW | KC_FORCE_SIZE_
 enum class KC_FILL : u8 { NOTHING, BOXES, WHOLE };
 enum class KC_SHOW : u8 { NOTHING, BOXES, WHOLE };
 
+/// A copy of a box of the kept picture as the first m_draws draws of every frame since it was taken
+/// leave it; an empty box is a free slot.
+struct KC_KEPT_BOX {
+    KC_PIXEL_BOX m_box;
+    u32 m_draws = 0;
+    bool operator==(const KC_KEPT_BOX&) const = default;
+};
+
+/// What one plan hands the next.
+struct KC_PLAN_STATE {
+    u32 m_forces = KC_FORCE_DEVICE_NEW;  ///< standing forces; nothing is kept before the first frame
+    i32 m_size_doubt = 0;                ///< frames still filled and shown whole for a new size
+    std::vector<KC_KEPT_BOX> m_kept;     ///< the kept copies, by slot
+    std::vector<KC_PIXEL_BOX> m_filled;  ///< the boxes the last frame filled
+};
+
+/// What a frame is planned from besides the two frames and the state handed on.
+struct KC_PLAN_INPUT {
+    u32 m_raised = 0;               ///< forces raised since the last plan was carried out
+    bool m_picture_kept = true;     ///< the device keeps a picture of its own and holds it still
+    bool m_filled = false;          ///< the frame went to the device whole as it came
+    bool m_presents_boxes = true;   ///< the device can bring boxes of its picture to the window alone
+    bool m_frees_textures = false;  ///< textures freed inside the frame are freed after it
+};
+
+/// How one box of a frame filled in boxes is filled.
+struct KC_BOX_FILL {
+    i32 m_restore = -1;  ///< the slot of the kept copy it starts from; -1: from the clear
+    u32 m_from = 0;      ///< its first draw (the copy holds those before)
+    i32 m_save = -1;     ///< the slot it is kept in after the common draws; -1: not kept
+};
+
 /// The decision for one frame.
 struct KC_FRAME_PLAN {
-    /// Past this share of the picture a fill of boxes costs as much as the whole.
+    /// Past this share of the picture a fill of boxes costs as much as the whole, and boxes whose
+    /// bounding box covers more are shown whole.
     static constexpr f32 kWholeShare = 0.6f;
     /// Boxes kept apart at most; more are merged.
     static constexpr std::size_t kMaxBoxes = 32;
+    /// Frames shown whole after the drawable's size changed: the window may take a frame or two to
+    /// hold a picture of the new size.
+    static constexpr i32 kSizeDoubtFrames = 3;
+    /// Copies kept at most; together they cover no more than 1/kKeptShareDivisor of the picture.
+    static constexpr std::size_t kMaxKept = 8;
+    static constexpr i64 kKeptShareDivisor = 4;
 
+    u32 m_forces = 0;  ///< the forces that stood for the frame
     KC_FILL m_fill = KC_FILL::WHOLE;
     KC_SHOW m_show = KC_SHOW::WHOLE;
-    std::vector<KC_PIXEL_BOX> m_boxes;  ///< where the frame differs, when filled or shown in boxes
+    std::vector<KC_PIXEL_BOX> m_boxes;     ///< where the frame differs, when filled or shown in boxes
+    std::vector<KC_BOX_FILL> m_box_fills;  ///< per box, when filled in boxes
+    u32 m_common = 0;      ///< draws the frame begins with alike the shown one, when filled in boxes
+    KC_PLAN_STATE m_next;  ///< handed to the next plan once this frame is shown (or needs no showing)
 };
 
-/// Decides `plan` for `frame`, given the frame the window shows (null: none) and the forces that
-/// stand. A pure function of its arguments; `plan`'s buffer is reused.
-void PlanFrame(const KC_FRAME* shown, const KC_FRAME& frame, u32 forces, KC_FRAME_PLAN& plan);
+/// Decides `plan` for `frame`, given the frame the window shows (null: none), the state the last
+/// plan handed on and what happened since. A pure function of its arguments; `plan`'s buffers are
+/// reused, and `state` must not be `plan.m_next`.
+void PlanFrame(const KC_FRAME* shown, const KC_FRAME& frame, const KC_PLAN_STATE& state,
+               const KC_PLAN_INPUT& input, KC_FRAME_PLAN& plan);
+
+/// Whether two matrices hold the same floats (the device is given exactly these).
+bool SameMatrix(const KC_MATRIX& a, const KC_MATRIX& b);
 
 /// The pixels that the rectangle x0..x1, y0..y1 at depth z covers through `all` (world x view x
 /// projection) in a picture of vw x vh, widened to whole pixels and one more; false when a corner

@@ -45,14 +45,6 @@ private:
 /// The frames of one device: the open one, the one the window shows, and the forces that stand.
 class KC_FRAME_RECORD final : public KC_PENDING_FILL {
 public:
-    /// Frames shown whole after the drawable's size changed: the window may take a frame or two to
-    /// hold a picture of the new size.
-    static constexpr int kSizeDoubtFrames = 3;
-    /// Boxes kept as the draws a frame shares with the last leave them, at most; together they
-    /// cover no more than 1/kSavedShareDivisor of the picture.
-    static constexpr std::size_t kMaxSavedBoxes = 8;
-    static constexpr i64 kSavedShareDivisor = 4;
-
     /// Records for `device`, which must outlive it.
     explicit KC_FRAME_RECORD(KC_RENDER_DEVICE& device);
     ~KC_FRAME_RECORD();
@@ -61,12 +53,10 @@ public:
 
     /// The way to the device outside a frame's plan.
     KC_DEVICE_FEED& Feed() { return m_feed; }
-    /// Adds forces (KC_FRAME_FORCE bits); each lasts until a frame has shown it.
-    void Force(u32 forces) { m_forces |= forces; }
+    /// Raises forces (KC_FRAME_FORCE bits) for the next plan, which decides how long each lasts.
+    void Force(u32 forces) { m_raised |= forces; }
     /// The drawable's size changed: the next few frames are filled and shown whole.
-    void DoubtSize() { m_size_doubt = kSizeDoubtFrames; }
-    /// The forces that stand now.
-    u32 Forces() const;
+    void DoubtSize() { Force(KC_FORCE_SIZE_IN_DOUBT); }
     /// Whether a frame is open.
     bool IsOpen() const { return m_open; }
     /// Opens a frame cleared to `argb` in a picture of width x height. A device that keeps no picture
@@ -97,19 +87,13 @@ public:
     std::size_t LastRestoredBoxes() const { return m_last_restored; }
 
 private:
-    /// A box as the first m_draws draws of every frame since it was taken leave it; empty: a free slot.
-    struct SAVED_BOX {
-        KC_PIXEL_BOX m_box;
-        u32 m_draws = 0;
-    };
-
+    KC_PLAN_INPUT PlanInput() const;
     void FillWhole();
     void FillBoxes();
-    void StartBoxes(u32 common);
-    i32 SlotToSave(const KC_PIXEL_BOX& box, u32 common) const;
-    void SaveBoxes(u32 common);
-    void DropSavedBoxes();
+    void StartBoxes();
+    void SaveBoxes();
     void DrawPartsIn(const KC_FRAME_DRAW& draw, const KC_PIXEL_BOX& box);
+    void Carried();
     void Shown();
     void FreeHeld();
 
@@ -119,9 +103,9 @@ private:
     KC_FRAME m_shown;  // the frame the window shows
     bool m_has_shown = false;
     bool m_open = false;
-    bool m_streaming = false;            // the open frame goes to the device as it comes
-    u32 m_forces = KC_FORCE_DEVICE_NEW;  // nothing is kept before the first frame
-    int m_size_doubt = 0;
+    bool m_streaming = false;  // the open frame goes to the device as it comes
+    KC_PLAN_STATE m_state;     // what the last plan carried out handed on
+    u32 m_raised = 0;          // forces raised since
     u64 m_presented = 0;
     i64 m_last_fill_area = 0;
     KC_FRAME_PLAN m_plan;
@@ -130,10 +114,6 @@ private:
     std::vector<u16> m_some_indices;         // the quads of that draw a box gets
     std::vector<KC_POINT_VERTEX> m_some_points;
     std::vector<KC_DEVICE_TEXTURE*> m_held;  // freed inside the open frame
-    std::vector<SAVED_BOX> m_saved;          // by slot
-    std::vector<KC_PIXEL_BOX> m_filled;      // the boxes the last frame filled
-    std::vector<u32> m_box_from;             // per box of the plan: its first draw
-    std::vector<i32> m_box_slot;             // per box of the plan: the slot it is kept in, or -1
     std::size_t m_last_restored = 0;
 };
 

@@ -170,8 +170,10 @@ public:
     virtual bool PictureIntact() { return false; }
     /// Later fills, the clear's included, change no pixel outside `box`; null: the whole picture.
     virtual void SetFillBox(const KC_PIXEL_BOX* /*box*/) {}
+    /// Whether PresentBoxes can bring boxes of the kept picture to the window alone.
+    virtual bool PresentsBoxes() { return false; }
     /// Brings the `boxes` of the kept picture to the window in one present, the rest of the window
-    /// left as the last present made it.
+    /// left as the last present made it (asked only where PresentsBoxes).
     virtual void PresentBoxes(std::span<const KC_PIXEL_BOX> /*boxes*/) { Present(); }
     /// Keeps a copy of `box` of the kept picture as the draws so far left it, in `slot`; false when
     /// the device keeps none.

@@ -31,8 +31,9 @@ public:
     void EndScene() override;
     bool Clear(u32 argb, f32 depth) override;
     void Present() override;
-    /// Copies the boxes' bounding box to the window at once (the sub-buffer copy, where the driver
-    /// has it); whole otherwise, or when the bounding box is most of the picture.
+    /// Where the driver has the sub-buffer copy and a picture is kept.
+    bool PresentsBoxes() override;
+    /// Copies the boxes' bounding box to the window at once.
     void PresentBoxes(std::span<const KC_PIXEL_BOX> boxes) override;
     void SetState(KC_DEVICE_STATE state, bool on) override;
     void SetFilter(KC_FILTER mag, KC_FILTER min) override;

@@ -94,6 +94,7 @@ public:
     bool KeepsPicture() const override { return m_keeps_picture; }
     bool PictureIntact() override { return m_picture_intact; }
     void SetFillBox(const KC_PIXEL_BOX* box) override;
+    bool PresentsBoxes() override { return m_presents_boxes; }
     /// Recorded as a PRESENT with its boxes.
     void PresentBoxes(std::span<const KC_PIXEL_BOX> boxes) override;
 
@@ -126,6 +127,7 @@ public:
     /// As a device with a picture of its own that lasts between frames (frames are then held back).
     bool m_keeps_picture = false;
     bool m_picture_intact = true;
+    bool m_presents_boxes = true;
 
 private:
     KC_RECORDED_CALL* Record(KC_DEVICE_CALL call);
