@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <vector>
 
 #ifndef GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT
@@ -85,14 +84,6 @@ constexpr STATE_SWITCH kCapabilities[] = {
     {KC_DEVICE_STATE::LIGHTING, GL_LIGHTING},       {KC_DEVICE_STATE::NORMALIZE_NORMALS, GL_NORMALIZE},
     {KC_DEVICE_STATE::CULLING, GL_CULL_FACE},
 };
-
-// Mesa's software rasterisers, which draw into memory of the process and copy it to the window.
-bool IsSoftwareRenderer() {
-    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (renderer == nullptr) return false;
-    const std::string_view name(renderer);
-    return name.find("llvmpipe") != std::string_view::npos || name.find("softpipe") != std::string_view::npos;
-}
 
 bool ContextIsAtLeast21() {
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -216,15 +207,69 @@ bool KC_GL_DEVICE::Create(const KC_PRESENT_PARAMS& params) {
         m_caps = KC_DEVICE_CAPS{static_cast<u32>(max), true, true};
     }
     SetUpFixedFunction();
-    // The back buffer's content after a swap is not kept by every driver: each frame is drawn into
-    // a picture of our own, which keeps it, and the whole of that is copied to the back buffer
-    // before every swap. A frame may then fill only what changed and still present all of it.
-    // A software renderer keeps its back buffer through swaps and sub-buffer copies alike: there
-    // the back buffer is the kept picture, which spares a second picture and a copy of each frame
-    // into the back buffer.
-    m_keeps_in_back = m_back_allowed && m_sub_buffer.Usable() && IsSoftwareRenderer();
-    m_keeps_picture = m_keeps_in_back || TargetCalls().Usable();
     return Reset(params);
+}
+
+// The back buffer's content after a swap is not kept by every driver: each frame is drawn into a
+// picture of our own, which keeps it, and the whole of that is copied to the back buffer before
+// every swap. A frame may then fill only what changed and still present all of it. Where the
+// driver is seen to keep its back buffer through swaps and sub-buffer copies alike, the back
+// buffer is the kept picture, which spares a second picture and a copy of each frame into it.
+// Without either, every frame is drawn whole. Asked for each new back buffer: at each reset and
+// whenever the drawable changes size. A first swap has the driver take the drawable's size, which
+// may have just changed, so that the next frame reaches the window whole; its colour and the
+// probe's change from one time to the next, so that a buffer of an earlier time handed back is not
+// taken for this one's. They are nearly black and come before the frame that follows a new back
+// buffer, which is shown whole.
+void KC_GL_DEVICE::ChoosePictureKeeping() {
+    DropTarget();
+    m_probed_width = m_viewport_width;
+    m_probed_height = m_viewport_height;
+    m_keeps_in_back = false;
+    if (m_viewport_width > 0 && m_viewport_height > 0) {
+        m_probes = (m_probes + 1) % 120u;
+        const u32 rgb = 0x010200u | (8u + 2u * m_probes);
+        ScissorOff();
+        glDrawBuffer(GL_BACK);
+        glReadBuffer(GL_BACK);
+        ShowBack(rgb + 1u);
+        m_keeps_in_back = m_back_allowed && m_sub_buffer.Usable() && BackBufferKeeps(rgb);
+        Check("probing the back buffer");
+    }
+    m_keeps_picture = m_keeps_in_back || TargetCalls().Usable();
+}
+
+// Whether the back buffer's pixels at its corners and centre are the colour rgb.
+bool KC_GL_DEVICE::BackHolds(u32 rgb) const {
+    const i32 w = m_viewport_width, h = m_viewport_height;
+    const i32 places[][2] = {{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}, {w / 2, h / 2}};
+    bool holds = true;
+    for (const auto& place : places) {
+        u32 pixel = 0;
+        glReadPixels(place[0], place[1], 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, &pixel);
+        if (m_spoil_probe) pixel = ~pixel;
+        holds = holds && (pixel & 0xFFFFFFu) == rgb;
+    }
+    return holds;
+}
+
+void KC_GL_DEVICE::ShowBack(u32 rgb) {
+    const KC_COLOR c(0xFF000000u | rgb);
+    glClearColor(c.m_r / 255.0f, c.m_g / 255.0f, c.m_b / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(m_sdl_window->GetSdlWindow());
+}
+
+// The back buffer, just swapped, is filled with another colour, swapped and copied in part to the
+// window: it keeps what was drawn into it when it holds that colour after each, and, where the
+// driver tells its age, when that is one swap. A driver handing back the buffer of the swap before
+// shows the colour of that one.
+bool KC_GL_DEVICE::BackBufferKeeps(u32 rgb) {
+    ShowBack(rgb);
+    const i32 age = m_sub_buffer.BackBufferAge();
+    if ((age >= 0 && age != 1) || !BackHolds(rgb)) return false;
+    m_sub_buffer.Copy(0, 0, 1, 1);
+    return BackHolds(rgb);
 }
 
 void KC_GL_DEVICE::DropTarget() {
@@ -386,7 +431,7 @@ bool KC_GL_DEVICE::Reset(const KC_PRESENT_PARAMS& /*params*/) {
     GetDrawableSize(m_viewport_width, m_viewport_height);
     glViewport(0, 0, m_viewport_width, m_viewport_height);
     CheckDebug("glViewport");
-    DropTarget();  // what it held was drawn for the old presentation
+    ChoosePictureKeeping();  // what the picture held was drawn for the old presentation
     MakeTarget();
     return true;
 }
@@ -408,11 +453,14 @@ void KC_GL_DEVICE::SetSwapInterval(int interval) {
 
 bool KC_GL_DEVICE::BeginScene() {
     if (DisplayLost()) return false;
-    if (m_context == nullptr) return false;
-    SDL_GL_MakeCurrent(m_sdl_window->GetSdlWindow(), static_cast<SDL_GLContext>(m_context));
-    // The drawable follows the window, which may have changed size since the last reset.
+    if (m_context == nullptr || m_refuse_scenes) return false;
+    if (SDL_GL_MakeCurrent(m_sdl_window->GetSdlWindow(), static_cast<SDL_GLContext>(m_context)) != 0)
+        return false;
+    // The drawable follows the window, which may have changed size since the last reset; at a new
+    // size the driver gives a new back buffer.
     GetDrawableSize(m_viewport_width, m_viewport_height);
     glViewport(0, 0, m_viewport_width, m_viewport_height);
+    if (m_viewport_width != m_probed_width || m_viewport_height != m_probed_height) ChoosePictureKeeping();
     MakeTarget();
     CheckDebug("BeginScene");
     return true;

@@ -132,10 +132,11 @@ i32 KC_FRAME_RECORD::Open(u32 argb, i32 width, i32 height) {
     m_frame.m_width = width;
     m_frame.m_height = height;
     m_streaming = false;
+    // A frame whose scene cannot begin is not drawn at all (its fill begins the scene again).
+    if (!m_device.BeginScene()) return 0;
     // A device without a picture of its own holds nothing for a later fill: it is drawn as the
     // frame comes, and every frame is shown whole.
     if (!m_device.KeepsPicture()) {
-        if (!m_device.BeginScene()) return 0;
         m_device.SetFillBox(nullptr);
         if (!m_device.Clear(argb, 1.0f)) {
             m_device.EndScene();  // a scene left begun would make every later one fail

@@ -209,19 +209,32 @@ TEST_F(FrameRecordTest, AnExposedWindowIsShownWholeThoughTheFrameChangedInABox) 
     EXPECT_EQ(Boxes().size(), 1u) << "the expose outlived the frame that showed it";
 }
 
-// A force stands until a frame has shown it: a frame the device could not begin shows nothing.
+// A force stands until a frame has shown it: a frame whose scene the device could not begin, at the
+// frame's start (no frame then) or at its fill, shows nothing.
 TEST_F(FrameRecordTest, AForceOutlivesAFrameThatCouldNotBeShown) {
-    Frame();
-    KC_WINDOW window(nullptr);
-    window.HandleEvent(KC_WINDOW_EVENT{KC_WINDOW_EVENT_KIND::EXPOSED});
-    m_device->m_fail_begin_scene = true;
-    Frame(5, 10.5f);
-    EXPECT_EQ(Presents(), 0u);
-    m_device->m_fail_begin_scene = false;
-    Frame(5, 10.5f);
-    ASSERT_EQ(Presents(), 1u);
-    EXPECT_TRUE(Boxes().empty());
-    EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::DRAW_INDEXED) > 0, true) << "the failed frame's fill was lost";
+    for (const bool at_the_start : {true, false}) {
+        SCOPED_TRACE(at_the_start ? "no scene at the start" : "no scene at the fill");
+        Frame();
+        KC_WINDOW window(nullptr);
+        window.HandleEvent(KC_WINDOW_EVENT{KC_WINDOW_EVENT_KIND::EXPOSED});
+        m_device->ForgetCalls();
+        m_device->m_fail_begin_scene = at_the_start;
+        if (at_the_start) {
+            EXPECT_EQ(m_render.BeginFrame(), 0);
+        } else {
+            ASSERT_EQ(m_render.BeginFrame(), 1);
+            Quad(260, 300, 32, 32, 0xFF808080u);
+            m_device->m_fail_begin_scene = true;
+            m_render.EndFrame();
+        }
+        EXPECT_EQ(Presents(), 0u);
+        m_device->m_fail_begin_scene = false;
+        Frame(5, 10.5f);
+        ASSERT_EQ(Presents(), 1u);
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::DRAW_INDEXED) > 0, true)
+            << "the failed frame's fill was lost";
+    }
 }
 
 // A texture freed inside the frame that drew it is freed after that frame's fill; another texture

@@ -302,29 +302,48 @@ TEST_F(DrawLoopTest, NoCapDrawsEveryPass) {
     EXPECT_EQ(s_draws, 10);
 }
 
+// A frame the renderer refuses answers as the device's fault says, on a device that draws each
+// frame as it comes and on one that keeps its picture and fills it at the end of the frame; the loop
+// then neither counts it nor hands it to the draw hook.
 TEST_F(DrawLoopTest, AFrameTheRendererRefusesDrawsNothingAndCountsNothing) {
     engine->m_draw_rate = 0;
     const struct {
         const char* name;
         void (*fault)(KOV::KC_RECORDING_DEVICE&);
+        KOV::i32 answer;
+        bool on_a_keeping_device;  // a device that keeps its picture clears only when it fills
     } cases[] = {
-        {"device lost", [](KOV::KC_RECORDING_DEVICE& d) { d.m_status = KOV::KC_DEVICE_STATUS::LOST; }},
-        {"scene not begun", [](KOV::KC_RECORDING_DEVICE& d) { d.m_fail_begin_scene = true; }},
+        {"device lost", [](KOV::KC_RECORDING_DEVICE& d) { d.m_status = KOV::KC_DEVICE_STATUS::LOST; }, -1,
+         true},
+        {"scene not begun", [](KOV::KC_RECORDING_DEVICE& d) { d.m_fail_begin_scene = true; }, 0, true},
         {"reset in this frame",
-         [](KOV::KC_RECORDING_DEVICE& d) { d.m_status = KOV::KC_DEVICE_STATUS::NOT_RESET; }},
+         [](KOV::KC_RECORDING_DEVICE& d) { d.m_status = KOV::KC_DEVICE_STATUS::NOT_RESET; }, -110, true},
+        {"clear failed", [](KOV::KC_RECORDING_DEVICE& d) { d.m_fail_clear = true; }, -1, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        device->m_status = KOV::KC_DEVICE_STATUS::OK;
-        device->m_fail_begin_scene = false;
-        c.fault(*device);
-        const size_t presents = device->Count(KOV::KC_DEVICE_CALL::PRESENT);
-        const int frames = engine->m_frame_count;
-        KOV::DrawStep();
-        EXPECT_EQ(s_draws, 0);
-        EXPECT_EQ(engine->m_frame_count, frames);
-        EXPECT_EQ(device->Count(KOV::KC_DEVICE_CALL::PRESENT), presents);
-    }
+    for (const bool keeps : {false, true})
+        for (const auto& c : cases) {
+            if (keeps && !c.on_a_keeping_device) continue;
+            SCOPED_TRACE(std::string(c.name) + (keeps ? ", picture kept" : ", drawn as it comes"));
+            device->m_keeps_picture = keeps;
+            auto faulty = [&] {
+                device->m_status = KOV::KC_DEVICE_STATUS::OK;
+                device->m_fail_begin_scene = device->m_fail_clear = false;
+                c.fault(*device);
+            };
+            faulty();
+            EXPECT_EQ(render.BeginFrame(), c.answer);
+            faulty();
+            const size_t presents = device->Count(KOV::KC_DEVICE_CALL::PRESENT);
+            const int frames = engine->m_frame_count;
+            KOV::DrawStep();
+            EXPECT_EQ(s_draws, 0);
+            EXPECT_EQ(engine->m_frame_count, frames);
+            EXPECT_EQ(device->Count(KOV::KC_DEVICE_CALL::PRESENT), presents);
+        }
+    device->m_fail_begin_scene = device->m_fail_clear = false;
+    device->m_status = KOV::KC_DEVICE_STATUS::OK;
+    KOV::DrawStep();
+    EXPECT_EQ(s_draws, 1) << "the device well again draws no frame";
 }
 
 TEST_F(DrawLoopTest, AnUpdateThatStopsTheRunGetsNoFrameAfterItAndExitFiresOnce) {

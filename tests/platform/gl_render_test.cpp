@@ -4,6 +4,8 @@
 #include "platform/resident_libraries.h"
 #include "platform/server_image.h"
 
+#include <kov/callback.h>
+#include <kov/engine.h>
 #include <kov/frame_record.h>
 #include <kov/render.h>
 #include <kov/window.h>
@@ -91,11 +93,17 @@ protected:
         auto device = std::make_unique<KC_GL_DEVICE>(m_sdl);
         device->SetSwapInterval(0);
         device->AllowPictureInBack(m_in_back);
+        device->SpoilBackBufferProbe(m_spoil_probe);
         m_device = device.get();
         m_render = std::make_unique<KC_RENDER>();
         ASSERT_EQ(m_render->Init(std::move(device), 0.1f, 0.0f), 1);
-        if (m_in_back && !m_device->PictureInBack())
+        if (m_spoil_probe) {
+            ASSERT_FALSE(m_device->PictureInBack())
+                << "the back buffer is the picture though its probe failed";
+            ASSERT_TRUE(m_device->KeepsPicture());
+        } else if (m_in_back && !m_device->PictureInBack()) {
             GTEST_SKIP() << "the driver keeps no picture in its back buffer";
+        }
         kov_test::KeepLoadedLibrariesResident();
         m_render->SetDisplayMode(1024, 768, false, true);
     }
@@ -130,18 +138,24 @@ protected:
     }
 
     bool m_in_back = true;  // where the device may keep the picture: its back buffer, else its own
+    bool m_spoil_probe = false;  // the probe of the back buffer finds it does not keep its pixels
     std::unique_ptr<KC_WINDOW> m_window;
     KC_SDL_WINDOW* m_sdl = nullptr;
     KC_GL_DEVICE* m_device = nullptr;
     std::unique_ptr<KC_RENDER> m_render;
 };
 
-// The tests of the kept picture, once with it in the back buffer (the software renderer's way) and
-// once in a framebuffer object (every other driver's).
-class GlKeptPictureTest : public GlRenderTest, public ::testing::WithParamInterface<bool> {
+// Where the device keeps the picture: in the back buffer (where the driver is seen to keep it), in a
+// framebuffer object (every other driver's way), or in a framebuffer object though the back buffer
+// may hold it, because the probe finds that the driver does not keep its back buffer.
+enum class KEPT { IN_BACK, IN_OBJECT, PROBE_FAILS };
+
+// The tests of the kept picture, once for each place it is kept.
+class GlKeptPictureTest : public GlRenderTest, public ::testing::WithParamInterface<KEPT> {
 protected:
     void SetUp() override {
-        m_in_back = GetParam();
+        m_in_back = GetParam() != KEPT::IN_OBJECT;
+        m_spoil_probe = GetParam() == KEPT::PROBE_FAILS;
         GlRenderTest::SetUp();
     }
 };
@@ -563,13 +577,111 @@ TEST_P(GlKeptPictureTest, FullScreenOnAWideDesktopLetterboxesAndDrawsOutsideInto
     EXPECT_EQ(pixels[450 * 1920 + 127], 0xFF0000u);
     EXPECT_EQ(pixels[537 * 1920 + 960], 0x00FF00u);
     EXPECT_EQ(pixels[450 * 1920 + 60], kClear);
+    // The back buffer of the new size was probed as well, through the change of size.
+    EXPECT_EQ(m_device->PictureInBack(), GetParam() == KEPT::IN_BACK);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_EQ(SDL_GetWindowWMInfo(m_sdl->GetSdlWindow(), &info), SDL_TRUE);
+    std::vector<u32> on_screen =
+        kov_test::OnTheServer(info.info.x11.display, info.info.x11.window, 1920, 1080);
+    EXPECT_TRUE(on_screen == pixels) << "the window shows another picture than the one kept";
     m_sdl->SetWindowed(1024, 768);
     m_render->SetDisplayMode(1024, 768, false, true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kept, GlKeptPictureTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& kept) {
-                             return std::string(kept.param ? "InTheBackBuffer" : "InAFramebufferObject");
+// What the X server shows of the test's window, as the kept picture's 0xAARRGGBB.
+std::vector<u32> OnScreen(KC_SDL_WINDOW* sdl, i32 width, i32 height) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(sdl->GetSdlWindow(), &info) != SDL_TRUE) return {};
+    std::vector<u32> pixels =
+        kov_test::OnTheServer(info.info.x11.display, info.info.x11.window, width, height);
+    for (u32& p : pixels) p |= 0xFF000000u;
+    return pixels;
+}
+
+// Each reset probes the back buffer anew: a probe that fails puts the picture in a framebuffer
+// object, one that passes in the back buffer again. The probe's colours never stay on the window:
+// the frame after a reset reaches it whole, though it draws what the frame before the reset drew.
+TEST_F(GlRenderTest, EachResetProbesTheBackBufferAgainAndTheFrameAfterItReachesTheWindowWhole) {
+    auto frame = [&] {
+        EXPECT_EQ(m_render->BeginFrame(), 1);
+        Quad(0, 0, 1024, 768, 0xFF203040u, KC_RS_BLEND);
+        Quad(300, 200, 80, 60, 0xFFFF8000u, KC_RS_BLEND);
+        m_render->EndFrame();
+    };
+    frame();
+    bool desktop = true;  // a new mode, for a reset, that draws as the last one did
+    for (const bool spoiled : {true, false, true}) {
+        SCOPED_TRACE(spoiled ? "the probe fails" : "the probe passes");
+        m_device->SpoilBackBufferProbe(spoiled);
+        desktop = !desktop;
+        m_render->SetDisplayMode(1024, 768, false, desktop);
+        EXPECT_EQ(m_device->PictureInBack(), !spoiled);
+        EXPECT_TRUE(m_device->KeepsPicture());
+        frame();
+        const std::vector<u32> on_screen = OnScreen(m_sdl, 1024, 768);
+        ASSERT_EQ(on_screen.size(), 1024u * 768u);
+        EXPECT_TRUE(on_screen == m_device->ReadPixels(0, 0, 1024, 768))
+            << "the window shows another picture than the one kept";
+        EXPECT_EQ(on_screen[230 * 1024 + 340], 0xFFFF8000u);
+        EXPECT_EQ(on_screen[767 * 1024 + 1023], 0xFF203040u);
+    }
+}
+
+// A scene the device cannot begin gives no frame: BeginFrame answers 0, and the loop neither counts
+// the frame nor hands it to the draw hook, and nothing reaches the window. The frame is not left
+// open: once the scene begins again, the next pass draws.
+TEST_F(GlRenderTest, ASceneThatCannotBeginIsNeitherCountedNorDrawnNorShown) {
+    g_engine = &KC_ENGINE::Get();
+    KC_ENGINE& engine = *g_engine;
+    const i32 draw_rate = engine.m_draw_rate;
+    engine.m_draw_rate = 0;
+    g_render = m_render.get();
+    static int s_draws = 0;
+    s_draws = 0;
+    // Each frame drawn differs from the last, so that each is shown.
+    g_on_draw = NewCallback([](uintptr_t) {
+        const u32 color = 0xFF000000u | static_cast<u32>(++s_draws) * 0x402010u;
+        const KC_VERTEX v[4] = {{100, 100, 0, 0, 0, 0, color, 0, 0},
+                                {200, 100, 0, 0, 0, 0, color, 1, 0},
+                                {200, 200, 0, 0, 0, 0, color, 1, 1},
+                                {100, 200, 0, 0, 0, 0, color, 0, 1}};
+        const u16 indices[6] = {0, 1, 2, 0, 2, 3};
+        const KC_RENDER_STATE key{KC_RS_BLEND | kTriangles, 0};
+        g_render->DrawTriangles(v, nullptr, &key, 4, indices, 6);
+        return 1;
+    });
+    int draws = 0;
+    for (const bool refused : {false, true, true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "begun");
+        m_device->RefuseScenes(refused);
+        if (refused) {
+            EXPECT_EQ(m_render->BeginFrame(), 0);
+        }
+        const i32 frames = engine.m_frame_count;
+        const u64 copies = m_device->WindowCopies();
+        const u64 presented = m_render->PresentedFrames();
+        DrawStep();
+        const int drawn = refused ? 0 : 1;
+        draws += drawn;
+        EXPECT_EQ(s_draws, draws) << "the draw hook";
+        EXPECT_EQ(engine.m_frame_count, frames + drawn) << "the frame count";
+        EXPECT_EQ(m_device->WindowCopies(), copies + static_cast<u64>(drawn)) << "copies to the window";
+        EXPECT_EQ(m_render->PresentedFrames(), presented + static_cast<u64>(drawn));
+    }
+    g_on_draw = nullptr;
+    g_render = nullptr;
+    engine.m_draw_rate = draw_rate;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kept, GlKeptPictureTest,
+                         ::testing::Values(KEPT::IN_BACK, KEPT::IN_OBJECT, KEPT::PROBE_FAILS),
+                         [](const ::testing::TestParamInfo<KEPT>& kept) {
+                             return std::string(kept.param == KEPT::IN_BACK ? "InTheBackBuffer"
+                                                : kept.param == KEPT::IN_OBJECT
+                                                    ? "InAFramebufferObject"
+                                                    : "WhereTheBackBufferIsNotKept");
                          });
 
 }  // namespace

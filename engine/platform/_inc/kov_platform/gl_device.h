@@ -50,14 +50,20 @@ public:
     KC_DEVICE_TEXTURE* CreateTextureFromImage(std::span<const std::byte> bytes, const KC_IMAGE_INFO& info) override;
     KC_DEVICE_TEXTURE* CreateBlankTexture(u32 width, u32 height) override;
     void ReleaseTexture(KC_DEVICE_TEXTURE* texture) override;
-    /// True where the picture is kept between frames: in the back buffer under a software renderer
-    /// with the sub-buffer copy, else in a framebuffer object copied to the screen.
+    /// True where the picture is kept between frames: in the back buffer where the driver is seen
+    /// to keep it (a probe for each new back buffer) and has the sub-buffer copy, else in a
+    /// framebuffer object copied to the screen.
     bool KeepsPicture() const override { return m_keeps_picture; }
-    /// Whether a software renderer may keep the picture in its back buffer (it does by default);
-    /// false keeps it in a framebuffer object, as other drivers do. Read by Create.
+    /// Whether a driver that keeps its back buffer may keep the picture there (it does by default);
+    /// false keeps it in a framebuffer object, as other drivers do. Read at each probe.
     void AllowPictureInBack(bool allowed) { m_back_allowed = allowed; }
     /// Whether the back buffer is the kept picture.
     bool PictureInBack() const { return m_keeps_in_back; }
+    /// For tests: the probe of the back buffer reads back other pixels than it drew, as from a
+    /// driver that does not keep them. Read at each probe.
+    void SpoilBackBufferProbe(bool spoiled) { m_spoil_probe = spoiled; }
+    /// For tests: no scene begins, as where the context cannot be made current.
+    void RefuseScenes(bool refused) { m_refuse_scenes = refused; }
     bool PictureIntact() override;
     void SetFillBox(const KC_PIXEL_BOX* box) override;
     bool SaveBox(u32 slot, const KC_PIXEL_BOX& box) override;
@@ -102,6 +108,10 @@ private:
     void SetUpFixedFunction();
     void MakeTarget();
     void DropTarget();
+    void ChoosePictureKeeping();
+    bool BackBufferKeeps(u32 rgb);
+    bool BackHolds(u32 rgb) const;
+    void ShowBack(u32 rgb);
     struct GL_RECT {
         i32 x = 0, y = 0, width = 0, height = 0;
     };
@@ -148,6 +158,10 @@ private:
     bool m_back_allowed = true;
     bool m_keeps_in_back = false;  ///< the back buffer is the kept picture (no framebuffer object)
     bool m_back_shown = false;     ///< it holds a frame shown at the kept size
+    i32 m_probed_width = 0, m_probed_height = 0;  ///< the back buffer's size at the last probe
+    bool m_spoil_probe = false;
+    bool m_refuse_scenes = false;
+    u32 m_probes = 0;
     u32 m_fragment_query = 0;
     bool m_counting = false;
     std::vector<BOX_COPY> m_copies;  ///< by slot

@@ -19,10 +19,16 @@ public:
     bool Usable() const { return m_copy != nullptr; }
     /// Copies the box x, y (from the bottom left), width x height of the back buffer to the window.
     void Copy(i32 x, i32 y, i32 width, i32 height) const;
+    /// The back buffer's age as the driver tells it (GLX_EXT_buffer_age): 1 holds the frame last
+    /// shown, 0 undefined content; -1 where the driver does not tell.
+    i32 BackBufferAge() const;
 
 private:
     using COPY = void (*)(void* display, unsigned long drawable, int x, int y, int width, int height);
+    using QUERY_DRAWABLE = void (*)(void* display, unsigned long drawable, int attribute,
+                                    unsigned int* value);
     COPY m_copy = nullptr;
+    QUERY_DRAWABLE m_query_drawable = nullptr;  ///< where the driver tells the buffer age
     void* m_display = nullptr;
     unsigned long m_drawable = 0;
 };
