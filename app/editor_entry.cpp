@@ -61,7 +61,8 @@ i32 EditorInit(uintptr_t) {
     g_sound_bank = new SOUND_BANK(false);
     if (g_render != nullptr) g_render->m_clear_color = KC_COLOR(0xFF000000u);
     s_editor.board = new MAHJONG_BOARD("1", nullptr, 0, 0, nullptr);
-    if (!s_editor.level.empty() && !s_editor.board->LoadLevel(s_editor.level))
+    // A level whose shape cannot be played is opened all the same, to be mended.
+    if (!s_editor.level.empty() && !s_editor.board->ReadLevel(s_editor.level, LEVEL_ANY_SHAPE))
         std::fprintf(stderr, "editor: the level %s could not be opened; the board is empty\n",
                      s_editor.level.c_str());
     return 1;

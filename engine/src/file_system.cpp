@@ -178,6 +178,21 @@ i32 KC_FILE_SYSTEM::ReadFile(KC_RESOURCE& resource) const {
     return zip ? zip->ReadEntry(resource) : KC_RESULT_FAIL;
 }
 
+bool KC_FILE_SYSTEM::StoredSize(const KC_RESOURCE& resource, u64& size) const {
+    const std::string path = m_resources_path + resource.m_repository;
+    if (!Exists(path)) return false;
+    if (IsFolder(path)) {
+        std::error_code ec;
+        const std::uintmax_t bytes = fs::file_size(JoinPath(path, resource.m_file_name), ec);
+        if (ec) return false;
+        size = bytes;
+        return true;
+    }
+    if (!m_zips) m_zips = std::make_shared<KC_ZIP_CACHE>();
+    const KC_ZIP_READER* zip = m_zips->Open(path);
+    return zip != nullptr && zip->EntrySize(resource.m_file_name, size);
+}
+
 KC_MOUNT_CHECK KC_FILE_SYSTEM::CheckZip(const std::string& path, const std::string& password) const {
     if (!m_zips) m_zips = std::make_shared<KC_ZIP_CACHE>();
     const KC_ZIP_READER* zip = m_zips->Open(path);

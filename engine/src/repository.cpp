@@ -80,6 +80,10 @@ void KC_RESOURCE::FreeData() {
     m_kind = RESOURCE_NONE;
 }
 
+bool KC_RESOURCE::StoredSize(u64& size) const {
+    return m_files != nullptr && m_files->StoredSize(*this, size);
+}
+
 KC_TEXTURE* KC_RESOURCE::GetTexture() {
     if (m_loaded) {
         // An entry already converted to another kind is not read over (that would leak it).

@@ -195,6 +195,19 @@ void KC_ZIP_READER::ReportUnreadable(const KC_RESOURCE& resource, u64 index, con
                  resource.m_file_name.c_str(), state.c_str());
 }
 
+bool KC_ZIP_READER::EntrySize(const std::string& name, u64& size) const {
+    if (!m_zip) return false;
+    const zip_int64_t found = zip_name_locate(m_zip, name.c_str(), ZIP_FL_ENC_RAW);
+    if (found < 0) return false;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(found), 0, &stat) != 0 ||
+        !(stat.valid & ZIP_STAT_SIZE))
+        return false;
+    size = stat.size;
+    return true;
+}
+
 i32 KC_ZIP_READER::ReadEntry(KC_RESOURCE& resource) const {
     if (!m_zip || zip_get_num_entries(m_zip, 0) <= 0) return KC_RESULT_FAIL;
     const zip_int64_t found = zip_name_locate(m_zip, resource.m_file_name.c_str(), ZIP_FL_ENC_RAW);

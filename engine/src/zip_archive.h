@@ -32,6 +32,8 @@ public:
     // and said on stderr with its mount and name, once per entry: as the wrong password when the
     // password fails the check of any encrypted entry of the archive, else as damage.
     i32 ReadEntry(KC_RESOURCE& resource) const;
+    // The uncompressed size the directory gives the entry named exactly `name`; false when none.
+    bool EntrySize(const std::string& name, u64& size) const;
     // Whether `password` opens the archive's encrypted entries. One whose one-byte check it fails
     // makes it the wrong password for the archive, with no entry named. When every entry passes,
     // they are read whole, CRC included, smallest first, until one reads: it shows the password

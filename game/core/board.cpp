@@ -1,9 +1,6 @@
 #include "core/board.h"
 
 #include "core/hud.h"
-#include "core/xml_ref.h"
-
-#include <kov/repository.h>
 
 #include <pugixml.hpp>
 
@@ -106,19 +103,23 @@ bool MAHJONG_BOARD::ReadLevelFrom(const pugi::xml_document& doc, const std::stri
     return true;
 }
 
-bool MAHJONG_BOARD::ReadLevel(const std::string& file_name) {
+bool MAHJONG_BOARD::ReadLevel(const std::string& file_name, LEVEL_USE use) {
     // Every road into a level (levels screen, restart, editor) passes here, so each start has its
     // effect settings and fresh slot buttons, even when the file turns out to be missing.
     LoadEffectParams();
     if (m_hud != nullptr) m_hud->CreateSlotButtons();
-    pugi::xml_document* doc = KOV::GetXmlByName(file_name);
-    if (!doc) {
+    LEVEL_FILE level;
+    const LEVEL_REFUSAL refusal = ReadLevelFile(file_name, use, level);
+    if (refusal.fault == LEVEL_FAULT_MISSING || refusal.fault == LEVEL_FAULT_NOT_XML) {
         std::fprintf(stderr, "level %s is missing or is not XML\n", file_name.c_str());
         return false;
     }
-    const bool read = ReadLevelFrom(*doc, file_name);
-    ReleaseXmlReference(doc);
-    return read;
+    if (refusal.fault != LEVEL_FAULT_NONE) {
+        std::fprintf(stderr, "level %s refused: %s\n", file_name.c_str(), refusal.text.c_str());
+        return false;
+    }
+    ApplyLevel(level, file_name);
+    return true;
 }
 
 bool MAHJONG_BOARD::WriteLevel(const std::string& path) const {

@@ -116,8 +116,9 @@ public:
 
     // --- Level files ---------------------------------------------------------------------------
     /// Reloads the effect parameters and the HUD's slot buttons, then reads a level by file name
-    /// from the repository; false (chips and settings unchanged) when it is missing or invalid.
-    bool ReadLevel(const std::string& file_name);
+    /// from the repository for `use` (ReadLevelFile); false (chips and settings unchanged, one line
+    /// on stderr) when it is refused.
+    bool ReadLevel(const std::string& file_name, LEVEL_USE use = LEVEL_TO_PLAY);
     /// Reads a level from a parsed document; `file_name` gives the pack and names the file in
     /// messages. False (board unchanged, message on stderr) when the level is invalid.
     bool ReadLevelFrom(const pugi::xml_document& doc, const std::string& file_name);
@@ -182,7 +183,7 @@ public:
     void LoadBalance();
     /// Reads the board's part of fx_params.xml (and the HUD's flash settings).
     void LoadEffectParams();
-    /// The same as ReadLevel (the name the editor's entry uses).
+    /// The same as ReadLevel to play.
     bool LoadLevel(const std::string& file_name);
     /// Starts the level read into the board; pack 0 keeps the current one, level 0 means 1.
     void StartLevel(i32 pack, i32 level);

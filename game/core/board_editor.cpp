@@ -400,8 +400,10 @@ bool MAHJONG_BOARD::EditorLoad() {
         return false;
     }
     m_target_moves = EditorTargetMoves();
+    // A file far larger than any level is not read.
+    const bool too_large = std::filesystem::file_size(path, error) > LEVEL_MAX_FILE_BYTES && !error;
     pugi::xml_document doc;
-    if (!doc.load_file(path.c_str()) || !ReadLevelFrom(doc, name + ".xml")) {
+    if (too_large || !doc.load_file(path.c_str()) || !ReadLevelFrom(doc, name + ".xml")) {
         Report(m_editor_panel, m_editor_panel->Text("editor_txt_unreadable", {path}));
         return false;
     }

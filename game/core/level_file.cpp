@@ -175,10 +175,45 @@ bool ParseLevelDocument(const pugi::xml_document& doc, LEVEL_FILE& level, std::s
     return read;
 }
 
-LEVEL_REFUSAL RefusalOfLevel(const std::string& file_name) {
+namespace {
+
+// Tiles are two half tiles wide and high: nearer than that on one layer, they cover one spot.
+bool Overlap(const LEVEL_TILE& a, const LEVEL_TILE& b) {
+    return a.layer == b.layer && std::fabs(a.posx - b.posx) < 2 && std::fabs(a.posy - b.posy) < 2;
+}
+
+}  // namespace
+
+void ForEachShapeFault(const LEVEL_FILE& level, const std::function<bool(const LEVEL_REFUSAL&)>& take) {
+    const std::vector<LEVEL_TILE>& tiles = level.tiles;
+    if (tiles.size() % 2 != 0 &&
+        !take({LEVEL_FAULT_ODD_COUNT, 0, std::to_string(tiles.size()) + " tiles, an odd count"}))
+        return;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        for (size_t j = i + 1; j < tiles.size(); ++j) {
+            if (!Overlap(tiles[i], tiles[j])) continue;
+            if (!take({LEVEL_FAULT_OVERLAP, j + 1,
+                       "tiles " + std::to_string(i + 1) + " and " + std::to_string(j + 1) +
+                           " overlap on layer " + std::to_string(tiles[i].layer)}))
+                return;
+        }
+    }
+}
+
+LEVEL_REFUSAL ReadLevelFile(const std::string& file_name, LEVEL_USE use, LEVEL_FILE& level) {
     LEVEL_REFUSAL refusal;
-    if (KOV::g_repository == nullptr || KOV::g_repository->GetResource(file_name) == nullptr) {
+    const KOV::KC_RESOURCE* resource =
+        KOV::g_repository != nullptr ? KOV::g_repository->GetResource(file_name) : nullptr;
+    if (resource == nullptr) {
         Refuse(refusal, LEVEL_FAULT_MISSING, 0, "missing");
+        return refusal;
+    }
+    // Asked before the read, which would take the whole file into memory.
+    u64 size = 0;
+    if (resource->StoredSize(size) && size > LEVEL_MAX_FILE_BYTES) {
+        Refuse(refusal, LEVEL_FAULT_TOO_LARGE, 0,
+               "the file holds " + std::to_string(size) + " bytes, more than the " +
+                   std::to_string(LEVEL_MAX_FILE_BYTES) + " a level may hold");
         return refusal;
     }
     const pugi::xml_document* doc = KOV::GetXmlByName(file_name);
@@ -186,10 +221,21 @@ LEVEL_REFUSAL RefusalOfLevel(const std::string& file_name) {
         Refuse(refusal, LEVEL_FAULT_NOT_XML, 0, "not XML");
         return refusal;
     }
-    LEVEL_FILE level;
-    ParseLevelDocument(*doc, level, refusal);
+    LEVEL_FILE read;
+    if (ParseLevelDocument(*doc, read, refusal) && use == LEVEL_TO_PLAY) {
+        ForEachShapeFault(read, [&refusal](const LEVEL_REFUSAL& fault) {
+            refusal = fault;
+            return false;
+        });
+    }
+    if (refusal.fault == LEVEL_FAULT_NONE) level = std::move(read);
     ReleaseXmlReference(doc);
     return refusal;
+}
+
+LEVEL_REFUSAL RefusalOfLevel(const std::string& file_name) {
+    LEVEL_FILE level;
+    return ReadLevelFile(file_name, LEVEL_TO_PLAY, level);
 }
 
 namespace {

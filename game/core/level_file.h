@@ -5,6 +5,8 @@
 #include "core/chip.h"
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,9 @@ enum EXTRA_TASK_KIND : i32 {
 inline constexpr i32 LEVEL_MAX_LAYER = 31;
 inline constexpr size_t LEVEL_MAX_TILES = 1024;
 inline constexpr f32 LEVEL_MAX_POSITION = 4096.0f;  ///< in half tiles, either sign
+/// A file past this size is refused unread: the largest level the editor or the level tool writes
+/// (1024 tiles of about 120 bytes, with the tool's clearing order) stays under 200 KB.
+inline constexpr u64 LEVEL_MAX_FILE_BYTES = u64{2} << 20;
 
 /// One tile as the file holds it (positions in half-tile units from the board origin).
 struct LEVEL_TILE {
@@ -64,6 +69,9 @@ enum LEVEL_FAULT : i32 {
     LEVEL_FAULT_FACE,            ///< a tile's fixed face is outside 0..41
     LEVEL_FAULT_NO_TILES,        ///< no tile at all
     LEVEL_FAULT_TOO_MANY_TILES,  ///< more than 1024 tiles
+    LEVEL_FAULT_ODD_COUNT,       ///< an odd number of tiles: one would stay without a partner
+    LEVEL_FAULT_OVERLAP,         ///< a tile on a spot an earlier tile of its layer takes
+    LEVEL_FAULT_TOO_LARGE,       ///< a file far larger than any level
 };
 
 /// Why a level is refused: the fault, the tile it lies in (1-based, 0 for the whole file), and the
@@ -81,8 +89,27 @@ bool ParseLevelDocument(const pugi::xml_document& doc, LEVEL_FILE& level, LEVEL_
 /// The same with only the refusal's words.
 bool ParseLevelDocument(const pugi::xml_document& doc, LEVEL_FILE& level, std::string& error);
 
-/// Why the level file `file_name` of the repository is refused (fault NONE when it reads), as
-/// MAHJONG_BOARD::ReadLevel would find it; says nothing on stderr.
+/// The faults of a read level's shape that no deal can mend, refused for play by the game and by
+/// the level tool alike: an odd number of tiles (fault ODD_COUNT, tile 0), then each pair of tiles
+/// of one layer that overlap (fault OVERLAP, the later tile's number), pairs in document order.
+/// Each is given to `take` in that order until it returns false.
+void ForEachShapeFault(const LEVEL_FILE& level, const std::function<bool(const LEVEL_REFUSAL&)>& take);
+
+/// What a level file is read for: play refuses the shapes ForEachShapeFault finds; the editor
+/// opens any shape, to be mended.
+enum LEVEL_USE : i32 {
+    LEVEL_TO_PLAY = 0,
+    LEVEL_ANY_SHAPE = 1,
+};
+
+/// Reads the level file `file_name` of the repository. Refused (the fault in the result, nothing on
+/// stderr, `level` unchanged) when it is missing, larger than LEVEL_MAX_FILE_BYTES (its size asked
+/// first, the file left unread), not XML or not a valid level document, and to play when its shape
+/// has a fault (the first ForEachShapeFault gives).
+LEVEL_REFUSAL ReadLevelFile(const std::string& file_name, LEVEL_USE use, LEVEL_FILE& level);
+
+/// Why the level file `file_name` of the repository is refused to play (fault NONE when it reads),
+/// as MAHJONG_BOARD::ReadLevel would find it; says nothing on stderr.
 LEVEL_REFUSAL RefusalOfLevel(const std::string& file_name);
 
 /// Seconds of a time task written m.ss: minutes, then the first two digits after the point (one

@@ -70,8 +70,11 @@ constexpr const char* kRefusalKeys[] = {
     "levels_dlg_refused_face",
     "levels_dlg_refused_no_tiles",
     "levels_dlg_refused_too_many_tiles",
+    "levels_dlg_refused_odd_count",
+    "levels_dlg_refused_overlap",
+    "levels_dlg_refused_too_large",
 };
-static_assert(std::size(kRefusalKeys) == LEVEL_FAULT_TOO_MANY_TILES + 1, "a text for every fault");
+static_assert(std::size(kRefusalKeys) == LEVEL_FAULT_TOO_LARGE + 1, "a text for every fault");
 
 std::wstring LocalText(const KC_LOCALIZATION_TABLE* strings, const char* key) {
     return strings != nullptr ? pugi::as_wide(strings->Get(key)) : std::wstring();

@@ -159,6 +159,33 @@ TEST(FileSystemReadFile, MissingFolderOrFileFailsAndLeavesTheEntryEmpty) {
     }
 }
 
+// A folder file's size is its own bytes (without the NUL a read adds), taken without reading it.
+TEST(FileSystemStoredSize, AFolderFilesSizeIsItsOwnBytesAndAMissingOneHasNone) {
+    TempFolder temp;
+    temp.Write("data/level.xml", std::string(1000, 'x'));
+    temp.Write("top.xml", "abc");
+    temp.Write("data/sub/inner.txt", "");
+    KC_FILE_SYSTEM files = temp.Files();
+    struct Case {
+        const char* repository;
+        const char* file;
+        long long size;  // -1: none found
+    };
+    const Case cases[] = {
+        {"data", "level.xml", 1000}, {"", "top.xml", 3},           {"data/sub", "inner.txt", 0},
+        {"data", "absent.xml", -1},  {"nowhere", "level.xml", -1}, {"data", "sub", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.repository) + "/" + c.file);
+        const KC_RESOURCE resource(&files, c.file, c.repository, "");
+        KOV::u64 size = 0;
+        const bool found = resource.StoredSize(size);
+        EXPECT_EQ(found ? static_cast<long long>(size) : -1, c.size);
+        EXPECT_EQ(resource.Bytes(), nullptr);
+        EXPECT_EQ(resource.m_kind, KOV::RESOURCE_NONE);
+    }
+}
+
 TEST(FileSystemListDirectory, ModesSeparateFilesFromFoldersAndFilterByExtension) {
     TempFolder temp;
     temp.Write("top/a.xml", "");

@@ -305,6 +305,36 @@ TEST_F(ZipArchives, AnEntryClaimingAHugeSizeIsRefused) {
     EXPECT_EQ(Read("huge", "pic.png", "", -1)->Bytes(), nullptr);
 }
 
+// The size an entry holds once read, asked of the archive's directory: stored, deflated or locked
+// alike (no password needed), and the claimed size of an entry that lies about it.
+TEST_F(ZipArchives, AnEntrysStoredSizeIsItsUncompressedSizeFoundWithoutReadingIt) {
+    const auto size_of = [this](const std::string& archive, const std::string& entry) {
+        const KC_RESOURCE resource(&m_files, entry, archive, "");
+        KOV::u64 size = 0;
+        const bool found = m_files.StoredSize(resource, size);
+        EXPECT_EQ(resource.Bytes(), nullptr) << "read to find its size";
+        return found ? static_cast<long long>(size) : -1;
+    };
+    temp.Zip("stored", "src", {"board.xml"}, "", "-0");
+    temp.Zip("deflated", "src", {"board.xml", "sub/deep.txt"}, "", "-9");
+    temp.Zip("locked", "src", {"board.xml"}, "s3cret");
+    for (const char* archive : {"stored", "deflated", "locked"}) {
+        SCOPED_TRACE(archive);
+        EXPECT_EQ(size_of(archive, "board.xml"), static_cast<long long>(m_text.size()));
+    }
+    EXPECT_EQ(size_of("deflated", "sub/deep.txt"), 4);
+    EXPECT_EQ(size_of("deflated", "Board.xml"), -1);
+    EXPECT_EQ(size_of("absent", "board.xml"), -1);
+
+    std::string bytes = ReadAll(temp / "stored");
+    const std::size_t central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    const char huge[4] = {0, 0, 0, '\xc0'};
+    bytes.replace(central + 24, 4, huge, 4);
+    WriteAll(temp / "huge", bytes);
+    EXPECT_EQ(size_of("huge", "board.xml"), 3LL << 30);
+}
+
 TEST_F(ZipArchives, AnArchiveChangedOnDiskIsReadAfresh) {
     temp.Zip("game", "src", {"sub/deep.txt"});
     EXPECT_EQ(Content(Read("game", "sub/deep.txt", "", 1)), "deep");

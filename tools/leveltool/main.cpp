@@ -12,10 +12,11 @@
 #include <pugixml.hpp>
 
 #include <cerrno>
-#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,14 @@ struct LOADED {
 };
 
 bool Load(const std::string& path, LOADED& l) {
+    // As the game does, a file far larger than any level is refused before it is read.
+    std::error_code size_error;
+    const std::uintmax_t size = std::filesystem::file_size(path, size_error);
+    if (!size_error && size > LEVEL_MAX_FILE_BYTES) {
+        std::printf("%s: the file holds %ju bytes, more than the %ju a level may hold\n", path.c_str(), size,
+                    static_cast<std::uintmax_t>(LEVEL_MAX_FILE_BYTES));
+        return false;
+    }
     const pugi::xml_parse_result parsed = l.doc.load_file(path.c_str());
     if (!parsed) {
         std::printf("%s: not a level file: %s\n", path.c_str(), parsed.description());
@@ -118,27 +127,17 @@ std::string Where(const CHIP& c) {
     return buf;
 }
 
-// Faults no deal can mend, refused by check and deal alike: an odd count leaves a tile without a
-// partner, overlapping tiles stand where no player can take both, and a level cannot keep more
-// special tiles than it marks (nor fewer than none).
+// Faults no deal can mend, refused by check and deal alike: the shape the game refuses to play (an
+// odd count leaves a tile without a partner, overlapping tiles stand where no player can take
+// both), and a level cannot keep more special tiles than it marks (nor fewer than none).
 int LayoutFaults(const std::string& path, const LOADED& l) {
     int faults = 0;
-    const auto& tiles = l.level.tiles;
-    if (tiles.size() % 2) {
-        std::printf("%s: %zu tiles, an odd count\n", path.c_str(), tiles.size());
+    ForEachShapeFault(l.level, [&](const LEVEL_REFUSAL& fault) {
+        std::printf("%s: %s\n", path.c_str(), fault.text.c_str());
         ++faults;
-    }
-    for (size_t i = 0; i < tiles.size(); ++i) {
-        for (size_t j = i + 1; j < tiles.size(); ++j) {
-            const LEVEL_TILE& a = tiles[i];
-            const LEVEL_TILE& b = tiles[j];
-            if (a.layer == b.layer && std::fabs(a.posx - b.posx) < 2 && std::fabs(a.posy - b.posy) < 2) {
-                std::printf("%s: tiles %zu and %zu overlap on layer %d\n", path.c_str(), i + 1, j + 1,
-                            a.layer);
-                ++faults;
-            }
-        }
-    }
+        return true;
+    });
+    const auto& tiles = l.level.tiles;
     int marked = 0;
     for (const LEVEL_TILE& t : tiles) marked += t.special;
     if (l.level.specs_total > marked || l.level.specs_total < 0) {

@@ -54,6 +54,10 @@ public:
     /// unreadable archive entry, -108 folder file not opened, -109 short read.
     i32 ReadFile(KC_RESOURCE& resource) const;
 
+    /// The size of the resource's file as stored (a folder file's own bytes, a zip entry's
+    /// uncompressed size), found without reading it; false when there is no such file or entry.
+    bool StoredSize(const KC_RESOURCE& resource, u64& size) const;
+
     /// What mounting the zip archive at `path` with `password` reads, on the archive the reads keep
     /// open: a damaged entry the check names is its caller's to say, and reads of it say nothing more.
     KC_MOUNT_CHECK CheckZip(const std::string& path, const std::string& password) const;

@@ -47,6 +47,8 @@ public:
     bool Release();
     /// Frees raw bytes (kind RESOURCE_BYTES) and sets the kind to RESOURCE_NONE.
     void FreeData();
+    /// The size of its file as stored, found without reading it; false when it cannot be found.
+    bool StoredSize(u64& size) const;
 
     /// Takes raw bytes (from ReadFile, new[]) as RESOURCE_BYTES: m_size = `size`, of which the first
     /// `length` are the file's own (a folder file has one NUL more).

@@ -169,7 +169,8 @@ protected:
         m_profile.m_file = m_temp / "player.xml";
         m_profile.m_bonuses = {{1, 15, 0, 0, 1}, {2, 10, 0, 1, 1}, {3, 4, 0, 0, 0}, {4, 8, 0, 0, 0}};
         m_board = std::make_unique<MAHJONG_BOARD>("2", &m_profile, 0u, 0u, nullptr);
-        ASSERT_TRUE(m_board->LoadLevel(s.level_name));
+        // The board plays any shape it is given; the tests set up small ones.
+        ASSERT_TRUE(m_board->ReadLevel(s.level_name, LEVEL_ANY_SHAPE));
     }
 
     // Makes the board, starts the level and lets the drop-in land.

@@ -9,13 +9,23 @@
 #include <pugixml.hpp>
 
 #include <unistd.h>
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string Repeat(const std::string& text, int times) {
+    std::string out;
+    out.reserve(text.size() * static_cast<size_t>(times));
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
 
 class LevelFileTest : public ::testing::Test {
 protected:
@@ -199,14 +209,18 @@ TEST_F(LevelFileTest, TheRefusalOfALevelFileNamesItsFaultAndTile) {
     std::string many = "<tiles>";
     for (int i = 0; i < 1025; ++i) many += "<tile/>";
     many += "</tiles>";
+    // Far deeper than any walker that recurses could go: one element under tiles, so one tile.
+    const std::string deep = "<tiles>" + Repeat("<a>", 200000) + Repeat("</a>", 200000) + "</tiles>";
+    const std::string pair = "<tiles><tile/><tile posx=\"4\"/></tiles>";
     struct Case {
         const char* file;
         std::string xml;  // the file is not written when empty
         LEVEL_FAULT fault;
         size_t tile;
+        std::uintmax_t size = 0;  // when set, the xml is padded with blanks to this many bytes
     };
     const Case cases[] = {
-        {"pk1lv1.xml", "<tiles><tile/><tile posx=\"4\"/></tiles>", LEVEL_FAULT_NONE, 0},
+        {"pk1lv1.xml", pair, LEVEL_FAULT_NONE, 0},
         {"pk1lv2.xml", "", LEVEL_FAULT_MISSING, 0},
         {"pk1lv3.xml", "<tiles><tile posx=", LEVEL_FAULT_NOT_XML, 0},
         {"pk1lv4.xml", "<tiles><tile/><tile/><tile level=\"32\"/></tiles>", LEVEL_FAULT_LAYER, 3},
@@ -214,9 +228,20 @@ TEST_F(LevelFileTest, TheRefusalOfALevelFileNamesItsFaultAndTile) {
         {"pk1lv6.xml", "<tiles><tile/><tile fixed=\"\" type=\"42\"/></tiles>", LEVEL_FAULT_FACE, 2},
         {"pk1lv7.xml", "<tiles/>", LEVEL_FAULT_NO_TILES, 0},
         {"pk1lv8.xml", many, LEVEL_FAULT_TOO_MANY_TILES, 0},
+        {"pk2lv1.xml", "<tiles><tile/><tile posx=\"4\"/><tile posx=\"8\"/></tiles>", LEVEL_FAULT_ODD_COUNT,
+         0},
+        {"pk2lv2.xml",
+         "<tiles><tile/><tile posx=\"4\"/><tile posx=\"1\" posy=\"-1\"/><tile posx=\"8\"/></tiles>",
+         LEVEL_FAULT_OVERLAP, 3},
+        {"pk2lv3.xml", "<tiles><tile/><a posx=\"1\"/></tiles>", LEVEL_FAULT_OVERLAP, 2},
+        {"pk2lv4.xml", deep, LEVEL_FAULT_ODD_COUNT, 0},
+        {"pk2lv5.xml", pair, LEVEL_FAULT_NONE, 0, LEVEL_MAX_FILE_BYTES},
+        {"pk2lv6.xml", pair, LEVEL_FAULT_TOO_LARGE, 0, LEVEL_MAX_FILE_BYTES + 1},
     };
     for (const Case& c : cases) {
-        if (!c.xml.empty()) std::ofstream(m_dir / c.file) << c.xml;
+        if (c.xml.empty()) continue;
+        std::ofstream(m_dir / c.file)
+            << c.xml << std::string(c.size > c.xml.size() ? c.size - c.xml.size() : 0, ' ');
     }
     KOV::KC_FILE_SYSTEM files;
     files.m_resources_path = m_dir.string() + "/";
@@ -234,8 +259,85 @@ TEST_F(LevelFileTest, TheRefusalOfALevelFileNamesItsFaultAndTile) {
         EXPECT_EQ(refusal.text.empty(), c.fault == LEVEL_FAULT_NONE) << refusal.text;
         if (KOV::KC_RESOURCE* resource = repository.GetResource(c.file)) {
             EXPECT_LE(resource->m_use_count, 0);
+            // A file too large is refused by its size alone, never read.
+            if (c.fault == LEVEL_FAULT_TOO_LARGE) {
+                EXPECT_EQ(resource->m_loaded, 0);
+            }
         }
     }
+    KOV::g_repository = saved;
+}
+
+// The one check of a layout's shape, as the game and the level tool both refuse it: an odd count,
+// then every pair of one layer closer than a tile's size (two half tiles) on both axes.
+TEST(LevelShape, AnOddCountAndEveryPairOfTilesOnOneSpotOfALayerAreFaults) {
+    struct Case {
+        const char* name;
+        std::vector<LEVEL_TILE> tiles;
+        std::vector<std::string> faults;  // as the refusals word them
+        std::vector<size_t> tiles_named;
+    };
+    const auto at = [](f32 x, f32 y, i32 layer = 0) { return LEVEL_TILE{x, y, layer}; };
+    const Case cases[] = {
+        {"side by side", {at(0, 0), at(2, 0), at(0, 2), at(2, 2)}, {}, {}},
+        {"one on the other, a layer up", {at(0, 0), at(0, 0, 1)}, {}, {}},
+        {"half a tile apart",
+         {at(0, 0), at(1, 1), at(6, 0), at(8, 0)},
+         {"tiles 1 and 2 overlap on layer 0"},
+         {2}},
+        {"just short of a tile apart",
+         {at(0, 0), at(1.9f, 0), at(6, 0), at(8, 0)},
+         {"tiles 1 and 2 overlap on layer 0"},
+         {2}},
+        {"three tiles", {at(0, 0), at(2, 0), at(4, 0)}, {"3 tiles, an odd count"}, {0}},
+        {"one tile", {at(0, 0)}, {"1 tiles, an odd count"}, {0}},
+        {"odd and on one spot",
+         {at(0, 0, 3), at(5, 5), at(0, 0, 3), at(5, 5), at(0, 0, 3)},
+         {"5 tiles, an odd count", "tiles 1 and 3 overlap on layer 3", "tiles 1 and 5 overlap on layer 3",
+          "tiles 2 and 4 overlap on layer 0", "tiles 3 and 5 overlap on layer 3"},
+         {0, 3, 5, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LEVEL_FILE level;
+        level.tiles = c.tiles;
+        std::vector<std::string> faults;
+        std::vector<size_t> named;
+        ForEachShapeFault(level, [&](const LEVEL_REFUSAL& fault) {
+            faults.push_back(fault.text);
+            named.push_back(fault.tile);
+            EXPECT_EQ(fault.fault, fault.tile == 0 ? LEVEL_FAULT_ODD_COUNT : LEVEL_FAULT_OVERLAP);
+            return true;
+        });
+        EXPECT_EQ(faults, c.faults);
+        EXPECT_EQ(named, c.tiles_named);
+        int taken = 0;
+        ForEachShapeFault(level, [&taken](const LEVEL_REFUSAL&) { return ++taken < 2; });
+        EXPECT_EQ(taken, std::min<int>(2, static_cast<int>(c.faults.size()))) << "goes on after a no";
+    }
+}
+
+// Play refuses a shape no deal can mend, with one line on stderr and the board as it was; the editor
+// opens the same file as it stands, to mend it.
+TEST_F(LevelFileTest, AShapeNoDealCanMendIsRefusedToPlayAndOpenedToEdit) {
+    std::ofstream(m_dir / "pk4lv1.xml") << "<tiles><tile/><tile posx=\"4\"/><tile posx=\"8\"/></tiles>";
+    KOV::KC_FILE_SYSTEM files;
+    files.m_resources_path = m_dir.string() + "/";
+    KOV::KC_REPOSITORY repository(&files);
+    ASSERT_EQ(repository.Load("", ""), 1);
+    KOV::KC_REPOSITORY* saved = KOV::g_repository;
+    KOV::g_repository = &repository;
+    MAHJONG_BOARD board;
+    ASSERT_TRUE(Read(board, "<tiles><tile/><tile posx=\"4\"/></tiles>"));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(board.ReadLevel("pk4lv1.xml"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "level pk4lv1.xml refused: 3 tiles, an odd count\n");
+    EXPECT_EQ(board.m_chips.size(), 2u);
+    EXPECT_EQ(board.m_pack, 2);
+    EXPECT_TRUE(board.ReadLevel("pk4lv1.xml", LEVEL_ANY_SHAPE));
+    EXPECT_EQ(board.m_chips.size(), 3u);
+    EXPECT_EQ(board.m_pack, 4);
+    EXPECT_EQ(repository.GetResource("pk4lv1.xml")->m_use_count, 0);
     KOV::g_repository = saved;
 }
 
