@@ -146,8 +146,8 @@ std::size_t Count(const std::string& text, const std::string& part) {
 
 }  // namespace
 
-// Before, every frame of the title sent all 5 million glyphs of the greeting: a few frames a second,
-// each update of the click waited for one, and nothing said why.
+// The title sends only the greeting's glyphs that show, not all 5 million of them each frame: it keeps
+// its frame rate, so the updates of a click are not held up by slow frames, and the cut is said.
 TEST(LongTextTest, AGreetingOfFiveMegabytesLeavesTheTitleAnsweringAClickAndIsSaidOnce) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     kov_test::TEMP_FOLDER folder("long-text");

@@ -170,9 +170,17 @@ private:
     struct LAYOUT;
     const LAYOUT& LongLayout(const wchar_t* text, std::size_t length) const;
     void DrawLongW(i32 x, i32 y, const wchar_t* text, std::size_t length);
-    void DrawShortW(i32 x, i32 y, const wchar_t* text, std::size_t length);
-    void DrawLineW(const wchar_t* from, const wchar_t* end, f32 pen, i32 x, i32 ox, i32 y,
-                   const KC_GLYPH_VIEW& view, bool& cut);
+    // The lines of a text up to its zero, each by DrawLine, those below the view passed over.
+    template <class CHAR>
+    void DrawLines(i32 x, i32 y, const CHAR* text, const KC_GLYPH_VIEW& view);
+    // The characters from `from` to `end` of one line, the pen starting at `pen`; marks `cut` when
+    // a glyph does not show.
+    template <class CHAR, class PEN>
+    void DrawLine(const CHAR* from, const CHAR* end, PEN pen, i32 x, i32 ox, i32 y, const KC_GLYPH_VIEW& view,
+                  bool& cut);
+    // Horizontal offset of the line that starts at `line`, by the rule of its kind of text.
+    i32 LineOffsetX(const char* line) const;
+    i32 LineOffsetX(const wchar_t* line) const;
     i32 OffsetXForWidth(i32 width) const;
     i32 LineWidthW(const wchar_t* text) const;
     i32 OffsetYWForLines(i32 lines) const;

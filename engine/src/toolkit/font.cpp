@@ -101,6 +101,41 @@ KC_TEXT_BOX ScreenBox() {
             sized ? static_cast<f32>(g_render->m_height) : 768.0f};
 }
 
+// How the pen steps through each kind of text. Narrow text takes its bytes as signed codes, keeps
+// its pen in whole pixels and steps by the spacing even for a character without a glyph; wide text
+// keeps a float pen that follows the page's x scale and does not step for a missing glyph.
+template <class CHAR>
+struct PEN_RULE;
+
+template <>
+struct PEN_RULE<char> {
+    using PEN = i32;
+    static i32 Code(char c) { return static_cast<signed char>(c); }
+    static i32 At(i32 x, i32 ox, PEN pen) { return ClampPixels(static_cast<i64>(x) + ox + pen); }
+    static PEN Step(PEN pen, const KC_GLYPH* g, i32 spacing, f32) {
+        return ClampPixels(static_cast<i64>(pen) + (g != nullptr ? g->width : 0) + spacing);
+    }
+    static bool Forward(i32 min_width, i32 spacing, f32) {
+        return spacing >= 0 && static_cast<i64>(min_width) + spacing >= 0;
+    }
+};
+
+template <>
+struct PEN_RULE<wchar_t> {
+    using PEN = f32;
+    static i32 Code(wchar_t c) { return static_cast<i32>(c); }
+    static i32 At(i32 x, i32 ox, PEN pen) {
+        return KC_FONT::ToPixels(static_cast<f32>(x) + pen + static_cast<f32>(ox));
+    }
+    static PEN Step(PEN pen, const KC_GLYPH* g, i32 spacing, f32 scale) {
+        if (g == nullptr || g->width == 0) return pen;
+        return pen + (static_cast<f32>(g->width) + static_cast<f32>(spacing)) * scale;
+    }
+    static bool Forward(i32 min_width, i32 spacing, f32 scale) {
+        return (static_cast<f32>(min_width) + static_cast<f32>(spacing)) * scale >= 0.0f;
+    }
+};
+
 // Marks the glyphs of one printed text for the screen record.
 class RECORDED_TEXT {
 public:
@@ -357,20 +392,60 @@ i32 KC_FONT::OffsetYWForLines(i32 lines) const {
     return ToPixels(static_cast<f32>(h) / (m_vertical_divisor * -0.5f));
 }
 
-void KC_FONT::DrawLineW(const wchar_t* from, const wchar_t* end, f32 pen, i32 x, i32 ox, i32 y,
-                        const KC_GLYPH_VIEW& view, bool& cut) {
-    const f32 scale = m_page->m_placement->m_scale_x;
-    for (const wchar_t* p = from; p != end; ++p) {
-        const i32 at = ToPixels(static_cast<f32>(x) + pen + static_cast<f32>(ox));
-        const KC_GLYPH* g = FindGlyph(static_cast<i32>(*p));
-        if (g == nullptr) continue;
-        if (view.Shows(*g, at, y)) {
-            DrawGlyph(static_cast<i32>(*p), at, y);
-        } else {
+template <class CHAR, class PEN>
+void KC_FONT::DrawLine(const CHAR* from, const CHAR* end, PEN pen, i32 x, i32 ox, i32 y,
+                       const KC_GLYPH_VIEW& view, bool& cut) {
+    using RULE = PEN_RULE<CHAR>;
+    const f32 scale = m_page != nullptr ? m_page->m_placement->m_scale_x : 1.0f;
+    // Only a pen that never steps back ends the line at the right edge.
+    const bool forward = RULE::Forward(m_min_width, m_spacing, scale);
+    for (const CHAR* p = from; p != end; ++p) {
+        const i32 at = RULE::At(x, ox, pen);
+        if (forward && view.PastRight(at)) {
+            cut = true;
+            return;
+        }
+        const i32 code = RULE::Code(*p);
+        const KC_GLYPH* g = FindGlyph(code);
+        if (g != nullptr && view.Shows(*g, at, y)) {
+            DrawGlyph(code, at, y);
+        } else if (g != nullptr) {
             cut = true;
         }
-        if (g->width != 0) pen += (static_cast<f32>(g->width) + static_cast<f32>(m_spacing)) * scale;
+        pen = RULE::Step(pen, g, m_spacing, scale);
     }
+}
+
+template <class CHAR>
+void KC_FONT::DrawLines(i32 x, i32 y, const CHAR* text, const KC_GLYPH_VIEW& view) {
+    i32 oy = 0;
+    if constexpr (sizeof(CHAR) == 1) {
+        oy = GetOffsetY(text);
+    } else {
+        oy = GetOffsetYW(text);
+    }
+    bool cut = false;
+    i32 line = 0;
+    for (const CHAR* from = text; *from != 0; ++line) {
+        const i32 line_y = y + oy + LinesHeight(line);
+        if (view.LineBelow(line_y) && m_line_height >= 0) {
+            cut = true;  // every line after it lies lower still
+            break;
+        }
+        const CHAR* end = from;
+        while (*end != 0 && *end != 10) ++end;
+        DrawLine(from, end, typename PEN_RULE<CHAR>::PEN{}, x, LineOffsetX(from), line_y, view, cut);
+        from = *end == 0 ? end : end + 1;
+    }
+    if (cut && !FitsWhole(text, view)) NoteTooLong(text, LengthOf(text));
+}
+
+i32 KC_FONT::LineOffsetX(const char* line) const {
+    return GetOffsetX(line);
+}
+
+i32 KC_FONT::LineOffsetX(const wchar_t* line) const {
+    return OffsetXForWidth(LineWidthW(line));
 }
 
 void KC_FONT::DrawLongW(i32 x, i32 y, const wchar_t* text, std::size_t length) {
@@ -381,7 +456,7 @@ void KC_FONT::DrawLongW(i32 x, i32 y, const wchar_t* text, std::size_t length) {
     auto line_y = [&](std::size_t n) {
         return y + oy + LinesHeight(static_cast<i32>(std::min<std::size_t>(n, kPixelLimit)));
     };
-    const bool forward = (static_cast<f32>(m_min_width) + static_cast<f32>(m_spacing)) * l.scale >= 0.0f;
+    const bool forward = PEN_RULE<wchar_t>::Forward(m_min_width, m_spacing, l.scale);
     bool cut = false;
     std::size_t first = 0;
     if (m_line_height > 0 && view.LineAbove(line_y(0))) {
@@ -409,10 +484,10 @@ void KC_FONT::DrawLongW(i32 x, i32 y, const wchar_t* text, std::size_t length) {
         const i32 ox = OffsetXForWidth(line.width);
         const u32 runs_end = l.RunsEnd(n);
         if (runs_end == line.first_run) {
-            DrawLineW(text + line.begin, text + end, 0.0f, x, ox, at_y, view, cut);
+            DrawLine(text + line.begin, text + end, 0.0f, x, ox, at_y, view, cut);
             continue;
         }
-        auto pen_at = [&](f32 pen) { return ToPixels(static_cast<f32>(x) + pen + static_cast<f32>(ox)); };
+        auto pen_at = [&](f32 pen) { return PEN_RULE<wchar_t>::At(x, ox, pen); };
         u32 r = line.first_run;
         if (forward) {
             // The pen never steps back: the runs left of the view come first and are passed over by
@@ -431,8 +506,8 @@ void KC_FONT::DrawLongW(i32 x, i32 y, const wchar_t* text, std::size_t length) {
                 if (forward && view.PastRight(pen_at(run.low))) break;
                 continue;
             }
-            DrawLineW(text + run.begin, text + std::min(run.begin + LAYOUT::kRun, end), run.pen, x, ox, at_y,
-                      view, cut);
+            DrawLine(text + run.begin, text + std::min(run.begin + LAYOUT::kRun, end), run.pen, x, ox, at_y,
+                     view, cut);
         }
     }
     if (cut && !view.Fits(static_cast<f32>(l.widest), static_cast<f32>(LinesHeight(count))))
@@ -636,48 +711,8 @@ i32 KC_FONT::GetOffsetYW(const wchar_t* text) const {
 
 void KC_FONT::DrawText(i32 x, i32 y, const char* text) {
     if (text == nullptr) return;
-    x = ClampPixels(x);
-    y = ClampPixels(y);
     RECORDED_TEXT recorded(text, m_page);
-    const KC_GLYPH_VIEW view(*this);
-    // A missing glyph steps by the spacing alone: only without a backward step does a glyph past
-    // the right edge end what its line can show.
-    const bool forward = m_spacing >= 0 && static_cast<i64>(m_min_width) + m_spacing >= 0;
-    i32 ox = GetOffsetX(text);
-    const i32 oy = GetOffsetY(text);
-    i32 pen = 0;
-    i32 line = 0;
-    bool cut = false;
-    for (const char* p = text; *p != 0; ++p) {
-        const i32 line_y = y + oy + LinesHeight(line);
-        if (pen == 0 && view.LineBelow(line_y) && m_line_height >= 0) {
-            cut = true;
-            break;
-        }
-        if (*p == '\n') {
-            ++line;
-            pen = 0;
-            ox = GetOffsetX(p + 1);
-            continue;
-        }
-        const i32 at = ClampPixels(static_cast<i64>(x) + ox + pen);
-        if (forward && view.PastRight(at)) {
-            cut = true;
-            while (p[1] != 0 && p[1] != '\n') ++p;
-            continue;
-        }
-        const i32 code = static_cast<i32>(static_cast<signed char>(*p));
-        const KC_GLYPH* g = FindGlyph(code);
-        i32 w = 0;
-        if (g != nullptr && view.Shows(*g, at, line_y)) {
-            w = DrawGlyph(code, at, line_y);
-        } else if (g != nullptr) {
-            w = g->width;
-            cut = true;
-        }
-        pen = ClampPixels(static_cast<i64>(pen) + w + m_spacing);
-    }
-    if (cut && !FitsWhole(text, view)) NoteTooLong(text, std::strlen(text));
+    DrawLines(ClampPixels(x), ClampPixels(y), text, KC_GLYPH_VIEW(*this));
 }
 
 void KC_FONT::DrawTextW(i32 x, i32 y, const wchar_t* text) {
@@ -690,7 +725,7 @@ void KC_FONT::DrawTextW(i32 x, i32 y, const wchar_t* text) {
         DrawLongW(x, y, text, length);
         return;
     }
-    DrawShortW(x, y, text, length);
+    DrawLines(x, y, text, KC_GLYPH_VIEW(*this));
 }
 
 void KC_FONT::DrawTextW(i32 x, i32 y, const std::wstring& text) {
@@ -703,46 +738,6 @@ void KC_FONT::DrawTextW(i32 x, i32 y, const std::wstring& text) {
     y = ClampPixels(y);
     RECORDED_TEXT recorded(text.c_str(), m_page);
     DrawLongW(x, y, text.c_str(), text.size());
-}
-
-void KC_FONT::DrawShortW(i32 x, i32 y, const wchar_t* text, std::size_t length) {
-    const KC_GLYPH_VIEW view(*this);
-    const f32 scale = m_page->m_placement->m_scale_x;
-    // Only a pen that never steps back ends a line at the right edge.
-    const bool forward = (static_cast<f32>(m_min_width) + static_cast<f32>(m_spacing)) * scale >= 0.0f;
-    i32 ox = GetOffsetXW(text);
-    const i32 oy = GetOffsetYW(text);
-    f32 pen = 0.0f;
-    i32 line = 0;
-    bool cut = false;
-    for (const wchar_t* p = text; *p != 0; ++p) {
-        const i32 line_y = y + oy + LinesHeight(line);
-        if (pen == 0.0f && view.LineBelow(line_y) && m_line_height >= 0) {
-            cut = true;
-            break;
-        }
-        if (*p == L'\n') {
-            ++line;
-            pen = 0.0f;
-            ox = Column(m_alignment) == 0 ? 0 : OffsetXForWidth(LineWidthW(p + 1));
-            continue;
-        }
-        const i32 at = ToPixels(static_cast<f32>(x) + pen + static_cast<f32>(ox));
-        if (forward && view.PastRight(at)) {
-            cut = true;
-            while (p[1] != 0 && p[1] != L'\n') ++p;
-            continue;
-        }
-        const KC_GLYPH* g = FindGlyph(static_cast<i32>(*p));
-        if (g == nullptr) continue;
-        if (view.Shows(*g, at, line_y)) {
-            DrawGlyph(static_cast<i32>(*p), at, line_y);
-        } else {
-            cut = true;
-        }
-        if (g->width != 0) pen += (static_cast<f32>(g->width) + static_cast<f32>(m_spacing)) * scale;
-    }
-    if (cut && !FitsWhole(text, view)) NoteTooLong(text, length);
 }
 
 void KC_FONT::WidenFormat(const char* format, wchar_t (&out)[kBufferLength]) {
