@@ -12,6 +12,7 @@
 #include <stb_image.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -769,6 +770,54 @@ TEST_F(DataSet, FontsCoverEveryCharacterOfTheStrings) {
         for (char32_t c : needed)
             EXPECT_EQ(have.count(c), 1u) << "no glyph for character " << static_cast<unsigned>(c);
         for (char32_t c = '0'; c <= '9'; ++c) EXPECT_EQ(have.count(c), 1u) << "digit";
+    }
+}
+
+// A text box takes only the characters its font has a glyph of some width for, so the fonts of
+// the text boxes carry every printable ASCII character, each drawn with a visible face.
+TEST_F(DataSet, TextBoxFontsDrawEveryPrintableAsciiCharacter) {
+    pugi::xml_document strings;
+    ASSERT_TRUE(Parse("strings.xml", strings));
+    const auto table = ReadTable(strings);
+    struct BoxFont {
+        const char* boxes;
+        std::string xml, png;
+    };
+    const BoxFont fonts[] = {
+        {"the players' name entry", table.at("default_font"), table.at("default_font_png")},
+        {"the level editor's fields", "default.fnt", "default.png"},
+    };
+    for (const auto& f : fonts) {
+        SCOPED_TRACE(std::string(f.boxes) + ": " + f.xml);
+        pugi::xml_document doc;
+        ASSERT_TRUE(Parse(f.xml, doc));
+        const Picture page = Decode(f.png, File(f.png));
+        ASSERT_FALSE(page.rgba.empty());
+        std::map<unsigned, pugi::xml_node> glyphs;
+        for (auto c = doc.child("font").child("chars").first_child(); c; c = c.next_sibling("char"))
+            glyphs[c.attribute("id").as_uint()] = c;
+        // The glyph's face: pixels of its box that are light and mostly opaque.
+        auto face_pixels = [&](pugi::xml_node c) {
+            const int x0 = c.attribute("x").as_int(), y0 = c.attribute("y").as_int();
+            const int w = c.attribute("width").as_int(), h = c.attribute("height").as_int();
+            int lit = 0;
+            for (int y = std::max(0, y0); y < std::min(page.h, y0 + h); ++y)
+                for (int x = std::max(0, x0); x < std::min(page.w, x0 + w); ++x)
+                    lit += page.Alpha(x, y) >= 128 &&
+                           page.rgba[static_cast<size_t>((y * page.w + x) * 4)] >= 160;
+            return lit;
+        };
+        for (unsigned code = 0x20; code <= 0x7E; ++code) {
+            const auto it = glyphs.find(code);
+            if (it == glyphs.end()) {
+                ADD_FAILURE() << "no glyph for '" << static_cast<char>(code) << "' (" << code << ")";
+                continue;
+            }
+            EXPECT_GT(it->second.attribute("width").as_int(), 0) << "'" << static_cast<char>(code) << "'";
+            if (code != ' ') {
+                EXPECT_GT(face_pixels(it->second), 0) << "'" << static_cast<char>(code) << "' draws nothing";
+            }
+        }
     }
 }
 
