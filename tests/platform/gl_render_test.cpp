@@ -137,7 +137,7 @@ protected:
         return pixels;
     }
 
-    bool m_in_back = true;  // where the device may keep the picture: its back buffer, else its own
+    bool m_in_back = true;       // where the device may keep the picture: its back buffer, else its own
     bool m_spoil_probe = false;  // the probe of the back buffer finds it does not keep its pixels
     std::unique_ptr<KC_WINDOW> m_window;
     KC_SDL_WINDOW* m_sdl = nullptr;
@@ -159,6 +159,12 @@ protected:
         GlRenderTest::SetUp();
     }
 };
+
+std::string KeptName(const ::testing::TestParamInfo<KEPT>& kept) {
+    return kept.param == KEPT::IN_BACK     ? "InTheBackBuffer"
+           : kept.param == KEPT::IN_OBJECT ? "InAFramebufferObject"
+                                           : "WhereTheBackBufferIsNotKept";
+}
 
 TEST_F(GlRenderTest, AnOpaqueSpriteCoversExactlyItsLogicalRectangle) {
     const std::vector<u32> pixels =
@@ -376,36 +382,118 @@ TEST_P(GlKeptPictureTest, FramesFilledOnlyWhereTheyChangedGiveThePicturesOfFrame
     }
 }
 
-// Two quads far apart change in one frame: both reach the window in the one copy of that frame, and
-// the window then shows the kept picture whole.
-TEST_P(GlKeptPictureTest, AFrameChangedInTwoBoxesReachesTheWindowInOneCopy) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_EQ(SDL_GetWindowWMInfo(m_sdl->GetSdlWindow(), &info), SDL_TRUE);
-    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+// What the X server shows of the game's window against the kept picture, but for `skip`.
+struct WINDOW_LOOK {
+    std::vector<u32> shown;
+    std::size_t unlike = 0;  // pixels unlike the kept picture outside `skip`
+};
+
+class GlWindowTest : public GlKeptPictureTest {
+protected:
+    void SetUp() override {
+        GlKeptPictureTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        SDL_VERSION(&m_info.version);
+        ASSERT_EQ(SDL_GetWindowWMInfo(m_sdl->GetSdlWindow(), &m_info), SDL_TRUE);
+        ASSERT_EQ(m_info.subsystem, SDL_SYSWM_X11);
+    }
+
+    WINDOW_LOOK Look(const KC_PIXEL_BOX& skip = {}) {
+        WINDOW_LOOK look;
+        look.shown = kov_test::OnTheServer(m_info.info.x11.display, m_info.info.x11.window, 1024, 768);
+        std::vector<u32> kept = m_device->ReadPixels(0, 0, 1024, 768);
+        for (u32& p : look.shown) p |= 0xFF000000u;
+        for (u32& p : kept) p |= 0xFF000000u;
+        if (kept.size() != look.shown.size()) {
+            look.unlike = look.shown.size();
+            return look;
+        }
+        for (i32 y = 0; y < 768; ++y)
+            for (i32 x = 0; x < 1024; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * 1024 + static_cast<std::size_t>(x);
+                const bool skipped =
+                    x >= skip.m_left && x < skip.m_right && y >= skip.m_top && y < skip.m_bottom;
+                if (!skipped && look.shown[i] != kept[i]) ++look.unlike;
+            }
+        return look;
+    }
+
+    // Paints `box` of the window on the server itself, as another client's drawing would.
+    void PaintOnTheServer(const KC_PIXEL_BOX& box, u32 rgb) {
+        Display* display = m_info.info.x11.display;
+        GC gc = XCreateGC(display, m_info.info.x11.window, 0, nullptr);
+        XSetForeground(display, gc, rgb);
+        XFillRectangle(display, m_info.info.x11.window, gc, box.m_left, box.m_top,
+                       static_cast<unsigned>(box.m_right - box.m_left),
+                       static_cast<unsigned>(box.m_bottom - box.m_top));
+        XFreeGC(display, gc);
+        XSync(display, False);
+    }
+
+    static u32 At(const WINDOW_LOOK& look, i32 x, i32 y) {
+        return look.shown[static_cast<std::size_t>(y) * 1024 + static_cast<std::size_t>(x)];
+    }
+
+    SDL_SysWMinfo m_info{};
+};
+
+// Two quads apart change in one frame, together under the share past which the whole is shown:
+// both reach the window in the one copy of that frame, and nothing else does (a mark painted on
+// the window outside them stays).
+TEST_P(GlWindowTest, AFrameChangedInTwoBoxesReachesTheWindowInOneCopy) {
     auto frame = [&](u32 tint) {
         EXPECT_EQ(m_render->BeginFrame(), 1);
         Quad(0, 0, 1024, 768, 0xFF203040u, KC_RS_BLEND);
         Quad(60, 60, 40, 40, tint, KC_RS_BLEND);
-        Quad(900, 650, 40, 40, tint, KC_RS_BLEND);
+        Quad(560, 400, 40, 40, tint, KC_RS_BLEND);
         m_render->EndFrame();
     };
     frame(0xFFFFFFFFu);
+    const KC_PIXEL_BOX mark{900, 650, 940, 690};
+    PaintOnTheServer(mark, 0x00FF00u);
     const u64 copies = m_device->WindowCopies();
     const u64 shown = m_render->PresentedFrames();
     frame(0xFFFF0000u);
     ASSERT_EQ(m_render->PresentedFrames(), shown + 1);
-    ASSERT_EQ(m_render->GetFrameRecord()->LastPlan().m_boxes.size(), 2u) << "not a frame of two boxes";
+    const KC_FRAME_PLAN& plan = m_render->GetFrameRecord()->LastPlan();
+    ASSERT_EQ(plan.m_boxes.size(), 2u) << "not a frame of two boxes";
+    ASSERT_EQ(plan.m_show, KC_SHOW::BOXES) << "two small boxes were shown whole";
     EXPECT_EQ(m_device->WindowCopies(), copies + 1) << "the boxes of one frame reached the window apart";
-    std::vector<u32> on_screen =
-        kov_test::OnTheServer(info.info.x11.display, info.info.x11.window, 1024, 768);
-    for (u32& p : on_screen) p |= 0xFF000000u;
-    std::vector<u32> kept = m_device->ReadPixels(0, 0, 1024, 768);
-    for (u32& p : kept) p |= 0xFF000000u;
-    EXPECT_TRUE(on_screen == kept) << "the window shows another picture than the one kept";
-    EXPECT_EQ(on_screen[80 * 1024 + 80], 0xFFFF0000u);
-    EXPECT_EQ(on_screen[670 * 1024 + 920], 0xFFFF0000u);
+    const WINDOW_LOOK look = Look(mark);
+    EXPECT_EQ(look.unlike, 0u) << "the window shows another picture than the one kept";
+    EXPECT_EQ(At(look, 80, 80), 0xFFFF0000u);
+    EXPECT_EQ(At(look, 580, 420), 0xFFFF0000u);
+    EXPECT_EQ(At(look, 920, 670), 0xFF00FF00u) << "more than the boxes reached the window";
 }
+
+// A piece goes away in a frame of fewer pieces, then comes back: the window is repainted where it
+// was and where it comes, in boxes, and shows the kept picture whole each time.
+TEST_P(GlWindowTest, APieceThatGoesAwayOrComesIsRepaintedWhereItWasInAFrameOfAnotherPieceCount) {
+    auto frame = [&](bool with_piece) {
+        EXPECT_EQ(m_render->BeginFrame(), 1);
+        Quad(0, 0, 1024, 768, 0xFF203040u, KC_RS_BLEND);
+        Quad(300, 200, 60, 60, 0xFF00C0C0u, KC_RS_BLEND);
+        if (with_piece) Quad(100, 100, 50, 50, 0xFFFFFFFFu, 0);  // a piece of its own state
+        Quad(600, 300, 50, 50, 0xFFFFFF00u, KC_RS_BLEND);
+        m_render->EndFrame();
+    };
+    frame(true);
+    for (const bool with_piece : {false, true}) {
+        SCOPED_TRACE(with_piece ? "the piece comes" : "the piece goes");
+        const u64 shown = m_render->PresentedFrames();
+        frame(with_piece);
+        ASSERT_EQ(m_render->PresentedFrames(), shown + 1);
+        ASSERT_EQ(m_render->GetFrameRecord()->LastPlan().m_show, KC_SHOW::BOXES) << "not shown in boxes";
+        const WINDOW_LOOK look = Look();
+        EXPECT_EQ(look.unlike, 0u) << "the window shows another picture than the one kept";
+        EXPECT_EQ(At(look, 125, 125), with_piece ? 0xFFFFFFFFu : 0xFF203040u);
+        EXPECT_EQ(At(look, 330, 230), 0xFF00C0C0u);
+        EXPECT_EQ(At(look, 625, 325), 0xFFFFFF00u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kept, GlWindowTest,
+                         ::testing::Values(KEPT::IN_BACK, KEPT::IN_OBJECT, KEPT::PROBE_FAILS), KeptName);
 
 // A batch of quads and a list of point sprites spread over the picture, two of each changed far
 // apart: the boxes, each given only the quads and points that reach it, hold what a whole fill of
@@ -676,12 +764,6 @@ TEST_F(GlRenderTest, ASceneThatCannotBeginIsNeitherCountedNorDrawnNorShown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kept, GlKeptPictureTest,
-                         ::testing::Values(KEPT::IN_BACK, KEPT::IN_OBJECT, KEPT::PROBE_FAILS),
-                         [](const ::testing::TestParamInfo<KEPT>& kept) {
-                             return std::string(kept.param == KEPT::IN_BACK ? "InTheBackBuffer"
-                                                : kept.param == KEPT::IN_OBJECT
-                                                    ? "InAFramebufferObject"
-                                                    : "WhereTheBackBufferIsNotKept");
-                         });
+                         ::testing::Values(KEPT::IN_BACK, KEPT::IN_OBJECT, KEPT::PROBE_FAILS), KeptName);
 
 }  // namespace
