@@ -1,5 +1,6 @@
-// The one decision about a frame: what is filled and what is shown, from the frame the window shows,
-// the frame now and the forces that stand.
+// The one decision about a frame: what is filled and what is shown, which boxes start from kept
+// copies and which are kept, and what is handed to the next frame, from the frame the window shows,
+// the frame to show, the state the last plan handed on and what happened since.
 #include <kov/frame_plan.h>
 
 #include <gtest/gtest.h>

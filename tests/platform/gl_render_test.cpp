@@ -362,9 +362,8 @@ TEST_P(GlKeptPictureTest, FramesFilledOnlyWhereTheyChangedGiveThePicturesOfFrame
     }
 }
 
-// Two quads apart change in one frame, their bounding box under the share past which the whole is
-// shown: both reach the window in the one copy of that frame, and the window then shows the kept
-// picture whole.
+// Two quads far apart change in one frame: both reach the window in the one copy of that frame, and
+// the window then shows the kept picture whole.
 TEST_P(GlKeptPictureTest, AFrameChangedInTwoBoxesReachesTheWindowInOneCopy) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -374,7 +373,7 @@ TEST_P(GlKeptPictureTest, AFrameChangedInTwoBoxesReachesTheWindowInOneCopy) {
         EXPECT_EQ(m_render->BeginFrame(), 1);
         Quad(0, 0, 1024, 768, 0xFF203040u, KC_RS_BLEND);
         Quad(60, 60, 40, 40, tint, KC_RS_BLEND);
-        Quad(560, 460, 40, 40, tint, KC_RS_BLEND);
+        Quad(900, 650, 40, 40, tint, KC_RS_BLEND);
         m_render->EndFrame();
     };
     frame(0xFFFFFFFFu);
@@ -383,7 +382,6 @@ TEST_P(GlKeptPictureTest, AFrameChangedInTwoBoxesReachesTheWindowInOneCopy) {
     frame(0xFFFF0000u);
     ASSERT_EQ(m_render->PresentedFrames(), shown + 1);
     ASSERT_EQ(m_render->GetFrameRecord()->LastPlan().m_boxes.size(), 2u) << "not a frame of two boxes";
-    ASSERT_EQ(m_render->GetFrameRecord()->LastPlan().m_show, KC_SHOW::BOXES) << "shown whole";
     EXPECT_EQ(m_device->WindowCopies(), copies + 1) << "the boxes of one frame reached the window apart";
     std::vector<u32> on_screen =
         kov_test::OnTheServer(info.info.x11.display, info.info.x11.window, 1024, 768);
@@ -392,7 +390,7 @@ TEST_P(GlKeptPictureTest, AFrameChangedInTwoBoxesReachesTheWindowInOneCopy) {
     for (u32& p : kept) p |= 0xFF000000u;
     EXPECT_TRUE(on_screen == kept) << "the window shows another picture than the one kept";
     EXPECT_EQ(on_screen[80 * 1024 + 80], 0xFFFF0000u);
-    EXPECT_EQ(on_screen[480 * 1024 + 580], 0xFFFF0000u);
+    EXPECT_EQ(on_screen[670 * 1024 + 920], 0xFFFF0000u);
 }
 
 // A batch of quads and a list of point sprites spread over the picture, two of each changed far
