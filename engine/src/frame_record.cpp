@@ -185,7 +185,7 @@ void KC_FRAME_RECORD::FillWhole() {
     m_last_fill_area = static_cast<i64>(m_frame.m_width) * m_frame.m_height;
 }
 
-// Each box starts from its kept copy, or from the clear. A copy the device no longer holds is
+// Each box starts from its kept copy, or from the clear. A copy the device does not hold is
 // dropped, and its box filled from the clear.
 void KC_FRAME_RECORD::StartBoxes() {
     m_last_restored = 0;

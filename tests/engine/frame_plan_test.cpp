@@ -1,5 +1,6 @@
-// The one decision about a frame: what is filled and what is shown, from the frame the window shows,
-// the frame now and the forces that stand.
+// The one decision about a frame: what is filled and what is shown, which boxes start from kept
+// copies and which are kept, and what is handed to the next frame, from the frame the window shows,
+// the frame to show, the state the last plan handed on and what happened since.
 #include <kov/frame_plan.h>
 
 #include <gtest/gtest.h>
@@ -268,7 +269,7 @@ TEST(FramePlanTest, WhatIsFilledAndShownFollowsTheChangeAndTheForces) {
         PlanFrame(c.has_shown ? &shown : nullptr, c.frame, Settled(), c.input, plan);
         EXPECT_EQ(plan.m_fill, c.fill);
         EXPECT_EQ(plan.m_show, c.show);
-        ASSERT_EQ(plan.m_boxes.size(), c.boxes.size());
+        EXPECT_EQ(plan.m_boxes.size(), c.boxes.size());
         for (const QUAD& q : c.boxes)
             EXPECT_TRUE(std::any_of(plan.m_boxes.begin(), plan.m_boxes.end(),
                                     [&](const KC_PIXEL_BOX& box) { return Holds(box, q); }))
@@ -294,8 +295,8 @@ TEST(FramePlanTest, BoxesWhoseBoundingBoxPassesTheShareAreShownWhole) {
         SCOPED_TRACE(c.name);
         const KC_FRAME shown = Corners(c.right, kH - 2.5f, 0xFFFFFFFFu);
         PlanFrame(&shown, Corners(c.right, kH - 2.5f, 0xFF00FF00u), Settled(), {}, plan);
-        ASSERT_EQ(plan.m_fill, KC_FILL::BOXES);
-        ASSERT_EQ(plan.m_boxes.size(), 2u);
+        EXPECT_EQ(plan.m_fill, KC_FILL::BOXES);
+        EXPECT_EQ(plan.m_boxes.size(), 2u);
         EXPECT_EQ(plan.m_show, c.show);
     }
 }
@@ -462,13 +463,13 @@ TEST(FramePlanTest, ABoxFilledInTheSamePlaceAgainIsKeptAndStartsFromItsCopy) {
         planner.Plan(Pulse(0xFF000001u, c.pulses, c.depth, c.size));
         // The first box there is not kept: one frame is no pulse.
         const KC_FRAME_PLAN& second = planner.Plan(Pulse(0xFF000002u, c.pulses, c.depth, c.size));
-        ASSERT_EQ(second.m_fill, KC_FILL::BOXES);
-        ASSERT_EQ(second.m_boxes.size(), c.pulses);
+        EXPECT_EQ(second.m_fill, KC_FILL::BOXES);
+        EXPECT_EQ(second.m_box_fills.size(), c.pulses);
         EXPECT_EQ(second.m_common, 2u);
         for (const KC_BOX_FILL& fill : second.m_box_fills) EXPECT_EQ(fill.m_save, -1);
 
         const KC_FRAME_PLAN& third = planner.Plan(Pulse(0xFF000003u, c.pulses, c.depth, c.size));
-        ASSERT_EQ(third.m_box_fills.size(), c.pulses);
+        EXPECT_EQ(third.m_box_fills.size(), c.pulses);
         std::size_t saved = 0;
         for (const KC_BOX_FILL& fill : third.m_box_fills) {
             EXPECT_EQ(fill.m_restore, -1);
@@ -491,52 +492,48 @@ TEST(FramePlanTest, ABoxFilledInTheSamePlaceAgainIsKeptAndStartsFromItsCopy) {
     }
 }
 
-// A copy stands while every frame begins with the draws it holds, and a frame filled whole drops
-// them all.
+// The slot of the kept copy the plan's first box starts from; -1: none, or no box.
+i32 FirstRestore(const KC_FRAME_PLAN& plan) {
+    return plan.m_box_fills.empty() ? -1 : plan.m_box_fills[0].m_restore;
+}
+
+// A copy stands while every frame begins with the draws it holds, a frame filled whole drops them
+// all, and a frame shown whole but filled in boxes keeps them. A pulse is kept on the third frame;
+// the fourth is planned as the case says, and the fifth is the fourth again.
 TEST(FramePlanTest, ACopyGoesWithTheDrawsItHolds) {
-    const auto kept = [](const KC_PLAN_STATE& state) {
-        return std::count_if(state.m_kept.begin(), state.m_kept.end(),
-                             [](const KC_KEPT_BOX& k) { return !k.m_box.IsEmpty(); });
+    struct Case {
+        const char* name;
+        f32 second_x;  // where the background's second draw stands from the fourth frame on
+        KC_PLAN_INPUT input;
+        i32 fourth;  // the copy the fourth frame's box starts from
+        i32 fifth;   // and the fifth frame's
+        u32 from;    // the fifth frame's first draw in its box
     };
-    const auto keep = [](PLANNER& planner) {
+    const Case cases[] = {
+        {"the same draws first", 20, {}, 0, 0, 2},
+        // The copy held two draws; kept anew as the one draw in common leaves it.
+        {"the background's second draw moved", 24, {}, -1, 0, 1},
+        // Filled there only once since: not kept again yet.
+        {"a frame filled whole", 20, Raised(KC_FORCE_MODE_SWITCH), -1, -1, 0},
+        {"a frame shown whole for an expose, filled in boxes", 20, Raised(KC_FORCE_EXPOSED), 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PLANNER planner;
         for (const u32 colour : {0xFF000001u, 0xFF000002u, 0xFF000003u}) planner.Plan(Pulse(colour));
-        ASSERT_EQ(planner.State().m_kept.size(), 1u);
-    };
-    {
-        SCOPED_TRACE("the background's second draw moved");
-        PLANNER planner;
-        keep(planner);
-        const KC_FRAME_PLAN& plan = planner.Plan(Pulse(0xFF000004u, 1, false, 40, 24));
-        ASSERT_EQ(plan.m_fill, KC_FILL::BOXES);
-        EXPECT_EQ(plan.m_common, 1u);
-        for (const KC_BOX_FILL& fill : plan.m_box_fills) {
-            EXPECT_EQ(fill.m_restore, -1);
-            EXPECT_EQ(fill.m_from, 0u);
+        EXPECT_EQ(planner.State().m_kept.size(), 1u);
+        EXPECT_EQ(FirstRestore(planner.Plan(Pulse(0xFF000004u, 1, false, 40, c.second_x), c.input)),
+                  c.fourth);
+        const KC_FRAME_PLAN& fifth = planner.Plan(Pulse(0xFF000005u, 1, false, 40, c.second_x));
+        if (fifth.m_box_fills.size() != 1u) {
+            ADD_FAILURE() << "the fifth frame was not filled in its one box";
+            continue;
         }
-        // Kept anew as the one draw in common leaves it.
-        ASSERT_EQ(kept(planner.State()), 1);
-        EXPECT_EQ(planner.State().m_kept[0].m_draws, 1u);
-    }
-    {
-        SCOPED_TRACE("a frame filled whole");
-        PLANNER planner;
-        keep(planner);
-        planner.Plan(Pulse(0xFF000004u), Raised(KC_FORCE_MODE_SWITCH));
-        EXPECT_EQ(kept(planner.State()), 0);
-        const KC_FRAME_PLAN& plan = planner.Plan(Pulse(0xFF000005u));
-        ASSERT_EQ(plan.m_box_fills.size(), 1u);
-        EXPECT_EQ(plan.m_box_fills[0].m_restore, -1);
-        EXPECT_EQ(plan.m_box_fills[0].m_save, -1) << "filled there only once since";
-    }
-    {
-        SCOPED_TRACE("a frame shown whole for an expose, filled in boxes");
-        PLANNER planner;
-        keep(planner);
-        const KC_FRAME_PLAN& plan = planner.Plan(Pulse(0xFF000004u), Raised(KC_FORCE_EXPOSED));
-        EXPECT_EQ(plan.m_show, KC_SHOW::WHOLE);
-        ASSERT_EQ(plan.m_box_fills.size(), 1u);
-        EXPECT_EQ(plan.m_box_fills[0].m_restore, 0);
-        EXPECT_EQ(kept(planner.State()), 1);
+        EXPECT_EQ(fifth.m_box_fills[0].m_restore, c.fifth);
+        EXPECT_EQ(fifth.m_box_fills[0].m_from, c.from);
+        if (c.fifth < 0) {
+            EXPECT_EQ(fifth.m_box_fills[0].m_save, -1);
+        }
     }
 }
 

@@ -170,6 +170,7 @@ TEST_F(FrameRecordTest, EveryReasonOutsideTheCallsForcesTheNextFrameOut) {
              window.HandleEvent(KC_WINDOW_EVENT{KC_WINDOW_EVENT_KIND::EXPOSED});
          },
          false},
+        // The window may take a frame or two to hold a picture of the new size: three frames.
         {"a size changed by another client: in doubt for a few frames",
          [](KC_RENDER&, KC_RECORDING_DEVICE&) {
              KC_WINDOW window(nullptr);

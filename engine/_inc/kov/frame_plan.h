@@ -85,7 +85,7 @@ private:
     u32 Snapshot(const KC_DEVICE_SNAPSHOT& state);
 };
 
-/// Why a frame cannot be judged by its calls alone, as bits; each lasts until a frame has shown it.
+/// Why a frame cannot be judged by its calls alone, as bits; how long each lasts is the plan's.
 enum KC_FRAME_FORCE : u32 {
     KC_FORCE_DEVICE_NEW = 0x1,     ///< the device was made, reset or lost: its picture is gone
     KC_FORCE_SIZE_IN_DOUBT = 0x2,  ///< the drawable's size changed lately; the window may not hold it yet
