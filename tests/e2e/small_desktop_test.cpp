@@ -163,8 +163,19 @@ void WritePng(const SHOT& shot, const std::string& path) {
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 }
 
-// The picture lies where the pointer is aimed: the logical screen's corners are drawn there and
-// the bars beside it in the window stay black. Empty when so.
+KOV::KC_POINT PlayButton() {
+    return GetGameManager().m_play_button->GetPosition();
+}
+KOV::KC_POINT OptionsButton() {
+    return GetGameManager().m_options_button->GetPosition();
+}
+KOV::KC_POINT OptionsOk() {
+    return GetGameManager().m_options_ok->GetPosition();
+}
+
+// The picture lies where the pointer is aimed: the logical screen's corners are drawn there, the
+// options' OK (a green disc) is drawn where a click at it goes, and the bars beside the picture in
+// the window stay black. Empty when so.
 std::string PictureWrong(const SHOT& shot) {
     if (shot.pixels.empty()) return "no picture of the desktop";
     const float corners[4][2] = {{4, 4}, {1019, 4}, {4, 763}, {1019, 763}};
@@ -176,6 +187,20 @@ std::string PictureWrong(const SHOT& shot) {
                    ", " + std::to_string(static_cast<int>(corner[1])) + " (desktop " + std::to_string(x) +
                    ", " + std::to_string(y) + ")";
     }
+    const KOV::KC_POINT ok = OptionsOk();
+    int green = 0, count = 0;
+    for (float dy = -20; dy <= 20; dy += 10)
+        for (float dx = -20; dx <= 20; dx += 10, ++count) {
+            int x = 0, y = 0;
+            DesktopPoint(KOV::KC_POINT{ok.x + dx, ok.y + dy}, x, y);
+            const KOV::u32 c = shot.At(x, y);
+            const int r = static_cast<int>(c >> 16), g = static_cast<int>((c >> 8) & 0xFFu),
+                      b = static_cast<int>(c & 0xFFu);
+            green += g > r + 40 && g > b + 40 ? 1 : 0;
+        }
+    if (green * 2 < count)
+        return "the options' OK is not drawn where the pointer is aimed at it (" + std::to_string(green) +
+               " of " + std::to_string(count) + " points green)";
     const AREA client = GameWindow().client;
     const PICTURE_PLACE p = PicturePlace();
     const int middle_x = (client.left + client.right) / 2, middle_y = (client.top + client.bottom) / 2;
@@ -290,16 +315,6 @@ void AddClick(KOV::KC_POINT (*where)(), const std::string& control, std::functio
          }});
     s_script.steps.push_back({"a click at " + control, [] { return Tool("xdotool click 1"); }});
     s_script.steps.push_back({what, [done] { return done() && e2e::Settled(); }});
-}
-
-KOV::KC_POINT PlayButton() {
-    return GetGameManager().m_play_button->GetPosition();
-}
-KOV::KC_POINT OptionsButton() {
-    return GetGameManager().m_options_button->GetPosition();
-}
-KOV::KC_POINT OptionsOk() {
-    return GetGameManager().m_options_ok->GetPosition();
 }
 
 // A player who plays in a window and has seen the opening comic: Play leads to the packs.
