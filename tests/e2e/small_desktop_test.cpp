@@ -1,7 +1,8 @@
 // The real program, windowed, on a desktop smaller than its window (an X server of its own at
 // 640 x 480, with and without a window manager): the whole window lies on the desktop, the real
-// pointer reaches the Options button and the options' OK through the letterboxed picture, and the
-// player's windowed setting stays as the player left it.
+// pointer reaches the Options button and the options' OK through the letterboxed picture, the
+// player's windowed setting stays as the player left it, and the options' full-screen box leads to
+// full screen over the desktop and back to a window that lies on it whole.
 #include "at_rest.h"
 #include "game_run.h"
 #include "gestures.h"
@@ -30,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,7 @@ struct SCRIPT {
     std::string failure;  // what was waited for in vain, or found wrong
     const e2e::X_SERVER* server = nullptr;
     std::string picture;  // where the screenshot of the open options goes
+    fs::path players;     // the players file
 };
 SCRIPT s_script;
 
@@ -338,6 +341,33 @@ void WriteWindowedPlayer(const fs::path& app_data) {
     std::ofstream(e2e::PlayersFile(app_data)) << file;
 }
 
+KOV::KC_POINT FullScreenBox() {
+    const KOV::KC_PLACEMENT& at = *GetGameManager().m_full_screen_checkbox->m_placement;
+    return KOV::KC_POINT{at.m_x, at.m_y};
+}
+
+bool FullScreenChecked() {
+    return GetGameManager().m_full_screen_checkbox->m_state == KOV::BUTTON_SELECTED;
+}
+
+// Options opened, the full-screen box clicked and the options closed with OK.
+void AddFullScreenSwitch() {
+    AddClick(
+        OptionsButton, "Options", [] { return GetGameManager().m_is_options_open != 0; },
+        "the options open and at rest");
+    auto checked = std::make_shared<bool>(false);
+    s_script.steps.push_back({"the full-screen box as it was", [checked] {
+                                  *checked = FullScreenChecked();
+                                  return true;
+                              }});
+    AddClick(
+        FullScreenBox, "the full-screen box", [checked] { return FullScreenChecked() != *checked; },
+        "the full-screen box changed");
+    AddClick(
+        OptionsOk, "the options' OK", [] { return GetGameManager().m_is_options_open == 0; },
+        "the options closed");
+}
+
 struct DESKTOP_CASE {
     const char* name;
     bool window_manager;
@@ -345,7 +375,7 @@ struct DESKTOP_CASE {
 
 class SmallDesktopTest : public ::testing::TestWithParam<DESKTOP_CASE> {};
 
-TEST_P(SmallDesktopTest, TheWindowLiesOnTheDesktopTakesClicksAtOptionsAndThePlayerStaysWindowed) {
+TEST_P(SmallDesktopTest, TheWindowLiesOnTheDesktopItsOptionsTakeClicksAndLeadToFullScreenAndBack) {
     if (GetParam().window_manager && std::system("command -v openbox >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no openbox";
     const e2e::X_SERVER server(GetParam().window_manager, "640x480x24");
@@ -358,6 +388,7 @@ TEST_P(SmallDesktopTest, TheWindowLiesOnTheDesktopTakesClicksAtOptionsAndThePlay
 
     s_script = SCRIPT{};
     s_script.server = &server;
+    s_script.players = e2e::PlayersFile(folder / "appdata");
     const fs::path pictures = fs::path(KOV_TEST_BINARY_DIR) / "small_desktop";
     fs::create_directories(pictures);
     s_script.picture = (pictures / (std::string(GetParam().name) + "_options.png")).string();
@@ -386,6 +417,21 @@ TEST_P(SmallDesktopTest, TheWindowLiesOnTheDesktopTakesClicksAtOptionsAndThePlay
         "the options closed");
     steps.push_back(
         {"the window on the desktop after the options", [] { return WindowAtRest() && OnDesktop(); }});
+    steps.push_back({"the player's setting as the player left it", [] {
+                         if (e2e::ReadText(s_script.players).find("full_screen=\"false\"") ==
+                             std::string::npos)
+                             Stop("the player's windowed setting was rewritten");
+                         return true;
+                     }});
+    // The player's own way to full screen and back, through the same small picture.
+    AddFullScreenSwitch();
+    steps.push_back({"the game full screen over the whole desktop", [] {
+                         const AREA c = GameWindow().client;
+                         return ::g_window->m_full_screen != 0 && c.left == 0 && c.top == 0 &&
+                                c.right == kDesktopWidth && c.bottom == kDesktopHeight && e2e::Settled();
+                     }});
+    AddFullScreenSwitch();
+    steps.push_back({"the window back on the desktop", [] { return WindowAtRest() && OnDesktop(); }});
 
     const char* display = std::getenv("DISPLAY");
     const std::string own_display = display != nullptr ? display : "";
@@ -398,7 +444,7 @@ TEST_P(SmallDesktopTest, TheWindowLiesOnTheDesktopTakesClicksAtOptionsAndThePlay
     const std::string players = e2e::ReadText(e2e::PlayersFile(folder / "appdata"));
     EXPECT_NE(players.find("full_screen=\"false\""), std::string::npos) << players;
     EXPECT_EQ(players.find("full_screen=\"true\""), std::string::npos)
-        << "the player's setting was rewritten";
+        << "the player's last choice, a window, was not kept";
 }
 
 const DESKTOP_CASE kCases[] = {{"no_window_manager", false}, {"openbox", true}};
