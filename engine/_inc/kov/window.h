@@ -48,8 +48,8 @@ struct KC_RECT {
 /// Where a window with a client area of width x height goes on `desktop` (the part of it windows
 /// may take) when its frame is `frame` wide on each side: the client rectangle. The whole window,
 /// frame and all, is centred on the desktop; where it cannot fit, its client area is made as large
-/// as fits with the same shape (the picture is letterboxed into it) and the window is put at the
-/// desktop's edge.
+/// as fits with the same shape (the picture is letterboxed into it), against the desktop's edges on
+/// the side that ran out of room.
 KC_RECT PlaceWindowOnDesktop(i32 width, i32 height, const KC_RECT& desktop, const KC_RECT& frame);
 
 /// The native window and its event queue, made by the platform (SDL2) or by tests (scripted).
