@@ -440,6 +440,24 @@ KC_SDL_WINDOW::KC_SDL_WINDOW() {
 
 namespace {
 
+// The part of the window's display that windows may take: all of it without a window manager.
+KC_RECT UsableArea(SDL_Window* window, i32 desktop_w, i32 desktop_h) {
+    const int display = window != nullptr ? SDL_GetWindowDisplayIndex(window) : 0;
+    SDL_Rect usable{};
+    if (DisplayLost() || SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0 ||
+        usable.w <= 0 || usable.h <= 0)
+        return KC_RECT{0, 0, desktop_w, desktop_h};
+    return KC_RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+}
+
+// The window manager's frame around the window: none without one, or before it has said.
+KC_RECT FrameSize(SDL_Window* window) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (DisplayLost() || SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0)
+        return KC_RECT{};
+    return KC_RECT{left, top, right, bottom};
+}
+
 // SDL hides a window before it destroys it and waits for the server's UnmapNotify, which never
 // comes for a window another client destroyed: the game would hang at its end. Such a window gets
 // its answer queued beforehand.
@@ -494,7 +512,12 @@ bool KC_SDL_WINDOW::Open(const std::string& caption, i32 width, i32 height) {
     // Full screen is a topmost borderless picture that stays when another window takes the focus.
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0", SDL_HINT_DEFAULT);
     AskForContext();
-    m_window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    // Made where it lies whole on the desktop, with no frame known yet.
+    i32 dw = 0, dh = 0;
+    GetDesktopSize(dw, dh);
+    const KC_RECT place = PlaceWindowOnDesktop(width, height, UsableArea(nullptr, dw, dh), KC_RECT{});
+    m_window = SDL_CreateWindow(caption.c_str(), place.m_left, place.m_top, place.m_right - place.m_left,
+                                place.m_bottom - place.m_top,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (m_window == nullptr) {
         std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
@@ -519,14 +542,32 @@ void KC_SDL_WINDOW::SetWindowed(i32 width, i32 height) {
     // SDL leaves the frame alone while the window is full screen: the style comes back here.
     SDL_SetWindowBordered(m_window, m_has_caption ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowResizable(m_window, m_is_resizable ? SDL_TRUE : SDL_FALSE);
-    SDL_SetWindowSize(m_window, width, height);
-    SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    m_windowed_width = width;
+    m_windowed_height = height;
+    PlaceWindowed(true);
     SDL_ShowWindow(m_window);
+}
+
+void KC_SDL_WINDOW::PlaceWindowed(bool always) {
+    if (m_window == nullptr || DisplayLost() || m_windowed_width <= 0 || m_windowed_height <= 0) return;
+    i32 dw = 0, dh = 0;
+    GetDesktopSize(dw, dh);
+    const KC_RECT place = PlaceWindowOnDesktop(m_windowed_width, m_windowed_height,
+                                               UsableArea(m_window, dw, dh), FrameSize(m_window));
+    const int w = place.m_right - place.m_left, h = place.m_bottom - place.m_top;
+    int x = 0, y = 0, now_w = 0, now_h = 0;
+    SDL_GetWindowPosition(m_window, &x, &y);
+    SDL_GetWindowSize(m_window, &now_w, &now_h);
+    if (!always && x == place.m_left && y == place.m_top && now_w == w && now_h == h) return;
+    m_x11_size_known = false;  // our own request: the server is asked once more
+    SDL_SetWindowSize(m_window, w, h);
+    SDL_SetWindowPosition(m_window, place.m_left, place.m_top);
 }
 
 bool KC_SDL_WINDOW::SetFullScreen(i32 width, i32 height, bool use_desktop_size) {
     if (m_window == nullptr || DisplayLost()) return false;
     m_x11_size_known = false;
+    m_windowed_width = m_windowed_height = 0;
     if (!use_desktop_size) {
         // A real mode change to the logical size; where the display refuses it, the desktop mode.
         SDL_DisplayMode mode{};
@@ -590,6 +631,12 @@ bool KC_SDL_WINDOW::TranslateX11Event(const SDL_Event& sdl, KC_WINDOW_EVENT& eve
     if (sdl.syswm.msg == nullptr || sdl.syswm.msg->subsystem != SDL_SYSWM_X11 || s_x11_window == 0)
         return false;
     const XEvent& x = sdl.syswm.msg->msg.x11.event;
+    // The window manager framed the window, or framed it anew: the whole of it goes on the desktop.
+    if (x.type == PropertyNotify && x.xproperty.window == s_x11_window &&
+        x.xproperty.atom == XInternAtom(x.xproperty.display, "_NET_FRAME_EXTENTS", True)) {
+        PlaceWindowed(false);
+        return false;
+    }
     if (x.type != ConfigureNotify || x.xconfigure.window != s_x11_window) return false;
     const bool changed =
         !m_x11_size_known || x.xconfigure.width != m_x11_width || x.xconfigure.height != m_x11_height;

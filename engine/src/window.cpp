@@ -105,6 +105,28 @@ bool IsButton(const KC_WINDOW_EVENT& e) {
 
 }  // namespace
 
+KC_RECT PlaceWindowOnDesktop(i32 width, i32 height, const KC_RECT& desktop, const KC_RECT& frame) {
+    const i32 desktop_w = desktop.m_right - desktop.m_left;
+    const i32 desktop_h = desktop.m_bottom - desktop.m_top;
+    const i32 frame_w = frame.m_left + frame.m_right;
+    const i32 frame_h = frame.m_top + frame.m_bottom;
+    const i32 room_w = std::max(desktop_w - frame_w, 1);
+    const i32 room_h = std::max(desktop_h - frame_h, 1);
+    i32 w = std::max(width, 1);
+    i32 h = std::max(height, 1);
+    if (w > room_w || h > room_h) {
+        // The side that runs out of room first decides; the other keeps the game's shape.
+        const bool wide = static_cast<i64>(room_w) * h <= static_cast<i64>(room_h) * w;
+        const i32 fitted_w = wide ? room_w : static_cast<i32>(static_cast<i64>(room_h) * w / h);
+        const i32 fitted_h = wide ? static_cast<i32>(static_cast<i64>(room_w) * h / w) : room_h;
+        w = std::max(fitted_w, 1);
+        h = std::max(fitted_h, 1);
+    }
+    const i32 left = desktop.m_left + std::max(desktop_w / 2 - (w + frame_w) / 2, 0) + frame.m_left;
+    const i32 top = desktop.m_top + std::max(desktop_h / 2 - (h + frame_h) / 2, 0) + frame.m_top;
+    return KC_RECT{left, top, left + w, top + h};
+}
+
 KC_WINDOW::KC_WINDOW() : KC_WINDOW(std::unique_ptr<KC_WINDOW_BACKEND>(BackendFromPlatform())) {}
 
 KC_WINDOW::KC_WINDOW(std::unique_ptr<KC_WINDOW_BACKEND> backend) : m_backend(std::move(backend)) {

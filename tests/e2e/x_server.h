@@ -19,8 +19,9 @@ namespace e2e {
 
 class X_SERVER {
 public:
-    // With `window_manager`, openbox runs on it once the constructor returns.
-    explicit X_SERVER(bool window_manager = false) {
+    // With `window_manager`, openbox runs on it once the constructor returns. `screen_size` is the
+    // desktop's WIDTHxHEIGHTxDEPTH.
+    explicit X_SERVER(bool window_manager = false, std::string screen_size = "1280x1024x24") {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;  // only the copy on descriptor 3 goes to the server
         posix_spawn_file_actions_t actions;
@@ -29,8 +30,9 @@ public:
         Quiet(actions);
         char program[] = "Xvfb";
         char fd_flag[] = "-displayfd", fd[] = "3", screen_flag[] = "-screen", screen[] = "0",
-             size[] = "1280x1024x24", no_reset[] = "-noreset", no_listen[] = "-nolisten", tcp[] = "tcp";
-        char* argv[] = {program, fd_flag, fd, screen_flag, screen, size, no_reset, no_listen, tcp, nullptr};
+             no_reset[] = "-noreset", no_listen[] = "-nolisten", tcp[] = "tcp";
+        char* argv[] = {program,  fd_flag,   fd,  screen_flag, screen, screen_size.data(),
+                        no_reset, no_listen, tcp, nullptr};
         if (posix_spawnp(&m_pid, program, &actions, nullptr, argv, environ) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);

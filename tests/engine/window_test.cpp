@@ -94,6 +94,43 @@ TEST(WindowTest, LetterboxAndMouseMappingFollowTheRealDrawable) {
     }
 }
 
+// A window lies whole on the desktop, frame and all: centred where it fits, and on a desktop too
+// small for it as large as fits with the game's shape, at the desktop's edge.
+TEST(WindowTest, AWindowLiesWholeOnTheDesktopAndShrinksWithItsShapeWhereItCannotFit) {
+    struct Case {
+        const char* name;
+        KC_RECT desktop;
+        KC_RECT frame;  // left, top, right, bottom widths
+        KC_RECT client;
+    };
+    const Case cases[] = {
+        {"fits, centred", {0, 0, 1920, 1080}, {}, {448, 156, 1472, 924}},
+        {"fits with its frame, the whole centred", {0, 0, 1920, 1080}, {1, 24, 1, 4}, {448, 166, 1472, 934}},
+        {"exactly the desktop", {0, 0, 1024, 768}, {}, {0, 0, 1024, 768}},
+        {"smaller desktop of the same shape", {0, 0, 640, 480}, {}, {0, 0, 640, 480}},
+        {"smaller with a frame: its height decides", {0, 0, 640, 480}, {1, 24, 1, 4}, {19, 24, 621, 476}},
+        {"wide and low: its height decides", {0, 0, 1280, 600}, {}, {240, 0, 1040, 600}},
+        {"narrow and high: its width decides", {0, 0, 800, 1280}, {}, {0, 340, 800, 940}},
+        {"too wide only", {0, 0, 1000, 1080}, {}, {0, 165, 1000, 915}},
+        {"a work area off the origin", {0, 30, 640, 480}, {}, {20, 30, 620, 480}},
+        {"the frame alone larger than the desktop", {0, 0, 8, 8}, {10, 10, 10, 10}, {10, 10, 11, 11}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KC_RECT r = PlaceWindowOnDesktop(1024, 768, c.desktop, c.frame);
+        EXPECT_EQ(r.m_left, c.client.m_left);
+        EXPECT_EQ(r.m_top, c.client.m_top);
+        EXPECT_EQ(r.m_right, c.client.m_right);
+        EXPECT_EQ(r.m_bottom, c.client.m_bottom);
+        const bool room = c.desktop.m_right - c.desktop.m_left > c.frame.m_left + c.frame.m_right;
+        if (!room) continue;
+        EXPECT_GE(r.m_left - c.frame.m_left, c.desktop.m_left);
+        EXPECT_GE(r.m_top - c.frame.m_top, c.desktop.m_top);
+        EXPECT_LE(r.m_right + c.frame.m_right, c.desktop.m_right);
+        EXPECT_LE(r.m_bottom + c.frame.m_bottom, c.desktop.m_bottom);
+    }
+}
+
 TEST(WindowTest, FullScreenHoldsTheCursorToThePictureAndAWindowLetsItGo) {
     WindowUnderTest w(1920, 1080);
     w.m_window->SetMode(1024, 768, true, true);

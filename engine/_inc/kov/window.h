@@ -45,6 +45,13 @@ struct KC_RECT {
     i32 m_bottom = 0;
 };
 
+/// Where a window with a client area of width x height goes on `desktop` (the part of it windows
+/// may take) when its frame is `frame` wide on each side: the client rectangle. The whole window,
+/// frame and all, is centred on the desktop; where it cannot fit, its client area is made as large
+/// as fits with the same shape (the picture is letterboxed into it), against the desktop's edges on
+/// the side that ran out of room.
+KC_RECT PlaceWindowOnDesktop(i32 width, i32 height, const KC_RECT& desktop, const KC_RECT& frame);
+
 /// The native window and its event queue, made by the platform (SDL2) or by tests (scripted).
 class KC_WINDOW_BACKEND {
 public:
@@ -54,7 +61,8 @@ public:
     virtual void GetDesktopSize(i32& width, i32& height) = 0;
     /// Opens the window windowed with a client area of width x height; false when it cannot.
     virtual bool Open(const std::string& caption, i32 width, i32 height) = 0;
-    /// A captioned window of that client size, centred on the desktop.
+    /// A captioned window of that client size, centred on the desktop; on a desktop too small for
+    /// it, the largest window of its shape that fits (PlaceWindowOnDesktop).
     virtual void SetWindowed(i32 width, i32 height) = 0;
     /// Borderless full screen; with `use_desktop_size` the picture keeps the desktop's size. False
     /// when the window could not be made full screen (it is then left as it was).

@@ -42,6 +42,9 @@ private:
     /// True once another client has destroyed the window.
     bool WindowGone();
     bool CoversDesktop();
+    /// Puts the window whole on the desktop at the windowed size asked for, with the frame the
+    /// window manager has said; unless `always`, a window already there is left alone.
+    void PlaceWindowed(bool always);
     void QueueText(const char* utf8);
 
     bool m_video = false;
@@ -52,6 +55,8 @@ private:
     bool m_x11_size_known = false;  ///< the two below hold the server's size (asked once, then from events)
     i32 m_x11_width = 0;
     i32 m_x11_height = 0;
+    i32 m_windowed_width = 0;  ///< the client size asked for while windowed; 0 in full screen
+    i32 m_windowed_height = 0;
     std::deque<std::pair<wchar_t, bool>> m_pending_text;  ///< character, part of a commit
 };
 
