@@ -153,10 +153,14 @@ bool ItemBox(const KC_FRAME& f, const KC_FRAME_ITEM& item, KC_PIXEL_BOX& box) {
     return PartBox(f, d, f.m_all[d.m_snapshot], item.m_part, box);
 }
 
-bool TooMuch(const KC_FRAME& f, const std::vector<KC_PIXEL_BOX>& boxes) {
+i64 AreaOf(const std::vector<KC_PIXEL_BOX>& boxes) {
     i64 area = 0;
     for (const KC_PIXEL_BOX& box : boxes) area += box.Area();
-    return static_cast<f32>(area) >
+    return area;
+}
+
+bool TooMuch(const KC_FRAME& f, const std::vector<KC_PIXEL_BOX>& boxes) {
+    return static_cast<f32>(AreaOf(boxes)) >
            KC_FRAME_PLAN::kWholeShare * static_cast<f32>(f.m_width) * static_cast<f32>(f.m_height);
 }
 
@@ -172,34 +176,52 @@ bool AddBox(const KC_FRAME& f, const KC_FRAME_ITEM& item, std::vector<KC_PIXEL_B
     return !TooMuch(f, boxes);
 }
 
-// The boxes where `b` differs from `a`; false when it differs so much (or so unknowably) that it is
-// filled whole.
-bool Damage(const KC_FRAME& a, const KC_FRAME& b, std::vector<KC_PIXEL_BOX>& boxes) {
-    // Another clear colour changes every pixel; a drawable of another size has the picture
-    // letterboxed anew into it, and nothing kept fits.
-    if (a.m_clear != b.m_clear || a.m_width != b.m_width || a.m_height != b.m_height) return false;
+// Pieces came or went in one run: what lies between the common start and the common end.
+bool RunDamage(const KC_FRAME& a, const KC_FRAME& b, COMPARE& same, std::vector<KC_PIXEL_BOX>& boxes) {
     const std::size_t na = a.m_items.size(), nb = b.m_items.size();
-    COMPARE same(a, b);
-    if (na == nb) {
-        // The same shape: only the pieces that differ, each where it was and where it is.
-        for (std::size_t i = 0; i < na; ++i) {
-            if (same.Items(a.m_items[i], b.m_items[i])) continue;
-            if (!AddBox(a, a.m_items[i], boxes) || !AddBox(b, b.m_items[i], boxes)) return false;
-        }
-    } else {
-        // Pieces came or went: what lies between the common start and the common end.
-        const std::size_t shorter = std::min(na, nb);
-        std::size_t head = 0, tail = 0;
-        while (head < shorter && same.Items(a.m_items[head], b.m_items[head])) ++head;
-        while (tail < shorter - head && same.Items(a.m_items[na - 1 - tail], b.m_items[nb - 1 - tail]))
-            ++tail;
-        for (std::size_t i = head; i < na - tail; ++i)
-            if (!AddBox(a, a.m_items[i], boxes)) return false;
-        for (std::size_t i = head; i < nb - tail; ++i)
-            if (!AddBox(b, b.m_items[i], boxes)) return false;
+    const std::size_t shorter = std::min(na, nb);
+    std::size_t head = 0, tail = 0;
+    while (head < shorter && same.Items(a.m_items[head], b.m_items[head])) ++head;
+    while (tail < shorter - head && same.Items(a.m_items[na - 1 - tail], b.m_items[nb - 1 - tail])) ++tail;
+    for (std::size_t i = head; i < na - tail; ++i)
+        if (!AddBox(a, a.m_items[i], boxes)) return false;
+    for (std::size_t i = head; i < nb - tail; ++i)
+        if (!AddBox(b, b.m_items[i], boxes)) return false;
+    MergeBoxes(boxes, KC_FRAME_PLAN::kMaxBoxes);
+    return !TooMuch(b, boxes);
+}
+
+// Each piece against the one in its place, and the pieces one frame has past the other's last:
+// right where pieces changed in place and others came or went at the end (the pointer's own
+// picture, drawn last, comes and goes while a piece below moves).
+bool InPlaceDamage(const KC_FRAME& a, const KC_FRAME& b, COMPARE& same, std::vector<KC_PIXEL_BOX>& boxes) {
+    const std::size_t na = a.m_items.size(), nb = b.m_items.size();
+    for (std::size_t i = 0; i < std::max(na, nb); ++i) {
+        const bool in_a = i < na, in_b = i < nb;
+        if (in_a && in_b && same.Items(a.m_items[i], b.m_items[i])) continue;
+        if (in_a && !AddBox(a, a.m_items[i], boxes)) return false;
+        if (in_b && !AddBox(b, b.m_items[i], boxes)) return false;
     }
     MergeBoxes(boxes, KC_FRAME_PLAN::kMaxBoxes);
     return !TooMuch(b, boxes);
+}
+
+// The boxes where `b` differs from `a`; false when it differs so much (or so unknowably) that it is
+// filled whole. When the piece count changed, the smaller of the two readings of where (`other`
+// is room for the second).
+bool Damage(const KC_FRAME& a, const KC_FRAME& b, std::vector<KC_PIXEL_BOX>& boxes,
+            std::vector<KC_PIXEL_BOX>& other) {
+    // Another clear colour changes every pixel; a drawable of another size has the picture
+    // letterboxed anew into it, and nothing kept fits.
+    if (a.m_clear != b.m_clear || a.m_width != b.m_width || a.m_height != b.m_height) return false;
+    COMPARE same(a, b);
+    // The same shape: only the pieces that differ, each where it was and where it is.
+    if (a.m_items.size() == b.m_items.size()) return InPlaceDamage(a, b, same, boxes);
+    other.clear();
+    const bool run = RunDamage(a, b, same, boxes);
+    const bool in_place = InPlaceDamage(a, b, same, other);
+    if (in_place && (!run || AreaOf(other) < AreaOf(boxes))) boxes.swap(other);
+    return run || in_place;
 }
 
 }  // namespace
@@ -362,7 +384,7 @@ void Decide(const KC_FRAME* shown, const KC_FRAME& frame, u32 forces, bool prese
         plan.m_fill = KC_FILL::NOTHING;
         return;
     }
-    if (shown == nullptr || (forces & KC_FORCES_FILL_WHOLE) != 0 || !Damage(*shown, frame, plan.m_boxes)) {
+    if (shown == nullptr || (forces & KC_FORCES_FILL_WHOLE) != 0 || !Damage(*shown, frame, plan.m_boxes, plan.m_other_boxes)) {
         plan.m_boxes.clear();
         return;
     }

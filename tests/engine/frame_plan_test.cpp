@@ -225,6 +225,18 @@ TEST(FramePlanTest, WhatIsFilledAndShownFollowsTheChangeAndTheForces) {
          KC_FILL::BOXES,
          KC_SHOW::BOXES,
          {{100, 300, 32, 32}}},
+        // As the pointer's own picture, drawn last, comes while a piece below it moves.
+        {"one quad moved and one come after the last",
+         true,
+         [&] {
+             std::vector<QUAD> row = With(1, moved);
+             row.push_back({600, 100, 16, 16});
+             return MakeFrame(row);
+         }(),
+         {},
+         KC_FILL::BOXES,
+         KC_SHOW::BOXES,
+         {{100, 300, 36, 32}, {600, 100, 16, 16}}},
         {"the last quad gone, the rest in draws of their own",
          true,
          DrawPerQuad(last_gone),
