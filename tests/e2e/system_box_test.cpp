@@ -20,8 +20,11 @@
 #include <SDL_syswm.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,8 +51,22 @@ struct BOX_RUN {
 };
 BOX_RUN s_box_run;
 
+// Whether the shell command, run on the test's server, succeeds. Not by std::system, which ignores
+// SIGINT in the whole game while the command runs.
+bool Succeeds(const std::string& command) {
+    const std::string line = "DISPLAY=" + s_box_run.server->Display() + " " + command + " >/dev/null 2>&1";
+    char shell[] = "/bin/sh", flag[] = "-c";
+    char* argv[] = {shell, flag, const_cast<char*>(line.c_str()), nullptr};
+    pid_t pid = -1;
+    int status = -1;
+    if (posix_spawn(&pid, shell, nullptr, nullptr, argv, environ) != 0) return false;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 bool BoxShows() {
-    return s_box_run.server->Holds("xwininfo -name 'Players file' | grep -q IsViewable");
+    return Succeeds("xwininfo -name 'Players file' | grep -q IsViewable");
 }
 
 unsigned long GameWindow() {
@@ -125,7 +142,7 @@ void ExpectSavedAtTheEnd(const fs::path& app_data) {
 }
 
 void KillTheWindowsClient(unsigned long window) {
-    std::system(("xkill -id " + std::to_string(window) + " >/dev/null 2>&1").c_str());
+    Succeeds("xkill -id " + std::to_string(window));
 }
 
 struct SIGNAL_CASE {
