@@ -63,8 +63,10 @@ void KC_DEVICE_FEED::DrawSome(const KC_FRAME& f, const KC_FRAME_DRAW& d, std::sp
                          indices, static_cast<u32>(indices.size() / 3));
 }
 
+// Another texture made at the freed one's address must be bound anew, whatever the device bound
+// when it freed it.
 void KC_DEVICE_FEED::Freed(const KC_DEVICE_TEXTURE* texture) {
-    if (m_sent.m_texture == texture) m_sent.m_texture = nullptr;
+    if (m_sent.m_texture == texture) m_stale |= KC_PART_TEXTURE;
 }
 
 // ---- the record ----

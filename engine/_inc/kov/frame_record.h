@@ -24,7 +24,7 @@ public:
     /// Sends some quads of `draw` (their indices) or some of its points under its state.
     void DrawSome(const KC_FRAME& frame, const KC_FRAME_DRAW& draw, std::span<const u16> indices,
                   std::span<const KC_POINT_VERTEX> points);
-    /// The device unbinds a texture it frees.
+    /// A texture is freed: the next draw binds its own again.
     void Freed(const KC_DEVICE_TEXTURE* texture);
 
 private:
