@@ -58,8 +58,6 @@ public:
     void DoubtSize() { m_size_doubt = kSizeDoubtFrames; }
     /// The forces that stand now.
     u32 Forces() const;
-    /// Whether a frame is open.
-    bool IsOpen() const { return m_open; }
     /// Opens a frame cleared to `argb` in a picture of width x height; draws added before it stand
     /// first in it. A device that keeps no picture fills every frame whole: it begins its scene and
     /// clears now. 1 open; 0 the scene did not begin, -1 the clear failed (no frame is open then).
