@@ -152,8 +152,9 @@ void BM_BoardDrawFull(benchmark::State& state) {
     long allocations = 0;
     for (auto _ : state) {
         const long before = kov_bench::g_allocations.load();
+        world.m_render.BeginFrame();
         board->Draw(nullptr, nullptr);
-        world.m_render.Flush();
+        world.m_render.EndFrame();
         allocations += kov_bench::g_allocations.load() - before;
     }
     state.counters["allocs_per_frame"] =

@@ -47,8 +47,9 @@ void BM_ScreenOfWideText(benchmark::State& state) {
     long allocations = 0;
     for (auto _ : state) {
         const long before = kov_bench::g_allocations.load();
+        render.BeginFrame();
         for (int y = 0; y < kLines; ++y) font.PrintW(512, y * 12, L"%s", line);
-        render.Flush();
+        render.EndFrame();
         allocations += kov_bench::g_allocations.load() - before;
     }
     const double glyphs = static_cast<double>(kLines) * kColumns;
@@ -81,12 +82,13 @@ void BM_TextFarLongerThanTheScreen(benchmark::State& state) {
     long allocations = -1;  // the first frame lays the text out once
     for (auto _ : state) {
         const long before = kov_bench::g_allocations.load();
+        render.BeginFrame();
         if (state.range(1) != 0) {
             font.DrawTextW(512, 400, text);
         } else {
             font.DrawTextW(512, 400, text.c_str());  // its length is found each frame
         }
-        render.Flush();
+        render.EndFrame();
         allocations += kov_bench::g_allocations.load() - before > 0 ? 1 : 0;
     }
     state.counters["frames_allocating"] = static_cast<double>(std::max(allocations, 0L));

@@ -42,7 +42,9 @@ void BM_Particles600(benchmark::State& state) {
     for (auto _ : state) {
         const long before = kov_bench::g_allocations.load();
         system.Update();
+        g_render->BeginFrame();
         system.Draw();
+        g_render->EndFrame();
         allocations += kov_bench::g_allocations.load() - before;
     }
     state.counters["live"] = system.m_count;

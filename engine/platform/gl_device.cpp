@@ -339,7 +339,8 @@ void KC_GL_DEVICE::DropBoxCopies() {
 
 // The copy is read back and sent to a texture of the box's size, the way pictures are loaded: a
 // copy inside the driver would make it build a shader of its own for it. Reading waits for the
-// draws so far; putting the copy back is one more quad of the frame.
+// draws so far; putting the copy back is one more quad of the frame. Both leave every state the
+// feed sent as it was, so they tell of none.
 bool KC_GL_DEVICE::SaveBox(u32 slot, const KC_PIXEL_BOX& box) {
     if (DisplayLost() || m_context == nullptr || !m_keeps_picture) return false;
     const GL_RECT r = InGlRows(box);
@@ -421,11 +422,13 @@ void KC_GL_DEVICE::SetUpFixedFunction() {
 bool KC_GL_DEVICE::Reset(const KC_PRESENT_PARAMS& /*params*/) {
     if (DisplayLost()) return false;
     if (m_context == nullptr) return false;
-    // A reset device starts from the defaults the renderer assumes: point filtering, wrapping,
-    // plain points; the renderer sends the rest.
+    // A reset device starts from point filtering, wrapping, plain points and no clip, and tells so;
+    // the other states stay as they were.
     m_sampler = SAMPLER{KC_FILTER::POINT, KC_FILTER::POINT, KC_ADDRESS::WRAP, KC_ADDRESS::WRAP};
     m_point_sprites = false;
     m_has_clip = false;
+    ChangedOnItsOwn(KC_PART_FILTER | KC_PART_ADDRESS | StatePart(KC_DEVICE_STATE::POINT_SPRITE) |
+                    KC_PART_CLIP);
     ScissorOff();
     // The viewport is the whole drawable: what falls outside the logical screen lands in the bars.
     GetDrawableSize(m_viewport_width, m_viewport_height);
@@ -878,6 +881,7 @@ void KC_GL_DEVICE::BeginFragmentCount() {
 i64 KC_GL_DEVICE::EndFragmentCount() {
     if (DisplayLost()) return -1;
     if (!m_counting) return -1;
+    FillPending();  // the draws held back since the count began are counted too
     m_counting = false;
     const QUERY_CALLS& gl = QueryCalls();
     gl.end(GL_SAMPLES_PASSED);

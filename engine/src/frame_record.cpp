@@ -16,56 +16,27 @@ constexpr KC_DEVICE_STATE kStates[] = {
 
 // ---- the feed ----
 
-void KC_DEVICE_FEED::SetState(KC_DEVICE_STATE state, bool on) {
-    const u32 bit = KC_DEVICE_SNAPSHOT::Bit(state);
-    m_sent.m_states = on ? (m_sent.m_states | bit) : (m_sent.m_states & ~bit);
-    m_device.SetState(state, on);
-}
-
-void KC_DEVICE_FEED::SetFilter(KC_FILTER mag, KC_FILTER min) {
-    m_sent.m_mag = mag, m_sent.m_min = min;
-    m_device.SetFilter(mag, min);
-}
-
-void KC_DEVICE_FEED::SetAddress(KC_ADDRESS u, KC_ADDRESS v, KC_ADDRESS w) {
-    m_sent.m_u = u, m_sent.m_v = v, m_sent.m_w = w;
-    m_device.SetAddress(u, v, w);
-}
-
-void KC_DEVICE_FEED::SetTexture(KC_DEVICE_TEXTURE* texture) {
-    m_sent.m_texture = texture;
-    m_device.SetTexture(texture);
-}
-
-void KC_DEVICE_FEED::SetTransform(KC_TRANSFORM_KIND kind, const KC_MATRIX& matrix) {
-    m_sent.Matrix(kind) = matrix;
-    m_device.SetTransform(kind, matrix);
-}
-
-void KC_DEVICE_FEED::SetClip(const KC_CLIP_RECT* rect) {
-    m_sent.m_has_clip = rect != nullptr;
-    if (rect != nullptr) m_sent.m_clip = *rect;
-    m_device.SetClip(rect);
-}
-
 void KC_DEVICE_FEED::Bring(const KC_DEVICE_SNAPSHOT& s) {
-    const bool all = !m_known;
+    m_stale |= m_device.TakeOwnChanges();
+    const auto differs = [&](u32 part, bool changed) { return changed || (m_stale & part) != 0; };
     for (const KC_DEVICE_STATE state : kStates)
-        if (all || ((s.m_states ^ m_sent.m_states) & KC_DEVICE_SNAPSHOT::Bit(state)) != 0)
-            m_device.SetState(state, (s.m_states & KC_DEVICE_SNAPSHOT::Bit(state)) != 0);
-    if (all || s.m_mag != m_sent.m_mag || s.m_min != m_sent.m_min) m_device.SetFilter(s.m_mag, s.m_min);
-    if (all || s.m_u != m_sent.m_u || s.m_v != m_sent.m_v || s.m_w != m_sent.m_w)
+        if (differs(StatePart(state), ((s.m_states ^ m_sent.m_states) & StatePart(state)) != 0))
+            m_device.SetState(state, (s.m_states & StatePart(state)) != 0);
+    if (differs(KC_PART_FILTER, s.m_mag != m_sent.m_mag || s.m_min != m_sent.m_min))
+        m_device.SetFilter(s.m_mag, s.m_min);
+    if (differs(KC_PART_ADDRESS, s.m_u != m_sent.m_u || s.m_v != m_sent.m_v || s.m_w != m_sent.m_w))
         m_device.SetAddress(s.m_u, s.m_v, s.m_w);
-    if (all || s.m_texture != m_sent.m_texture) m_device.SetTexture(s.m_texture);
+    if (differs(KC_PART_TEXTURE, s.m_texture != m_sent.m_texture)) m_device.SetTexture(s.m_texture);
     for (const KC_TRANSFORM_KIND kind :
          {KC_TRANSFORM_KIND::WORLD, KC_TRANSFORM_KIND::VIEW, KC_TRANSFORM_KIND::PROJECTION}) {
         const KC_MATRIX& m = s.Matrix(kind);
-        if (all || !SameMatrix(m, m_sent.Matrix(kind))) m_device.SetTransform(kind, m);
+        if (differs(TransformPart(kind), !SameMatrix(m, m_sent.Matrix(kind)))) m_device.SetTransform(kind, m);
     }
-    if (all || s.m_has_clip != m_sent.m_has_clip || (s.m_has_clip && !(s.m_clip == m_sent.m_clip)))
+    if (differs(KC_PART_CLIP,
+                s.m_has_clip != m_sent.m_has_clip || (s.m_has_clip && !(s.m_clip == m_sent.m_clip))))
         m_device.SetClip(s.m_has_clip ? &s.m_clip : nullptr);
     m_sent = s;
-    m_known = true;
+    m_stale = 0;
 }
 
 void KC_DEVICE_FEED::Draw(const KC_FRAME& f, const KC_FRAME_DRAW& d) {
@@ -87,8 +58,10 @@ void KC_DEVICE_FEED::DrawSome(const KC_FRAME& f, const KC_FRAME_DRAW& d, std::sp
                          indices, static_cast<u32>(indices.size() / 3));
 }
 
+// Another texture made at the freed one's address must be bound anew, whatever the device bound
+// when it freed it.
 void KC_DEVICE_FEED::Freed(const KC_DEVICE_TEXTURE* texture) {
-    if (m_sent.m_texture == texture) m_sent.m_texture = nullptr;
+    if (m_sent.m_texture == texture) m_stale |= KC_PART_TEXTURE;
 }
 
 // ---- the record ----
@@ -120,29 +93,26 @@ KC_PLAN_INPUT KC_FRAME_RECORD::PlanInput() const {
     KC_PLAN_INPUT input;
     input.m_raised = m_raised;
     input.m_picture_kept = m_device.KeepsPicture() && m_device.PictureIntact();
-    input.m_filled = m_streaming;
+    input.m_filled = m_begun_whole;
     input.m_presents_boxes = m_device.PresentsBoxes();
     input.m_frees_textures = !m_held.empty();
     return input;
 }
 
 i32 KC_FRAME_RECORD::Open(u32 argb, i32 width, i32 height) {
-    m_frame.Forget();
     m_frame.m_clear = argb;
     m_frame.m_width = width;
     m_frame.m_height = height;
-    m_streaming = false;
     // A frame whose scene cannot begin is not drawn at all (its fill begins the scene again).
     if (!m_device.BeginScene()) return 0;
-    // A device without a picture of its own holds nothing for a later fill: it is drawn as the
-    // frame comes, and every frame is shown whole.
+    // Without a picture of its own the device is filled whole every frame: its clear comes first,
+    // so that the frame's opening can answer for it.
     if (!m_device.KeepsPicture()) {
-        m_device.SetFillBox(nullptr);
-        if (!m_device.Clear(argb, 1.0f)) {
+        if (!BeginWhole()) {
+            m_begun_whole = false;
             m_device.EndScene();  // a scene left begun would make every later one fail
             return -1;
         }
-        m_streaming = true;
     }
     m_open = true;
     return 1;
@@ -152,19 +122,17 @@ void KC_FRAME_RECORD::AddDraw(const KC_DEVICE_SNAPSHOT& state, KC_PRIMITIVE kind
                               std::span<const KC_VERTEX> vertices, std::span<const u16> indices,
                               u32 primitives) {
     m_frame.AddDraw(state, kind, vertices, indices, primitives);
-    if (m_streaming) m_feed.Draw(m_frame, m_frame.m_draws.back());
 }
 
 void KC_FRAME_RECORD::AddPoints(const KC_DEVICE_SNAPSHOT& state, std::span<const KC_POINT_VERTEX> points) {
     m_frame.AddPoints(state, points);
-    if (m_streaming) m_feed.Draw(m_frame, m_frame.m_draws.back());
 }
 
 void KC_FRAME_RECORD::ReleaseTexture(KC_DEVICE_TEXTURE* texture) {
     // Known by address, another texture made where this one was would look the same with other
     // pixels: the next frame is filled whole.
     m_raised |= KC_FORCE_TEXTURE_FREED;
-    if (m_open && !m_streaming) return m_held.push_back(texture);
+    if (!m_frame.m_draws.empty()) return m_held.push_back(texture);
     m_feed.Freed(texture);
     m_device.ReleaseTexture(texture);
 }
@@ -177,12 +145,24 @@ void KC_FRAME_RECORD::FreeHeld() {
     m_held.clear();
 }
 
-void KC_FRAME_RECORD::FillWhole() {
+// The picture starts anew from the frame's clear; its draws follow as FillRest sends them.
+bool KC_FRAME_RECORD::BeginWhole() {
     m_last_restored = 0;
     m_device.SetFillBox(nullptr);
-    m_device.Clear(m_frame.m_clear, 1.0f);
-    for (const KC_FRAME_DRAW& d : m_frame.m_draws) m_feed.Draw(m_frame, d);
+    m_begun_whole = true;
+    m_sent_draws = 0;
     m_last_fill_area = static_cast<i64>(m_frame.m_width) * m_frame.m_height;
+    return m_device.Clear(m_frame.m_clear, 1.0f);
+}
+
+void KC_FRAME_RECORD::FillRest() {
+    for (; m_sent_draws < m_frame.m_draws.size(); ++m_sent_draws)
+        m_feed.Draw(m_frame, m_frame.m_draws[m_sent_draws]);
+}
+
+void KC_FRAME_RECORD::FillWhole() {
+    BeginWhole();
+    FillRest();
 }
 
 // Each box starts from its kept copy, or from the clear. A copy the device does not hold is
@@ -203,19 +183,15 @@ void KC_FRAME_RECORD::StartBoxes() {
         m_device.SetFillBox(&box);
         m_device.Clear(m_frame.m_clear, 1.0f);
     }
-    if (m_last_restored > 0) m_feed.Forget();
 }
 
 void KC_FRAME_RECORD::SaveBoxes() {
-    bool saved_any = false;
     for (std::size_t b = 0; b < m_plan.m_boxes.size(); ++b) {
         const i32 slot = m_plan.m_box_fills[b].m_save;
         if (slot < 0) continue;
-        saved_any = true;
         if (!m_device.SaveBox(static_cast<u32>(slot), m_plan.m_boxes[b]))
             m_plan.m_next.m_kept[static_cast<std::size_t>(slot)] = KC_KEPT_BOX{};
     }
-    if (saved_any) m_feed.Forget();
 }
 
 // One pass over the draws, each sent once for every box it reaches: boxes never overlap, so the
@@ -265,10 +241,12 @@ void KC_FRAME_RECORD::DrawPartsIn(const KC_FRAME_DRAW& d, const KC_PIXEL_BOX& bo
 }
 
 void KC_FRAME_RECORD::FillNow() {
-    if (!m_open || m_streaming) return;
-    if (!m_device.BeginScene()) return;
-    FillWhole();
-    m_streaming = true;
+    if (!m_open) return;
+    if (!m_begun_whole) {
+        if (!m_device.BeginScene()) return;
+        BeginWhole();
+    }
+    FillRest();
 }
 
 // The plan is carried out: what it handed on stands, and what was raised is answered.
@@ -290,10 +268,13 @@ void KC_FRAME_RECORD::Close() {
     PlanFrame(m_has_shown ? &m_shown : nullptr, m_frame, m_state, PlanInput(), m_plan);
     if (m_plan.m_show == KC_SHOW::NOTHING) {
         Carried();
+        m_begun_whole = false;
         m_frame.Forget();  // the window shows this frame already
         return FreeHeld();
     }
-    if (!m_streaming) {
+    if (m_begun_whole) {
+        FillRest();
+    } else {
         if (!m_device.BeginScene()) {
             // Nothing was shown: what was raised stands for the next plan, with the device's loss.
             m_raised |= KC_FORCE_DEVICE_NEW;
@@ -310,7 +291,8 @@ void KC_FRAME_RECORD::Close() {
     else
         m_device.Present();
     Shown();
-    m_streaming = false;
+    m_begun_whole = false;
+    m_frame.Forget();  // the next frame gathers here, its early draws too
     FreeHeld();
 }
 

@@ -108,38 +108,31 @@ void KC_RENDER::DoubtSize() {
     if (m_record) m_record->DoubtSize();
 }
 
-// The device's state as the renderer sets it: outside a frame it is sent at once, inside one it is
-// kept with each draw and sent when the frame's plan is carried out.
+// The device's state as the next draw needs it: kept with each draw, and brought to the device by
+// the feed when the frame is filled.
 void KC_RENDER::SetDeviceState(KC_DEVICE_STATE state, bool on) {
-    const u32 bit = KC_DEVICE_SNAPSHOT::Bit(state);
-    m_now.m_states = on ? (m_now.m_states | bit) : (m_now.m_states & ~bit);
-    if (!m_record->IsOpen()) m_record->Feed().SetState(state, on);
+    const u32 part = StatePart(state);
+    m_now.m_states = on ? (m_now.m_states | part) : (m_now.m_states & ~part);
+}
+
+bool KC_RENDER::DeviceState(KC_DEVICE_STATE state) const {
+    return (m_now.m_states & StatePart(state)) != 0;
 }
 
 void KC_RENDER::SetDeviceFilter(KC_FILTER mag, KC_FILTER min) {
     m_now.m_mag = mag, m_now.m_min = min;
-    if (!m_record->IsOpen()) m_record->Feed().SetFilter(mag, min);
 }
 
 void KC_RENDER::SetDeviceAddress(KC_ADDRESS u, KC_ADDRESS v, KC_ADDRESS w) {
     m_now.m_u = u, m_now.m_v = v, m_now.m_w = w;
-    if (!m_record->IsOpen()) m_record->Feed().SetAddress(u, v, w);
 }
 
 void KC_RENDER::SetDeviceTexture(KC_DEVICE_TEXTURE* texture) {
     m_now.m_texture = texture;
-    if (!m_record->IsOpen()) m_record->Feed().SetTexture(texture);
 }
 
 void KC_RENDER::SetDeviceTransform(KC_TRANSFORM_KIND kind, const KC_MATRIX& matrix) {
     m_now.Matrix(kind) = matrix;
-    if (!m_record->IsOpen()) m_record->Feed().SetTransform(kind, matrix);
-}
-
-void KC_RENDER::SetDeviceClip(const KC_CLIP_RECT* rect) {
-    m_now.m_has_clip = rect != nullptr;
-    if (rect != nullptr) m_now.m_clip = *rect;
-    if (!m_record->IsOpen()) m_record->Feed().SetClip(rect);
 }
 
 void KC_RENDER::SetDisplayMode(i32 width, i32 height, bool full_screen, bool use_desktop_size) {
@@ -182,9 +175,8 @@ void KC_RENDER::ResizeBackBuffer() {
 void KC_RENDER::Restore() {
     if (!m_device) return;
     m_has_buffers = false;
-    // A device made or reset has lost its picture and starts from states of its own.
+    // A device made or reset has lost its picture; the states it set itself it tells the feed.
     m_record->Force(KC_FORCE_DEVICE_NEW);
-    m_record->Feed().Forget();
     if (m_device_made) {
         if (!m_device->Reset(m_present)) return;
     } else {
@@ -195,7 +187,6 @@ void KC_RENDER::Restore() {
     }
 
     m_has_buffers = true;
-    m_clip.reset();  // a reset device draws unclipped
     m_vertex_count = 0;
     m_index_count = 0;
     m_point_cursor = 0;
@@ -205,7 +196,6 @@ void KC_RENDER::Restore() {
     SetDeviceState(KC_DEVICE_STATE::LIGHTING, false);
     SetDeviceState(KC_DEVICE_STATE::ALPHA_BLEND, true);
     SetDeviceState(KC_DEVICE_STATE::ADDITIVE, false);
-    m_blend_sent = true;
 
     SetDeviceTransform(KC_TRANSFORM_KIND::VIEW, MatrixRotationYawPitchRoll(kPi, 0.0f, kPi));
     SetUpProjectionAndCameras();
@@ -306,7 +296,7 @@ void KC_RENDER::DrawTriangles(const KC_VERTEX* vertices, KC_TEXTURE* texture, co
     const KC_RENDER_STATE applied{plan.m_flags, key->m_address_mode};
     const std::optional<KC_CLIP_RECT>& clip = plan.m_clip;
 
-    if (!applied.SameAs(m_state) || texture != m_texture || clip != m_clip ||
+    if (!applied.SameAs(m_state) || texture != m_texture || clip != BatchClip() ||
         m_vertex_count + n > kVertexCapacity || m_index_count + k > kIndexCapacity) {
         Flush();
         SetBatchClip(clip);
@@ -334,10 +324,13 @@ const KC_MATRIX& KC_RENDER::CameraMatrix() const {
     return m_camera != nullptr ? m_camera->m_matrix : identity;
 }
 
+std::optional<KC_CLIP_RECT> KC_RENDER::BatchClip() const {
+    return m_now.m_has_clip ? std::optional<KC_CLIP_RECT>(m_now.m_clip) : std::nullopt;
+}
+
 void KC_RENDER::SetBatchClip(const std::optional<KC_CLIP_RECT>& clip) {
-    if (clip == m_clip) return;
-    m_clip = clip;
-    SetDeviceClip(clip ? &*clip : nullptr);
+    m_now.m_has_clip = clip.has_value();
+    if (clip) m_now.m_clip = *clip;
 }
 
 void KC_RENDER::Flush() {
@@ -346,23 +339,17 @@ void KC_RENDER::Flush() {
     const u32 elements = m_index_count > 0 ? m_index_count : m_vertex_count;
     const u32 primitives = shape.m_elements == 0 ? 0 : elements / shape.m_elements;
     SetDeviceTransform(KC_TRANSFORM_KIND::WORLD, CameraMatrix());
-    const std::span<const KC_VERTEX> vertices(m_vertices.data(), m_vertex_count);
-    const std::span<const u16> indices(m_indices.data(), m_index_count);
-    if (m_record->IsOpen())
-        m_record->AddDraw(m_now, shape.m_kind, vertices, indices, primitives);
-    else
-        m_device->DrawIndexed(shape.m_kind, vertices, indices, primitives);
+    m_record->AddDraw(m_now, shape.m_kind, std::span<const KC_VERTEX>(m_vertices.data(), m_vertex_count),
+                      std::span<const u16>(m_indices.data(), m_index_count), primitives);
     m_vertex_count = 0;
     m_index_count = 0;
 }
 
 void KC_RENDER::ApplyBlend(const KC_RENDER_STATE& key) {
-    // Opaque wins over blend; compare what the device was told, not the key's bits.
+    // Opaque wins over blend; compare the blending draws are made under, not the key's bits.
     const bool blend = key.Blends();
-    if (blend != m_blend_sent) {
+    if (blend != DeviceState(KC_DEVICE_STATE::ALPHA_BLEND))
         SetDeviceState(KC_DEVICE_STATE::ALPHA_BLEND, blend);
-        m_blend_sent = blend;
-    }
     if (((key.m_flags ^ m_state.m_flags) & KC_RS_ADDITIVE) != 0)
         SetDeviceState(KC_DEVICE_STATE::ADDITIVE, (key.m_flags & KC_RS_ADDITIVE) != 0);
 }
@@ -410,11 +397,7 @@ bool KC_RENDER::ApplyState(const KC_RENDER_STATE* key) {
 }
 
 void KC_RENDER::DrawPointChunk(u32 count) {
-    const std::span<const KC_POINT_VERTEX> points(m_points.data() + m_point_cursor, count);
-    if (m_record->IsOpen())
-        m_record->AddPoints(m_now, points);
-    else
-        m_device->DrawPointList(points);
+    m_record->AddPoints(m_now, std::span<const KC_POINT_VERTEX>(m_points.data() + m_point_cursor, count));
     m_point_cursor += kPointChunk;
     if (m_point_cursor >= kPointCapacity) m_point_cursor = 0;
 }

@@ -279,8 +279,10 @@ TEST_F(FrameRecordTest, ATextureFreedInsideTheFrameThatDrewItForcesTheNextFill) 
     EXPECT_TRUE(Boxes().empty());
 }
 
-// A read of the picture inside a frame sees what the frame has drawn so far.
-TEST_F(FrameRecordTest, AReadInsideAFrameFillsWhatItHoldsAndTheRestGoesStraightThrough) {
+// A read of the picture inside a frame sees what the frame has drawn so far: the picture is filled
+// whole up to there, and each read after it adds only the draws since; the frame's end sends the
+// rest and shows it whole. Each draw reaches the device once, after the one clear.
+TEST_F(FrameRecordTest, AReadInsideAFrameFillsTheFrameSoFarAndTheEndTheRest) {
     Frame();
     m_device->ForgetCalls();
     ASSERT_EQ(m_render.BeginFrame(), 1);
@@ -292,9 +294,113 @@ TEST_F(FrameRecordTest, AReadInsideAFrameFillsWhatItHoldsAndTheRestGoesStraightT
     EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::DRAW_INDEXED), 1u);
     Quad(40, 10, 10, 10, 0xFF00FF00u);
     m_render.Flush();
-    EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::DRAW_INDEXED), 2u);
+    EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::DRAW_INDEXED), 1u) << "a draw after the read went on its own";
+    m_device->FillPending();
+    EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::DRAW_INDEXED), 2u)
+        << "the second read missed the draw since the first";
+    Quad(70, 10, 10, 10, 0xFF0000FFu);
     m_render.EndFrame();
+    EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::CLEAR), 1u);
+    EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::SET_FILL_BOX), 1u) << "the fill was not whole";
+    const auto draws = m_device->Calls(KC_DEVICE_CALL::DRAW_INDEXED);
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(draws[0]->m_vertices[0].color, 0xFFFF0000u);
+    EXPECT_EQ(draws[1]->m_vertices[0].color, 0xFF00FF00u);
+    EXPECT_EQ(draws[2]->m_vertices[0].color, 0xFF0000FFu);
     EXPECT_EQ(Presents(), 1u);
+    EXPECT_TRUE(Boxes().empty());
+    Frame();
+    EXPECT_EQ(Presents(), 1u) << "the frame after the read was not shown";
+}
+
+// A quad drawn between frames belongs to the next frame: it is filled and shown with it, in its
+// place before the frame's own draws, and is gone again from the frame after.
+TEST_F(FrameRecordTest, AQuadDrawnBetweenFramesIsFilledAndShownWithTheNextFrameOnly) {
+    Frame();
+    Frame();
+    ASSERT_EQ(Presents(), 0u);
+    m_device->ForgetCalls();
+    Quad(500, 500, 20, 20, 0xFFFF0000u);
+    m_render.Flush();
+    EXPECT_EQ(m_device->CallsExcept({}).size(), 0u) << "sent before its frame";
+    Frame();
+    ASSERT_EQ(Presents(), 1u);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_TRUE(Around(Boxes()[0], 500, 500, 520, 520));
+    const auto draws = m_device->Calls(KC_DEVICE_CALL::DRAW_INDEXED);
+    ASSERT_FALSE(draws.empty());
+    EXPECT_EQ(draws[0]->m_vertices[0].color, 0xFFFF0000u) << "not first in its frame";
+    Frame();
+    ASSERT_EQ(Presents(), 1u) << "the quad outlived its frame unseen";
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_TRUE(Around(Boxes()[0], 500, 500, 520, 520));
+}
+
+// A box filled in the same place two frames running is kept as the draws both frames share leave
+// it, and filled from that copy later. What the copy sets on the device on its own (it tells) is
+// sent again before the next draw, and nothing else.
+TEST_F(FrameRecordTest, AfterACopyOfABoxTheFeedSendsAgainWhatTheCopyChanged) {
+    using C = KC_DEVICE_CALL;
+    struct Case {
+        const char* name;
+        u32 changes;
+        std::vector<C> copied;  // sent for the copy, before the draw after it
+    };
+    const Case cases[] = {
+        {"a copy that changes nothing", 0, {}},
+        {"a copy that sets blending and unbinds",
+         StatePart(KC_DEVICE_STATE::ALPHA_BLEND) | KC_PART_TEXTURE,
+         {C::SET_STATE, C::SET_TEXTURE}},
+        {"a copy that sets the matrices and the clip",
+         KC_PART_WORLD | KC_PART_VIEW | KC_PART_PROJECTION | KC_PART_CLIP,
+         {C::SET_TRANSFORM, C::SET_TRANSFORM, C::SET_TRANSFORM, C::SET_CLIP}},
+    };
+    m_device->m_copies_boxes = true;
+    const KC_RENDER_STATE under{kFlags, 0};
+    const KC_RENDER_STATE over{kFlags | KC_RS_ADDITIVE, 0};
+    // A backdrop of its own batch, then a pulsing quad over it under another key.
+    auto pulse = [&](u32 color) {
+        m_device->ForgetCalls();
+        ASSERT_EQ(m_render.BeginFrame(), 1);
+        const KC_VERTEX back[4] = {{0, 0, 0, 0, 0, 0, 0xFF202020u, 0, 0},
+                                   {1024, 0, 0, 0, 0, 0, 0xFF202020u, 1, 0},
+                                   {1024, 768, 0, 0, 0, 0, 0xFF202020u, 1, 1},
+                                   {0, 768, 0, 0, 0, 0, 0xFF202020u, 0, 1}};
+        const KC_VERTEX glow[4] = {{300, 300, 0, 0, 0, 0, color, 0, 0},
+                                   {340, 300, 0, 0, 0, 0, color, 1, 0},
+                                   {340, 340, 0, 0, 0, 0, color, 1, 1},
+                                   {300, 340, 0, 0, 0, 0, color, 0, 1}};
+        const u16 indices[6] = {0, 1, 2, 0, 2, 3};
+        m_render.DrawTriangles(back, nullptr, &under, 4, indices, 6);
+        m_render.DrawTriangles(glow, nullptr, &over, 4, indices, 6);
+        m_render.EndFrame();
+    };
+    // The calls between a copy of the box and the draw after it, the states the glow's own
+    // additive blending left out.
+    auto after_copy = [&](KC_DEVICE_CALL copy) {
+        std::vector<KC_DEVICE_CALL> calls;
+        bool copied = false;
+        for (const KC_RECORDED_CALL* c : m_device->CallsExcept({KC_DEVICE_CALL::SET_FILL_BOX})) {
+            if (c->m_call == KC_DEVICE_CALL::DRAW_INDEXED && copied) break;
+            const bool additive = c->m_call == C::SET_STATE && c->m_state == KC_DEVICE_STATE::ADDITIVE;
+            if (copied && !additive) calls.push_back(c->m_call);
+            copied = copied || c->m_call == copy;
+        }
+        EXPECT_TRUE(copied) << "no copy was made";
+        return calls;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_device->m_copy_changes = c.changes;
+        m_render.Restore();  // nothing kept from the case before
+        pulse(0xFF808080u);
+        pulse(0xFFA0A0A0u);
+        pulse(0xFF808080u);  // filled where the last frame was: kept after the backdrop
+        EXPECT_EQ(after_copy(C::SAVE_BOX), c.copied);
+        pulse(0xFFA0A0A0u);  // filled from the copy
+        EXPECT_EQ(m_render.GetFrameRecord()->LastRestoredBoxes(), 1u);
+        EXPECT_EQ(after_copy(C::RESTORE_BOX), c.copied);
+    }
 }
 
 }  // namespace

@@ -57,6 +57,14 @@ protected:
 
     std::size_t Draws() const { return m_device->Count(KC_DEVICE_CALL::DRAW_INDEXED); }
 
+    // One frame around `draw`: what it draws, and what waits from before it, reaches the device.
+    template <class DRAW>
+    void InFrame(DRAW&& draw) {
+        ASSERT_EQ(m_render.BeginFrame(), 1);
+        draw();
+        ASSERT_EQ(m_render.EndFrame(), 0);
+    }
+
     KC_RENDER m_render;
     KC_RECORDING_DEVICE* m_device = nullptr;
 };
@@ -64,13 +72,13 @@ protected:
 TEST_F(RenderTest, OneKeyAndTextureShareADrawWhateverTheTransform) {
     KC_TEXTURE* a = Load(8, 8);
     KC_TEXTURE* b = Load(8, 8);
-    Draw(a, kSpriteFlags, 0);
-    m_render.m_transform.Translate(100, 50, 0);  // a new placement never breaks the batch
-    Draw(a, kSpriteFlags, 0);
-    EXPECT_EQ(Draws(), 0u);
-
-    Draw(b, kSpriteFlags, 0);  // another texture draws the first two
-    ASSERT_EQ(Draws(), 1u);
+    InFrame([&] {
+        Draw(a, kSpriteFlags, 0);
+        m_render.m_transform.Translate(100, 50, 0);  // a new placement never breaks the batch
+        Draw(a, kSpriteFlags, 0);
+        Draw(b, kSpriteFlags, 0);  // another texture draws the first two
+    });
+    ASSERT_EQ(Draws(), 2u);
     const KC_RECORDED_CALL* first = m_device->Calls(KC_DEVICE_CALL::DRAW_INDEXED)[0];
     EXPECT_EQ(first->m_primitive, KC_PRIMITIVE::TRIANGLE_LIST);
     EXPECT_EQ(first->m_value, 4u);
@@ -79,9 +87,7 @@ TEST_F(RenderTest, OneKeyAndTextureShareADrawWhateverTheTransform) {
     EXPECT_FLOAT_EQ(first->m_vertices[6].y, 66.0f);
     const std::vector<u16> indices = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
     EXPECT_EQ(first->m_indices, indices);
-
-    m_render.Flush();
-    EXPECT_EQ(Draws(), 2u);
+    EXPECT_EQ(m_device->Calls(KC_DEVICE_CALL::DRAW_INDEXED)[1]->m_vertices.size(), 4u);
 }
 
 // Blended at alpha 0 on every corner a quad changes no pixel; it is left out, and the batch it
@@ -112,13 +118,15 @@ TEST_F(RenderTest, AQuadBlendedAtAlphaZeroEverywhereIsNotSent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_device->ForgetCalls();
-        Draw(t, kSpriteFlags, 0);
-        QUAD q = MakeQuad(0, 0, 16, 16);
-        for (int i = 0; i < 4; ++i) q.m_vertices[i].color = c.colors[i];
-        const KC_RENDER_STATE key{c.flags, 0};
-        m_render.DrawTriangles(q.m_vertices, c.flags & KC_RS_TEXTURED ? t : nullptr, &key, 4, q.m_indices, 6);
-        Draw(t, kSpriteFlags, 0);
-        m_render.Flush();
+        InFrame([&] {
+            Draw(t, kSpriteFlags, 0);
+            QUAD q = MakeQuad(0, 0, 16, 16);
+            for (int i = 0; i < 4; ++i) q.m_vertices[i].color = c.colors[i];
+            const KC_RENDER_STATE key{c.flags, 0};
+            m_render.DrawTriangles(q.m_vertices, c.flags & KC_RS_TEXTURED ? t : nullptr, &key, 4, q.m_indices,
+                                   6);
+            Draw(t, kSpriteFlags, 0);
+        });
         std::size_t vertices = 0;
         for (const KC_RECORDED_CALL* call : m_device->Calls(KC_DEVICE_CALL::DRAW_INDEXED))
             vertices += call->m_vertices.size();
@@ -131,8 +139,9 @@ TEST_F(RenderTest, AQuadBlendedAtAlphaZeroEverywhereIsNotSent) {
 
 TEST_F(RenderTest, AFullBatchDrawsAndStartsAgain) {
     KC_TEXTURE* t = Load(8, 8);
-    for (int i = 0; i < 2049; ++i) Draw(t, kSpriteFlags, static_cast<f32>(i));
-    m_render.Flush();
+    InFrame([&] {
+        for (int i = 0; i < 2049; ++i) Draw(t, kSpriteFlags, static_cast<f32>(i));
+    });
     const auto draws = m_device->Calls(KC_DEVICE_CALL::DRAW_INDEXED);
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0]->m_vertices.size(), 8192u);
@@ -147,8 +156,10 @@ TEST_F(RenderTest, IndexCapacityBreaksTheBatchTooAndOversizedCallsAreRefused) {
     std::vector<u16> many(30);
     for (std::size_t i = 0; i < many.size(); ++i) many[i] = q.m_indices[i % 6];
     const KC_RENDER_STATE key{kSpriteFlags, 0};
-    for (int i = 0; i < 1000; ++i) m_render.DrawTriangles(q.m_vertices, nullptr, &key, 4, many.data(), 30);
-    m_render.Flush();
+    InFrame([&] {
+        for (int i = 0; i < 1000; ++i)
+            m_render.DrawTriangles(q.m_vertices, nullptr, &key, 4, many.data(), 30);
+    });
     const auto draws = m_device->Calls(KC_DEVICE_CALL::DRAW_INDEXED);
     ASSERT_EQ(draws.size(), 2u);
     std::size_t total = 0;
@@ -160,21 +171,28 @@ TEST_F(RenderTest, IndexCapacityBreaksTheBatchTooAndOversizedCallsAreRefused) {
     EXPECT_EQ(total, 30000u);
 
     std::vector<KC_VERTEX> huge(KC_RENDER::kVertexCapacity + 1);
-    m_render.DrawTriangles(huge.data(), nullptr, &key, static_cast<i32>(huge.size()), many.data(), 6);
-    m_render.Flush();
+    InFrame([&] {
+        m_render.DrawTriangles(huge.data(), nullptr, &key, static_cast<i32>(huge.size()), many.data(), 6);
+    });
     EXPECT_EQ(Draws(), 2u);
 }
 
-// The device calls that change state, as short words, for comparing sequences.
-std::vector<std::string> StateCalls(const KC_RECORDING_DEVICE& device) {
-    static const char* const kStates[] = {"blend", "additive", "depth", "lighting", "normalize", "specular",
-                                          "sprites", "cull"};
+// The device calls that change state, as short words, for comparing sequences: those after the
+// first `after` draws and before draw `before` (counted from 1), textures left out.
+std::vector<std::string> StateCalls(const KC_RECORDING_DEVICE& device, std::size_t after = 0,
+                                    std::size_t before = ~std::size_t{0}) {
+    static const char* const kStates[] = {"blend",     "additive", "depth",   "lighting",
+                                          "normalize", "specular", "sprites", "cull"};
     static const char* const kFilters[] = {"point", "linear", "aniso"};
     std::vector<std::string> out;
-    for (const KC_RECORDED_CALL* c : device.CallsExcept({KC_DEVICE_CALL::DRAW_INDEXED, KC_DEVICE_CALL::SET_TEXTURE})) {
+    std::size_t draws = 0;
+    for (const KC_RECORDED_CALL* c : device.CallsExcept({})) {
+        if (c->m_call == KC_DEVICE_CALL::DRAW_INDEXED || c->m_call == KC_DEVICE_CALL::DRAW_POINTS) ++draws;
+        if (draws < after || draws >= before) continue;
         switch (c->m_call) {
             case KC_DEVICE_CALL::SET_STATE:
-                out.push_back(std::string(kStates[static_cast<int>(c->m_state)]) + (c->m_on ? " on" : " off"));
+                out.push_back(std::string(kStates[static_cast<int>(c->m_state)]) +
+                              (c->m_on ? " on" : " off"));
                 break;
             case KC_DEVICE_CALL::SET_FILTER:
                 out.push_back(std::string("filter ") + kFilters[static_cast<int>(c->m_mag)] + "/" +
@@ -182,18 +200,27 @@ std::vector<std::string> StateCalls(const KC_RECORDING_DEVICE& device) {
                 break;
             case KC_DEVICE_CALL::SET_ADDRESS:
                 out.push_back(std::string("address ") + (c->m_u == KC_ADDRESS::WRAP ? "W" : "C") +
-                              (c->m_v == KC_ADDRESS::WRAP ? "W" : "C") + (c->m_w == KC_ADDRESS::WRAP ? "W" : "C"));
+                              (c->m_v == KC_ADDRESS::WRAP ? "W" : "C") +
+                              (c->m_w == KC_ADDRESS::WRAP ? "W" : "C"));
                 break;
             case KC_DEVICE_CALL::SET_TRANSFORM:
-                out.push_back(c->m_transform == KC_TRANSFORM_KIND::PROJECTION ? "projection" : "world");
+                out.push_back(c->m_transform == KC_TRANSFORM_KIND::PROJECTION ? "projection"
+                              : c->m_transform == KC_TRANSFORM_KIND::VIEW     ? "view"
+                                                                              : "world");
                 break;
-            default: out.push_back("other"); break;
+            case KC_DEVICE_CALL::SET_CLIP:
+                out.push_back(c->m_on ? "clip on" : "clip off");
+                break;
+            default:
+                break;
         }
     }
     return out;
 }
 
-TEST_F(RenderTest, ApplyStateSendsOnlyWhatChanged) {
+// What a key changes reaches the device with the next draw, and only what changed: a state set to
+// what the device holds already is not sent again.
+TEST_F(RenderTest, ApplyStateSendsOnlyWhatChangedWithTheNextDraw) {
     struct Case {
         const char* name;
         u32 before, after;
@@ -204,39 +231,168 @@ TEST_F(RenderTest, ApplyStateSendsOnlyWhatChanged) {
     const Case cases[] = {
         {"same key", 0x2432, 0x2432, 0, false, {}},
         {"bits above the key differ", 0x2432, 0x12432, 0, false, {}},
-        {"opaque turns blending off", 0x2432, 0x2433, 0, true, {"blend off", "address CCC"}},
-        {"additive", 0x2432, 0x2436, 0, true, {"additive on", "address CCC"}},
-        {"filter 1 after 0", 0x2402, 0x2412, 0, true, {"address CCC"}},
-        {"filter 0 after 2", 0x2422, 0x2402, 0, true, {"filter point/point", "address CCC"}},
-        {"filter 2 after 3", 0x2432, 0x2422, 0, true, {"filter linear/linear", "address CCC"}},
-        {"filter above 3 sends nothing", 0x2422, 0x2442, 0, true, {"address CCC"}},
+        {"opaque turns blending off", 0x2432, 0x2433, 0, true, {"blend off"}},
+        {"additive", 0x2432, 0x2436, 0, true, {"additive on"}},
+        {"filter 1 after 0", 0x2402, 0x2412, 0, true, {}},
+        {"filter 0 after 2", 0x2422, 0x2402, 0, true, {"filter point/point"}},
+        {"filter 2 after 0", 0x2402, 0x2422, 0, true, {"filter linear/linear"}},
+        {"filter 2 after 3, linear too without anisotropy", 0x2432, 0x2422, 0, true, {}},
+        {"filter above 3 sends nothing", 0x2422, 0x2442, 0, true, {}},
         {"address alone", 0x2432, 0x2432, 3, true, {"address WWW"}},
         {"wrap u", 0x2432, 0x2432, 1, true, {"address WCW"}},
         {"wrap v, w follows", 0x2432, 0x2432, 2, true, {"address CWW"}},
         {"unknown address sends none", 0x2432, 0x2432, 7, true, {}},
-        {"depth and lighting", 0x2432, 0x2E32, 0, true, {"depth on", "lighting on", "normalize off", "specular on", "address CCC"}},
-        {"point sprites", 0x2432, 0x3432, 0, true, {"sprites on", "address CCC"}},
-        {"screen camera", 0x2432, 0xA432, 0, true, {"projection", "address CCC"}},
+        {"depth and lighting (normalizing stays off)",
+         0x2432,
+         0x2E32,
+         0,
+         true,
+         {"depth on", "lighting on", "specular on"}},
+        {"point sprites", 0x2432, 0x3432, 0, true, {"sprites on"}},
+        {"screen camera: its matrix, the projection unchanged", 0x2432, 0xA432, 0, true, {"world"}},
+    };
+    m_render.m_camera_a->SetPerspective(800, 600);  // tell the two cameras apart
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KC_RENDER_STATE after{c.after, c.address_after};
+        m_device->ForgetCalls();
+        InFrame([&] {
+            Draw(nullptr, c.before);
+            m_render.Flush();
+            EXPECT_EQ(m_render.ApplyState(&after), c.applied);
+            const QUAD q = MakeQuad(20, 0, 16, 16);
+            m_render.DrawTriangles(q.m_vertices, nullptr, &after, 4, q.m_indices, 6);
+        });
+        EXPECT_EQ(StateCalls(*m_device, 1, 2), c.sent);
+    }
+}
+
+// The device calls that set a state a draw depends on.
+std::size_t StatesSent(const KC_RECORDING_DEVICE& device) {
+    std::size_t sent = 0;
+    for (const KC_DEVICE_CALL call :
+         {KC_DEVICE_CALL::SET_STATE, KC_DEVICE_CALL::SET_FILTER, KC_DEVICE_CALL::SET_ADDRESS,
+          KC_DEVICE_CALL::SET_TEXTURE, KC_DEVICE_CALL::SET_TRANSFORM, KC_DEVICE_CALL::SET_CLIP})
+        sent += device.Count(call);
+    return sent;
+}
+
+// What the renderer sets between frames (its start-up states, a key, the states after a reset)
+// waits for the next frame's first draw: no state goes to the device on its own, nor in a frame
+// that draws nothing.
+TEST(RenderBetweenFramesTest, AStateSetBetweenFramesReachesTheDeviceOnlyWithTheNextFramesDraw) {
+    KC_RENDER render;
+    auto owned = std::make_unique<KC_RECORDING_DEVICE>();
+    KC_RECORDING_DEVICE& device = *owned;
+    ASSERT_EQ(render.Init(std::move(owned), 0.1f, 0.0f), 1);
+    render.SetDisplayMode(1024, 768, false, false);
+    EXPECT_EQ(StatesSent(device), 0u) << "at start-up";
+    const KC_RENDER_STATE additive{kSpriteFlags | KC_RS_ADDITIVE, TEXTURE_ADDRESS_WRAP};
+    EXPECT_TRUE(render.ApplyState(&additive));
+    EXPECT_EQ(StatesSent(device), 0u) << "a key applied between frames";
+    render.SetDisplayMode(800, 600, false, false);
+    ASSERT_EQ(device.Count(KC_DEVICE_CALL::RESET), 1u);
+    EXPECT_EQ(StatesSent(device), 0u) << "after a reset";
+    ASSERT_EQ(render.BeginFrame(), 1);
+    render.EndFrame();
+    EXPECT_EQ(StatesSent(device), 0u) << "a frame without a draw";
+
+    ASSERT_EQ(render.BeginFrame(), 1);
+    const QUAD q = MakeQuad(0, 0, 16, 16);
+    render.DrawTriangles(q.m_vertices, nullptr, &additive, 4, q.m_indices, 6);
+    render.EndFrame();
+    bool additive_on = false, wrapped = false, projected = false, drawn = false;
+    for (const KC_RECORDED_CALL* c : device.CallsExcept({})) {
+        if (c->m_call == KC_DEVICE_CALL::DRAW_INDEXED) drawn = true;
+        if (drawn) continue;
+        additive_on |=
+            c->m_call == KC_DEVICE_CALL::SET_STATE && c->m_state == KC_DEVICE_STATE::ADDITIVE && c->m_on;
+        wrapped |= c->m_call == KC_DEVICE_CALL::SET_ADDRESS && c->m_u == KC_ADDRESS::WRAP;
+        projected |= c->m_call == KC_DEVICE_CALL::SET_TRANSFORM &&
+                     c->m_transform == KC_TRANSFORM_KIND::PROJECTION &&
+                     std::memcmp(c->m_matrix.m_m, render.m_projection.m_m, sizeof(c->m_matrix.m_m)) == 0;
+    }
+    EXPECT_TRUE(drawn);
+    EXPECT_TRUE(additive_on && wrapped) << "the key set between frames did not reach the draw";
+    EXPECT_TRUE(projected) << "the projection of the new mode did not reach the draw";
+}
+
+// A reset tells which parts of its state it set itself: those are sent again before the next draw,
+// though the renderer asks for the same, and no other.
+TEST_F(RenderTest, AfterAResetTheStatesItSetAreSentAgainAndNoOthers) {
+    struct Case {
+        const char* name;
+        u32 reset_changes;
+        std::size_t sent;  // state calls before the draw after the reset
+    };
+    const Case cases[] = {
+        {"a reset that sets everything", KC_PART_ALL, 15},
+        {"a reset that sets the filter alone", KC_PART_FILTER, 1},
+        {"a reset that keeps every state", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const KC_RENDER_STATE before{c.before, 0};
-        const KC_RENDER_STATE after{c.after, c.address_after};
-        m_render.ApplyState(&before);
+        InFrame([&] { Draw(nullptr, kSpriteFlags); });
+        m_device->m_reset_changes = c.reset_changes;
+        m_render.Restore();
         m_device->ForgetCalls();
-        EXPECT_EQ(m_render.ApplyState(&after), c.applied);
-        EXPECT_EQ(StateCalls(*m_device), c.sent);
+        InFrame([&] { Draw(nullptr, kSpriteFlags); });
+        EXPECT_EQ(StatesSent(*m_device), c.sent);
+        if (c.reset_changes == KC_PART_FILTER) {
+            EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::SET_FILTER), 1u);
+        }
+    }
+}
+
+// A batch or a list of points drawn between frames is drawn in the next frame, after its clear and
+// before its own draws, and only there.
+TEST_F(RenderTest, AStrayDrawBetweenFramesIsDrawnFirstInTheNextFrame) {
+    struct Case {
+        const char* name;
+        bool points;
+    };
+    KC_PARTICLE spark;
+    spark.x = 70;
+    spark.size = 4;
+    spark.color = 0xFFFFFFFFu;
+    const KC_RENDER_STATE sparks{kParticleFlags, 0};
+    for (const Case& c : {Case{"a batch", false}, Case{"points", true}}) {
+        SCOPED_TRACE(c.name);
+        InFrame([&] { Draw(nullptr, kSpriteFlags, 0); });
+        m_device->ForgetCalls();
+        if (c.points)
+            m_render.DrawPoints(&spark, nullptr, &sparks);
+        else
+            Draw(nullptr, kSpriteFlags | KC_RS_ADDITIVE, 50);
+        m_render.Flush();
+        EXPECT_EQ(m_device->CallsExcept({}).size(), 0u) << "sent on its own";
+        InFrame([&] { Draw(nullptr, kSpriteFlags, 100); });
+        std::vector<std::string> order;
+        for (const KC_RECORDED_CALL* call : m_device->CallsExcept({})) {
+            if (call->m_call == KC_DEVICE_CALL::CLEAR) order.push_back("clear");
+            if (call->m_call == KC_DEVICE_CALL::DRAW_POINTS) order.push_back("points");
+            if (call->m_call == KC_DEVICE_CALL::DRAW_INDEXED)
+                order.push_back(call->m_vertices[0].x == 100.0f ? "frame's own" : "stray");
+            if (call->m_call == KC_DEVICE_CALL::PRESENT) order.push_back("present");
+        }
+        EXPECT_EQ(order, (V{"clear", c.points ? "points" : "stray", "frame's own", "present"}));
+        m_device->ForgetCalls();
+        InFrame([&] { Draw(nullptr, kSpriteFlags, 100); });
+        EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::DRAW_POINTS) + Draws(), 1u) << "drawn in a second frame";
     }
 }
 
 TEST_F(RenderTest, AnOpaqueKeyThenABlendKeyTurnsBlendingBackOn) {
     KC_TEXTURE* t = Load(8, 8);
-    Draw(t, kSpriteFlags | KC_RS_OPAQUE);
-    Draw(t, kSpriteFlags);
+    InFrame([&] {
+        Draw(t, kSpriteFlags | KC_RS_OPAQUE);
+        Draw(t, kSpriteFlags);
+    });
     const V sent = StateCalls(*m_device);
     EXPECT_NE(std::find(sent.begin(), sent.end(), "blend off"), sent.end());
     ASSERT_NE(std::find(sent.begin(), sent.end(), "blend on"), sent.end());
-    EXPECT_LT(std::find(sent.begin(), sent.end(), "blend off"), std::find(sent.begin(), sent.end(), "blend on"));
+    EXPECT_LT(std::find(sent.begin(), sent.end(), "blend off"),
+              std::find(sent.begin(), sent.end(), "blend on"));
 }
 
 // A picture with no transparent texel, drawn at full alpha, needs no blending: the renderer turns it
@@ -263,21 +419,21 @@ TEST_F(RenderTest, AnOpaquePictureAtFullAlphaIsDrawnWithBlendingOff) {
         SCOPED_TRACE(c.name);
         KC_TEXTURE* t = Load(8, 8);
         t->m_device_texture->m_opaque = c.opaque_picture;
-        Draw(other, kSpriteFlags);
-        m_render.Flush();
         m_device->ForgetCalls();
-        QUAD q = MakeQuad(0, 0, 16, 16, c.color);
-        const KC_RENDER_STATE key{c.flags, 0};
-        m_render.DrawTriangles(q.m_vertices, t, &key, 4, q.m_indices, 6);
-        Draw(other, kSpriteFlags);
-        m_render.Flush();
-        const V sent = StateCalls(*m_device);
+        InFrame([&] {
+            Draw(other, kSpriteFlags);
+            QUAD q = MakeQuad(0, 0, 16, 16, c.color);
+            const KC_RENDER_STATE key{c.flags, 0};
+            m_render.DrawTriangles(q.m_vertices, t, &key, 4, q.m_indices, 6);
+            Draw(other, kSpriteFlags);
+        });
+        const V sent = StateCalls(*m_device, 1);
         const auto off = std::find(sent.begin(), sent.end(), "blend off");
         EXPECT_EQ(off != sent.end(), c.unblended);
         if (c.unblended) {
             EXPECT_NE(std::find(off, sent.end(), "blend on"), sent.end()) << "the next sprite blends";
         }
-        EXPECT_EQ(Draws(), 2u);
+        EXPECT_EQ(Draws(), 3u);
     }
 }
 
@@ -339,7 +495,10 @@ TEST_F(RenderTest, AnisotropicFilterFallsBackToLinearPerDirection) {
     d->m_caps = KC_DEVICE_CAPS{8, true, false};
     ASSERT_EQ(render.Init(std::move(device), 0.1f, 0.0f), 1);
     const KC_RENDER_STATE key{kSpriteFlags, 0};
-    render.ApplyState(&key);
+    const QUAD q = MakeQuad(0, 0, 16, 16);
+    ASSERT_EQ(render.BeginFrame(), 1);
+    render.DrawTriangles(q.m_vertices, nullptr, &key, 4, q.m_indices, 6);
+    render.EndFrame();
     const auto filters = d->Calls(KC_DEVICE_CALL::SET_FILTER);
     ASSERT_EQ(filters.size(), 1u);
     EXPECT_EQ(filters[0]->m_mag, KC_FILTER::ANISOTROPIC);
@@ -350,24 +509,28 @@ TEST_F(RenderTest, AnisotropicFilterFallsBackToLinearPerDirection) {
 
 TEST_F(RenderTest, TheCameraBitChoosesTheModelTransformOfTheBatch) {
     m_render.m_camera_a->SetPerspective(800, 600);  // tell the two cameras apart
-    Draw(nullptr, kSpriteFlags | KC_RS_SCREEN_CAMERA);
-    Draw(nullptr, kSpriteFlags);
-    Draw(nullptr, kSpriteFlags | KC_RS_SCREEN_CAMERA);
-    m_render.Flush();
+    InFrame([&] {
+        Draw(nullptr, kSpriteFlags | KC_RS_SCREEN_CAMERA);
+        Draw(nullptr, kSpriteFlags);
+        Draw(nullptr, kSpriteFlags | KC_RS_SCREEN_CAMERA);
+    });
     std::vector<const KC_CAMERA*> per_draw;
     const KC_MATRIX* world = nullptr;
     std::size_t projections = 0;
     for (const KC_RECORDED_CALL* c : m_device->CallsExcept({})) {
-        if (c->m_call == KC_DEVICE_CALL::SET_TRANSFORM && c->m_transform == KC_TRANSFORM_KIND::WORLD) world = &c->m_matrix;
-        if (c->m_call == KC_DEVICE_CALL::SET_TRANSFORM && c->m_transform == KC_TRANSFORM_KIND::PROJECTION) ++projections;
+        if (c->m_call == KC_DEVICE_CALL::SET_TRANSFORM && c->m_transform == KC_TRANSFORM_KIND::WORLD)
+            world = &c->m_matrix;
+        if (c->m_call == KC_DEVICE_CALL::SET_TRANSFORM && c->m_transform == KC_TRANSFORM_KIND::PROJECTION)
+            ++projections;
         if (c->m_call != KC_DEVICE_CALL::DRAW_INDEXED) continue;
         ASSERT_NE(world, nullptr);
         const bool is_a = std::memcmp(world->m_m, m_render.m_camera_a->m_matrix.m_m, sizeof(world->m_m)) == 0;
         per_draw.push_back(is_a ? m_render.m_camera_a : m_render.m_camera_b);
     }
-    const std::vector<const KC_CAMERA*> expected = {m_render.m_camera_b, m_render.m_camera_a, m_render.m_camera_b};
+    const std::vector<const KC_CAMERA*> expected = {m_render.m_camera_b, m_render.m_camera_a,
+                                                    m_render.m_camera_b};
     EXPECT_EQ(per_draw, expected);
-    EXPECT_EQ(projections, 2u);
+    EXPECT_EQ(projections, 1u) << "both cameras share one projection";
 }
 
 TEST_F(RenderTest, FrameResults) {
@@ -480,11 +643,35 @@ TEST_F(RenderTest, ReleaseTextureFreesOnlyItsOwnRecords) {
     EXPECT_EQ(m_device->LiveTextures(), live);
     EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::RELEASE_TEXTURE), 0u);
 
-    Draw(good, kSpriteFlags);  // waiting in the batch: drawn before the texture goes
-    EXPECT_EQ(m_render.ReleaseTexture(good), 1);
-    EXPECT_EQ(Draws(), 1u);
-    EXPECT_EQ(m_render.m_texture, nullptr);
-    EXPECT_EQ(m_device->LiveTextures(), live - 1);
+    // Waiting in the batch, or outside a frame, a draw of it is drawn before the texture goes.
+    for (const bool in_frame : {true, false}) {
+        SCOPED_TRACE(in_frame ? "inside a frame" : "between frames");
+        KC_TEXTURE* texture = Load(8, 8);
+        const std::size_t before = m_device->LiveTextures();
+        m_device->ForgetCalls();
+        if (in_frame) {
+            ASSERT_EQ(m_render.BeginFrame(), 1);
+        }
+        Draw(texture, kSpriteFlags);
+        EXPECT_EQ(m_render.ReleaseTexture(texture), 1);
+        EXPECT_EQ(m_render.m_texture, nullptr);
+        EXPECT_EQ(m_device->LiveTextures(), before) << "freed while a draw of it waits";
+        if (!in_frame) {
+            ASSERT_EQ(m_render.BeginFrame(), 1);
+        }
+        m_render.EndFrame();
+        const auto calls = m_device->CallsExcept({});
+        const auto draw = std::find_if(calls.begin(), calls.end(), [](const KC_RECORDED_CALL* c) {
+            return c->m_call == KC_DEVICE_CALL::DRAW_INDEXED;
+        });
+        const auto freed = std::find_if(calls.begin(), calls.end(), [](const KC_RECORDED_CALL* c) {
+            return c->m_call == KC_DEVICE_CALL::RELEASE_TEXTURE;
+        });
+        ASSERT_NE(draw, calls.end());
+        ASSERT_NE(freed, calls.end());
+        EXPECT_LT(draw, freed);
+        EXPECT_EQ(m_device->LiveTextures(), before - 1);
+    }
 }
 
 TEST(RenderDefaultTextureTest, WithoutADefaultTextureAFailedLoadIsNullAndReportedOnce) {
@@ -543,7 +730,7 @@ TEST_F(RenderTest, DisplayModeLetterboxesIntoThePresentedSize) {
 }
 
 // A window manager that resizes the window later: the next frame letterboxes into the new size
-// without a reset, and the projection reaches the device before anything is drawn.
+// without a reset, and its draws are made under the new projection.
 TEST_F(RenderTest, ALaterResizeLetterboxesTheNextFrameWithoutAReset) {
     m_device->m_display_width = 1024;
     m_device->m_display_height = 768;
@@ -552,15 +739,17 @@ TEST_F(RenderTest, ALaterResizeLetterboxesTheNextFrameWithoutAReset) {
     m_device->m_display_width = 1920;
     m_device->m_display_height = 1080;
     m_device->ForgetCalls();
-    ASSERT_EQ(m_render.BeginFrame(), 1);
-    m_render.EndFrame();
+    InFrame([&] { Draw(nullptr, kSpriteFlags); });
     EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::RESET), 0u);
     EXPECT_EQ(m_render.m_back_width, 1920);
     EXPECT_FLOAT_EQ(m_render.m_letterbox.At(0, 0), 0.75f);
     bool projection_sent = false;
-    for (const KC_RECORDED_CALL* call : m_device->Calls(KC_DEVICE_CALL::SET_TRANSFORM))
-        projection_sent |= call->m_transform == KC_TRANSFORM_KIND::PROJECTION &&
+    for (const KC_RECORDED_CALL* call : m_device->CallsExcept({})) {
+        if (call->m_call == KC_DEVICE_CALL::DRAW_INDEXED) break;
+        projection_sent |= call->m_call == KC_DEVICE_CALL::SET_TRANSFORM &&
+                           call->m_transform == KC_TRANSFORM_KIND::PROJECTION &&
                            call->m_matrix.At(0, 0) == m_render.m_projection.At(0, 0);
+    }
     EXPECT_TRUE(projection_sent);
     m_device->ForgetCalls();
     m_render.ResizeBackBuffer();  // the same size again sends nothing
@@ -582,6 +771,7 @@ TEST_F(RenderTest, ALogicalPixelLandsOnThatPixelOfThePicture) {
     m_device->ForgetCalls();
     m_render.SetDisplayMode(1024, 768, true, true);
     m_render.SetDisplayMode(1024, 768, false, false);
+    InFrame([&] { Draw(nullptr, kSpriteFlags); });
     KC_MATRIX view, projection;
     for (const KC_RECORDED_CALL* c : m_device->Calls(KC_DEVICE_CALL::SET_TRANSFORM)) {
         if (c->m_transform == KC_TRANSFORM_KIND::VIEW) view = c->m_matrix;
@@ -623,7 +813,7 @@ TEST_F(RenderTest, PointsGoThroughTheRingInChunks) {
         }
         m_device->ForgetCalls();
         const KC_RENDER_STATE key{kParticleFlags, 0};
-        m_render.DrawPoints(particles.data(), nullptr, &key);
+        InFrame([&] { m_render.DrawPoints(particles.data(), nullptr, &key); });
         std::vector<std::size_t> chunks;
         std::size_t seen = 0;
         for (const KC_RECORDED_CALL* d : m_device->Calls(KC_DEVICE_CALL::DRAW_POINTS)) {
@@ -642,16 +832,18 @@ TEST_F(RenderTest, PointsGoThroughTheRingInChunks) {
 TEST_F(RenderTest, PointsDrawAfterTheWaitingBatchWithTheirOwnTransformAndTexture) {
     KC_TEXTURE* sprite = Load(8, 8);
     KC_TEXTURE* spark = Load(4, 4);
-    m_render.m_transform.Translate(300, 300, 0);  // the last sprite's placement must not move the points
-    Draw(sprite, kSpriteFlags);
     KC_PARTICLE p;
     p.x = 10;
     p.y = 20;
     const KC_RENDER_STATE key{kParticleFlags, 0};
-    m_render.DrawPoints(&p, spark, &key);
-    KC_MATRIX moved;
-    moved.Translate(5, 0, 0);
-    m_render.DrawPoints(&p, spark, &key, &moved);
+    InFrame([&] {
+        m_render.m_transform.Translate(300, 300, 0);  // the last sprite's placement must not move the points
+        Draw(sprite, kSpriteFlags);
+        m_render.DrawPoints(&p, spark, &key);
+        KC_MATRIX moved;
+        moved.Translate(5, 0, 0);
+        m_render.DrawPoints(&p, spark, &key, &moved);
+    });
 
     std::vector<KC_DEVICE_CALL> order;
     for (const KC_RECORDED_CALL* c : m_device->CallsExcept({})) {
@@ -668,7 +860,7 @@ TEST_F(RenderTest, PointsDrawAfterTheWaitingBatchWithTheirOwnTransformAndTexture
 
     // The next sprite with the sprite texture must rebind it.
     m_device->ForgetCalls();
-    Draw(sprite, kSpriteFlags);
+    InFrame([&] { Draw(sprite, kSpriteFlags); });
     const auto binds = m_device->Calls(KC_DEVICE_CALL::SET_TEXTURE);
     ASSERT_EQ(binds.size(), 1u);
     EXPECT_EQ(binds[0]->m_texture, sprite->m_device_texture);

@@ -193,7 +193,7 @@ TEST_F(BoardOnGl, TheTransparentDimOverlayIsLeftOutAndTheFrameIsTheOneFillingItG
     auto fragments = [&](u32 alpha, bool board) {
         overlay.SetColor((rest & 0x00FFFFFFu) | (alpha << 24));
         EXPECT_EQ(m_render->BeginFrame(), 1);
-        m_device->FillPending();  // the frame's draws are filled as they come, inside the count
+        m_device->FillPending();  // the frame so far is filled; what follows, at the count's end
         m_device->BeginFragmentCount();
         if (board)
             m_board->Draw(nullptr, nullptr);

@@ -271,7 +271,7 @@ TEST_F(GlRenderTest, ABlendedQuadClippedToWhereItsPictureShowsGivesTheFrameThatF
             return Frame(0, 0, 1024, 768, [&] {
                 Quad(0, 0, 1024, 768, 0xFF336699u, KC_RS_BLEND);
                 m_render->Flush();
-                m_device->FillPending();  // what follows is filled as it comes, inside the count
+                m_device->FillPending();  // what follows is filled at the count's end, inside it
                 m_device->BeginFragmentCount();
                 const KC_VERTEX v[4] = {{c.x, c.y, 0, 0, 0, 0, 0xFFFFFFFFu, c.u0, c.v0},
                                         {c.x + c.w, c.y, 0, 0, 0, 0, 0xFFFFFFFFu, c.u1, c.v0},

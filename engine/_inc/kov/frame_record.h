@@ -12,34 +12,27 @@
 
 namespace KOV {
 
-/// The device's state as it was last told, and the calls that tell it: each setter sends its one
-/// call at once; Bring sends only what differs from a snapshot (everything when the state is unknown).
+/// The one way states and draws reach the device: each draw is sent after the states of its
+/// snapshot that differ from what the device holds. What the device sets on its own it tells
+/// (KC_RENDER_DEVICE::TakeOwnChanges), and those parts are sent again.
 class KC_DEVICE_FEED {
 public:
     explicit KC_DEVICE_FEED(KC_RENDER_DEVICE& device) : m_device(device) {}
 
-    /// The device was made or reset: it starts from states of its own.
-    void Forget() { m_known = false; }
-    void SetState(KC_DEVICE_STATE state, bool on);
-    void SetFilter(KC_FILTER mag, KC_FILTER min);
-    void SetAddress(KC_ADDRESS u, KC_ADDRESS v, KC_ADDRESS w);
-    void SetTexture(KC_DEVICE_TEXTURE* texture);
-    void SetTransform(KC_TRANSFORM_KIND kind, const KC_MATRIX& matrix);
-    void SetClip(const KC_CLIP_RECT* rect);
-    /// Brings the device to `state`.
-    void Bring(const KC_DEVICE_SNAPSHOT& state);
     /// Brings the device to the state of `draw` and draws it.
     void Draw(const KC_FRAME& frame, const KC_FRAME_DRAW& draw);
     /// Sends some quads of `draw` (their indices) or some of its points under its state.
     void DrawSome(const KC_FRAME& frame, const KC_FRAME_DRAW& draw, std::span<const u16> indices,
                   std::span<const KC_POINT_VERTEX> points);
-    /// The device unbinds a texture it frees.
+    /// A texture is freed: the next draw binds its own again.
     void Freed(const KC_DEVICE_TEXTURE* texture);
 
 private:
+    void Bring(const KC_DEVICE_SNAPSHOT& state);
+
     KC_RENDER_DEVICE& m_device;
-    KC_DEVICE_SNAPSHOT m_sent;
-    bool m_known = false;
+    KC_DEVICE_SNAPSHOT m_sent;  // what the device holds, in the parts not stale
+    u32 m_stale = KC_PART_ALL;  // KC_DEVICE_PART bits the device may hold otherwise
 };
 
 /// The frames of one device: the open one, the one the window shows, and the forces that stand.
@@ -51,30 +44,26 @@ public:
     KC_FRAME_RECORD(const KC_FRAME_RECORD&) = delete;
     KC_FRAME_RECORD& operator=(const KC_FRAME_RECORD&) = delete;
 
-    /// The way to the device outside a frame's plan.
-    KC_DEVICE_FEED& Feed() { return m_feed; }
     /// Raises forces (KC_FRAME_FORCE bits) for the next plan, which decides how long each lasts.
     void Force(u32 forces) { m_raised |= forces; }
     /// The drawable's size changed: the next few frames are filled and shown whole.
     void DoubtSize() { Force(KC_FORCE_SIZE_IN_DOUBT); }
-    /// Whether a frame is open.
-    bool IsOpen() const { return m_open; }
-    /// Opens a frame cleared to `argb` in a picture of width x height. A device that keeps no picture
-    /// begins its scene and clears now, and takes each draw as it comes. 1 open; 0 the scene did not
-    /// begin, -1 the clear failed (no frame is open then).
+    /// Opens a frame cleared to `argb` in a picture of width x height; draws added before it stand
+    /// first in it. A device that keeps no picture fills every frame whole: it clears now. 1 open;
+    /// 0 the scene did not begin, -1 the clear failed (no frame is open then).
     i32 Open(u32 argb, i32 width, i32 height);
-    /// Adds a batch to the open frame.
+    /// Adds a batch to the frame: the open one, or else the next.
     void AddDraw(const KC_DEVICE_SNAPSHOT& state, KC_PRIMITIVE kind, std::span<const KC_VERTEX> vertices,
                  std::span<const u16> indices, u32 primitives);
-    /// Adds a list of points to the open frame.
+    /// Adds a list of points to the frame: the open one, or else the next.
     void AddPoints(const KC_DEVICE_SNAPSHOT& state, std::span<const KC_POINT_VERTEX> points);
-    /// Frees a texture: at once outside a frame, after the frame's end inside one (its draws still
-    /// need it). Either way the next frame is filled whole.
+    /// Frees a texture: at once when no draw of the frame waits, else after the frame's end (its
+    /// draws still need it). Either way the next frame is filled whole.
     void ReleaseTexture(KC_DEVICE_TEXTURE* texture);
     /// Plans the open frame and carries the plan out: fills, ends the scene, shows.
     void Close();
-    /// Fills what the open frame holds so far, whole, and the rest as it comes (a read of the
-    /// picture sees the frame drawn so far).
+    /// Fills the open frame whole as far as it goes, so that a read of the picture sees it; later
+    /// draws follow at the next read or at the frame's end.
     void FillNow() override;
 
     /// Frames shown since the record was made.
@@ -88,6 +77,8 @@ public:
 
 private:
     KC_PLAN_INPUT PlanInput() const;
+    bool BeginWhole();
+    void FillRest();
     void FillWhole();
     void FillBoxes();
     void StartBoxes();
@@ -103,9 +94,10 @@ private:
     KC_FRAME m_shown;  // the frame the window shows
     bool m_has_shown = false;
     bool m_open = false;
-    bool m_streaming = false;  // the open frame goes to the device as it comes
-    KC_PLAN_STATE m_state;     // what the last plan carried out handed on
-    u32 m_raised = 0;          // forces raised since
+    bool m_begun_whole = false;    // the open frame's picture began from the clear, whole
+    std::size_t m_sent_draws = 0;  // of the open frame's draws, those in its picture already
+    KC_PLAN_STATE m_state;         // what the last plan carried out handed on
+    u32 m_raised = 0;              // forces raised since
     u64 m_presented = 0;
     i64 m_last_fill_area = 0;
     KC_FRAME_PLAN m_plan;

@@ -110,13 +110,13 @@ public:
     /// blends with alpha 0 on every vertex (it would change no pixel).
     void DrawTriangles(const KC_VERTEX* vertices, KC_TEXTURE* texture, const KC_RENDER_STATE* key, i32 count,
                        const u16* indices, i32 index_count);
-    /// Draws a particle list at once as points, moved by `transform` (identity when null), after
-    /// drawing what waits in the batch.
+    /// Draws a particle list at once as points (not batched), moved by `transform` (identity when
+    /// null), after what waits in the batch. Draws outside a frame go into the next one.
     void DrawPoints(const KC_PARTICLE* first, KC_TEXTURE* texture, const KC_RENDER_STATE* key,
                     const KC_MATRIX* transform = nullptr);
-    /// Draws the waiting batch now.
+    /// Draws the waiting batch now: into the open frame, or else the next.
     void Flush();
-    /// Sends the device what differs between `key` and the current key; false when equal.
+    /// Sets for the draws to come what differs between `key` and the current key; false when equal.
     bool ApplyState(const KC_RENDER_STATE* key);
     /// A texture from a picture file, or the default texture when it cannot be read. Renderer owns it.
     KC_TEXTURE* LoadTexture(const std::string& path);
@@ -186,18 +186,18 @@ private:
     const KC_MATRIX& CameraMatrix() const;
     void SetBatchClip(const std::optional<KC_CLIP_RECT>& clip);
     void SetDeviceState(KC_DEVICE_STATE state, bool on);
+    bool DeviceState(KC_DEVICE_STATE state) const;
     void SetDeviceFilter(KC_FILTER mag, KC_FILTER min);
     void SetDeviceAddress(KC_ADDRESS u, KC_ADDRESS v, KC_ADDRESS w);
     void SetDeviceTexture(KC_DEVICE_TEXTURE* texture);
     void SetDeviceTransform(KC_TRANSFORM_KIND kind, const KC_MATRIX& matrix);
-    void SetDeviceClip(const KC_CLIP_RECT* rect);
+    std::optional<KC_CLIP_RECT> BatchClip() const;
 
     std::unique_ptr<KC_RENDER_DEVICE> m_device;
     std::unique_ptr<KC_FRAME_RECORD> m_record;  // the frames kept, planned and sent
-    KC_DEVICE_SNAPSHOT m_now;                   // the device's state as set by the renderer
+    KC_DEVICE_SNAPSHOT m_now;                   // the device's state the next draw is made under
     std::unique_ptr<KC_TEXTURE> m_default_owned;
     bool m_device_made = false;
-    bool m_blend_sent = true;  // the blending the device was last told
     bool m_has_buffers = false;
     bool m_missing_default_reported = false;
     std::map<KC_DEVICE_TEXTURE*, std::unique_ptr<KC_TEXTURE>> m_textures;
@@ -206,7 +206,6 @@ private:
     std::vector<KC_VERTEX> m_vertices;
     std::vector<u16> m_indices;
     std::vector<KC_POINT_VERTEX> m_points;
-    std::optional<KC_CLIP_RECT> m_clip;  // what the device was told the batch may change
 };
 
 /// The one renderer, made by InitEngine and deleted at the end of the run; null before and after.

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <span>
+#include <utility>
 
 namespace KOV {
 
@@ -105,6 +106,25 @@ enum class KC_DEVICE_STATE : u8 {
     CULLING,          ///< back-face culling
 };
 
+/// The parts of the device's state a draw depends on, as bits: one per on-off state (StatePart),
+/// then these.
+enum KC_DEVICE_PART : u32 {
+    KC_PART_FILTER = 1u << 8,
+    KC_PART_ADDRESS = 1u << 9,
+    KC_PART_TEXTURE = 1u << 10,
+    KC_PART_WORLD = 1u << 11,  ///< then VIEW and PROJECTION, in the order of KC_TRANSFORM_KIND
+    KC_PART_VIEW = 1u << 12,
+    KC_PART_PROJECTION = 1u << 13,
+    KC_PART_CLIP = 1u << 14,
+    KC_PART_ALL = (1u << 15) - 1,
+};
+static_assert(static_cast<u32>(KC_DEVICE_STATE::CULLING) < 8, "the on-off states lie below the other parts");
+
+/// The part of an on-off state.
+constexpr u32 StatePart(KC_DEVICE_STATE state) {
+    return 1u << static_cast<u32>(state);
+}
+
 /// Texture filter of one direction (magnification or minification).
 enum class KC_FILTER : u8 { POINT, LINEAR, ANISOTROPIC };
 
@@ -113,6 +133,11 @@ enum class KC_ADDRESS : u8 { CLAMP, WRAP };
 
 /// The matrices of the fixed-function pipeline.
 enum class KC_TRANSFORM_KIND : u8 { WORLD, VIEW, PROJECTION };
+
+/// The part of a matrix.
+constexpr u32 TransformPart(KC_TRANSFORM_KIND kind) {
+    return KC_PART_WORLD << static_cast<u32>(kind);
+}
 
 /// What an indexed draw makes of its indices.
 enum class KC_PRIMITIVE : u8 { POINT_LIST, LINE_LIST, TRIANGLE_LIST };
@@ -176,10 +201,10 @@ public:
     /// left as the last present made it (asked only where PresentsBoxes).
     virtual void PresentBoxes(std::span<const KC_PIXEL_BOX> /*boxes*/) { Present(); }
     /// Keeps a copy of `box` of the kept picture as the draws so far left it, in `slot`; false when
-    /// the device keeps none.
+    /// the device keeps none. A part of the state it changes is told (ChangedOnItsOwn).
     virtual bool SaveBox(u32 /*slot*/, const KC_PIXEL_BOX& /*box*/) { return false; }
     /// Puts the copy in `slot` back into `box` (the box it was taken from), whatever later fills set;
-    /// false when the slot holds no copy of that size.
+    /// false when the slot holds no copy of that size. A part of the state it changes is told.
     virtual bool RestoreBox(u32 /*slot*/, const KC_PIXEL_BOX& /*box*/) { return false; }
 
     /// Reads the header of a picture (PNG, JPG); false when it is not one.
@@ -199,8 +224,18 @@ public:
         if (m_pending != nullptr) m_pending->FillNow();
     }
 
+    /// The parts of its state (KC_DEVICE_PART bits) the device set on its own since it was last
+    /// asked, as its making, a reset or a copy of a box may; whoever sends it states sends those
+    /// again. A new device's whole state is its own.
+    u32 TakeOwnChanges() { return std::exchange(m_own_changes, 0u); }
+
+protected:
+    /// Tells that the device set `parts` of its state on its own.
+    void ChangedOnItsOwn(u32 parts) { m_own_changes |= parts; }
+
 private:
     KC_PENDING_FILL* m_pending = nullptr;
+    u32 m_own_changes = KC_PART_ALL;
 };
 
 }  // namespace KOV

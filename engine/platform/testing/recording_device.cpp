@@ -1,5 +1,6 @@
 #include <kov_testing/recording_device.h>
 
+#include <kov/render.h>
 #include <kov/window.h>
 
 #include <cstring>
@@ -28,6 +29,15 @@ std::vector<std::byte> MakeFakeImage(u32 width, u32 height, bool decodes) {
     std::memcpy(bytes.data() + 12, &height, sizeof(height));
     bytes[16] = decodes ? std::byte{1} : std::byte{0};
     return bytes;
+}
+
+void SendHeldDraws(KC_RENDER& render) {
+    render.Flush();
+    if (render.m_frame_closed == 0) {
+        if (KC_RENDER_DEVICE* device = render.GetDevice()) device->FillPending();
+        return;
+    }
+    if (render.BeginFrame() == 1) render.EndFrame();
 }
 
 KC_RECORDING_DEVICE::~KC_RECORDING_DEVICE() = default;
@@ -72,6 +82,7 @@ bool KC_RECORDING_DEVICE::Reset(const KC_PRESENT_PARAMS& params) {
     if (KC_RECORDED_CALL* c = Record(KC_DEVICE_CALL::RESET)) c->m_params = params;
     if (m_fail_reset) return false;
     if (m_status == KC_DEVICE_STATUS::NOT_RESET) m_status = KC_DEVICE_STATUS::OK;
+    ChangedOnItsOwn(m_reset_changes);
     return true;
 }
 
@@ -105,6 +116,22 @@ void KC_RECORDING_DEVICE::PresentBoxes(std::span<const KC_PIXEL_BOX> boxes) {
         c->m_on = true;
         c->m_boxes.assign(boxes.begin(), boxes.end());
     }
+}
+
+bool KC_RECORDING_DEVICE::SaveBox(u32 slot, const KC_PIXEL_BOX& box) {
+    if (KC_RECORDED_CALL* c = Record(KC_DEVICE_CALL::SAVE_BOX)) c->m_value = slot, c->m_box = box;
+    if (!m_copies_boxes) return false;
+    if (slot >= m_copies.size()) m_copies.resize(slot + 1);
+    m_copies[slot] = box;
+    ChangedOnItsOwn(m_copy_changes);
+    return true;
+}
+
+bool KC_RECORDING_DEVICE::RestoreBox(u32 slot, const KC_PIXEL_BOX& box) {
+    if (KC_RECORDED_CALL* c = Record(KC_DEVICE_CALL::RESTORE_BOX)) c->m_value = slot, c->m_box = box;
+    if (slot >= m_copies.size() || m_copies[slot] != box) return false;
+    ChangedOnItsOwn(m_copy_changes);
+    return true;
 }
 
 void KC_RECORDING_DEVICE::SetState(KC_DEVICE_STATE state, bool on) {

@@ -249,6 +249,7 @@ TEST_F(ParticlesTest, DrawsItsPointsWithoutTheLastSpritesTransform) {
     Start(s);
     sprite.Draw();
     s.Draw();
+    SendHeldDraws(m_render);
     const auto points = m_device->Calls(KC_DEVICE_CALL::DRAW_POINTS);
     ASSERT_EQ(points.size(), 1u);
     ASSERT_EQ(points[0]->m_points.size(), 1u);

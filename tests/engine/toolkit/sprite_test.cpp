@@ -170,7 +170,7 @@ TEST_F(SpriteTest, SpritesOfOneTextureShareADrawCall) {
     b.SetPosition(50, 10);
     a.Draw();
     b.Draw();
-    m_render.Flush();
+    SendHeldDraws(m_render);
     EXPECT_EQ(m_device->Count(KC_DEVICE_CALL::DRAW_INDEXED), 1u);
 }
 

@@ -47,7 +47,7 @@ protected:
 
     // Every quad drawn since the last call, in order, with its vertices as they reach the device.
     std::vector<DRAWN_QUAD> Quads() {
-        m_render.Flush();
+        SendHeldDraws(m_render);
         std::vector<DRAWN_QUAD> quads;
         for (const KOV::KC_RECORDED_CALL* call : m_device->Calls(KOV::KC_DEVICE_CALL::DRAW_INDEXED)) {
             for (std::size_t i = 0; i + 4 <= call->m_vertices.size(); i += 4) {

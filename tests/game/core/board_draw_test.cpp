@@ -24,7 +24,7 @@ protected:
     std::vector<QUAD_AT> DrawnQuads() {
         m_device->ForgetCalls();
         m_board->Draw(nullptr, nullptr);
-        m_render.Flush();
+        SendHeldDraws(m_render);
         std::vector<QUAD_AT> quads;
         for (const KOV::KC_RECORDED_CALL* call : m_device->Calls(KOV::KC_DEVICE_CALL::DRAW_INDEXED))
             for (std::size_t v = 0; v + 3 < call->m_vertices.size(); v += 4) {

@@ -117,7 +117,7 @@ protected:
     std::map<std::string, int> DrawnQuads(KOV::KC_FONT* font = nullptr) {
         m_device->ForgetCalls();
         Hud().Draw(font, 7, &m_profile);
-        m_render.Flush();
+        SendHeldDraws(m_render);
         std::map<const KOV::KC_DEVICE_TEXTURE*, std::string> names;
         for (const HUD_PICTURE& p : kHudPictures) names[DeviceTexture(p.name)] = p.name;
         std::map<std::string, int> counts;

@@ -268,7 +268,7 @@ TEST_F(HudTest, ScoreAndMovesArePrintedBesideTheirBacksInTheStepsColour) {
 
     m_device->ForgetCalls();
     Hud().Draw(&font, 7, &m_profile);
-    m_render.Flush();
+    SendHeldDraws(m_render);
     std::vector<float> lefts;
     const KOV::KC_DEVICE_TEXTURE* current = nullptr;
     for (const KOV::KC_RECORDED_CALL* call :
@@ -297,7 +297,7 @@ TEST_F(HudTest, SlotBacksStandInTheBottomCornersShiftedOutwardsByTheOffset) {
         Hud().m_slots_back_offset = offset;
         m_device->ForgetCalls();
         Hud().Draw(nullptr, 0, &m_profile);
-        m_render.Flush();
+        SendHeldDraws(m_render);
         std::vector<const KOV::KC_VERTEX*> quads;
         const KOV::KC_DEVICE_TEXTURE* current = nullptr;
         for (const KOV::KC_RECORDED_CALL* call :

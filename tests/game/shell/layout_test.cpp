@@ -22,7 +22,7 @@ protected:
     std::size_t QuadsDrawn(const std::function<void()>& draw) {
         m_device->ForgetCalls();
         draw();
-        ::g_render->Flush();
+        SendHeldDraws(*::g_render);
         std::size_t quads = 0;
         for (const KOV::KC_RECORDED_CALL* call : m_device->CallsExcept({KOV::KC_DEVICE_CALL::SET_STATE})) {
             if (call->m_call == KOV::KC_DEVICE_CALL::DRAW_INDEXED) quads += call->m_vertices.size() / 4;

@@ -57,7 +57,9 @@ protected:
     // One update and one drawn frame of the game.
     void Frame() {
         m->Update();
+        ASSERT_EQ(KOV::g_render->BeginFrame(), 1);
         m->DrawLevelComplete();
+        KOV::g_render->EndFrame();
     }
 
     // Frames until the panel has slid in.

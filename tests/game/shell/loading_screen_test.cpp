@@ -66,12 +66,12 @@ protected:
     }
     // Quads drawn by one Draw, per device texture.
     std::map<const KOV::KC_DEVICE_TEXTURE*, int> DrawnQuads(LOADING_SCREEN& screen) {
-        m_render.Flush();
+        SendHeldDraws(m_render);
         m_device->ForgetCalls();
         const KOV::KC_DEVICE_TEXTURE* bound =
             m_render.m_texture != nullptr ? m_render.m_texture->m_device_texture : nullptr;
         screen.Draw();
-        m_render.Flush();
+        SendHeldDraws(m_render);
         std::map<const KOV::KC_DEVICE_TEXTURE*, int> quads;
         for (const KOV::KC_RECORDED_CALL* call : m_device->CallsExcept({})) {
             if (call->m_call == KOV::KC_DEVICE_CALL::SET_TEXTURE) bound = call->m_texture;

@@ -60,7 +60,7 @@ protected:
         }
         m_device->ForgetCalls();
         draw();
-        ::g_render->Flush();
+        SendHeldDraws(*::g_render);
         std::vector<DRAWN_QUAD> quads;
         std::string current;
         for (const KOV::KC_RECORDED_CALL* call :

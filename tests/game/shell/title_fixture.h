@@ -304,7 +304,7 @@ protected:
 
     // Quads drawn since the last ForgetCalls, per device texture.
     std::map<const KOV::KC_DEVICE_TEXTURE*, int> DrawnQuads() {
-        m_render.Flush();
+        SendHeldDraws(m_render);
         std::map<const KOV::KC_DEVICE_TEXTURE*, int> quads;
         const KOV::KC_DEVICE_TEXTURE* bound = m_bound_at_start;
         for (const KOV::KC_RECORDED_CALL* call : m_device->CallsExcept({})) {
@@ -321,7 +321,7 @@ protected:
     // Draws `draw` on a fresh record and counts the quads of `texture`.
     template <class DRAW>
     int QuadsDrawn(const KOV::KC_TEXTURE* texture, DRAW draw) {
-        m_render.Flush();
+        SendHeldDraws(m_render);
         m_device->ForgetCalls();
         // The device is told a texture only when it changes: start from the one bound now.
         m_bound_at_start = m_render.m_texture != nullptr ? m_render.m_texture->m_device_texture : nullptr;

@@ -10,6 +10,7 @@
 
 namespace KOV {
 
+class KC_RENDER;
 class KC_WINDOW_BACKEND;
 
 /// The calls of KC_RENDER_DEVICE, one name each.
@@ -35,6 +36,8 @@ enum class KC_DEVICE_CALL : u8 {
     CREATE_BLANK_TEXTURE,
     RELEASE_TEXTURE,
     SET_FILL_BOX,
+    SAVE_BOX,
+    RESTORE_BOX,
     COUNT,
 };
 
@@ -52,9 +55,9 @@ struct KC_RECORDED_CALL {
     KC_TRANSFORM_KIND m_transform = KC_TRANSFORM_KIND::WORLD;  ///< SET_TRANSFORM
     KC_MATRIX m_matrix;                                        ///< SET_TRANSFORM
     KC_CLIP_RECT m_clip;                                       ///< SET_CLIP, when m_on
-    KC_PIXEL_BOX m_box;                                        ///< SET_FILL_BOX, when m_on
-    std::vector<KC_PIXEL_BOX> m_boxes;             ///< PRESENT of boxes (m_on); a whole present has none
-    const KC_DEVICE_TEXTURE* m_texture = nullptr;  ///< SET_TEXTURE, CREATE_*, RELEASE_TEXTURE
+    KC_PIXEL_BOX m_box;                 ///< SET_FILL_BOX when m_on; SAVE_BOX, RESTORE_BOX (m_value the slot)
+    std::vector<KC_PIXEL_BOX> m_boxes;  ///< PRESENT of boxes (m_on); a whole present has none
+    const KC_DEVICE_TEXTURE* m_texture = nullptr;            ///< SET_TEXTURE, CREATE_*, RELEASE_TEXTURE
     KC_PRIMITIVE m_primitive = KC_PRIMITIVE::TRIANGLE_LIST;  ///< DRAW_INDEXED
     std::vector<KC_VERTEX> m_vertices;                       ///< DRAW_INDEXED
     std::vector<u16> m_indices;                              ///< DRAW_INDEXED
@@ -97,6 +100,9 @@ public:
     bool PresentsBoxes() override { return m_presents_boxes; }
     /// Recorded as a PRESENT with its boxes.
     void PresentBoxes(std::span<const KC_PIXEL_BOX> boxes) override;
+    /// Keep a copy of the box's size when m_copies_boxes, and tell m_copy_changes as set on their own.
+    bool SaveBox(u32 slot, const KC_PIXEL_BOX& box) override;
+    bool RestoreBox(u32 slot, const KC_PIXEL_BOX& box) override;
 
     /// How many calls of `call` were made (counted even when copies are off).
     std::size_t Count(KC_DEVICE_CALL call) const { return m_counts[static_cast<std::size_t>(call)]; }
@@ -128,6 +134,11 @@ public:
     bool m_keeps_picture = false;
     bool m_picture_intact = true;
     bool m_presents_boxes = true;
+    /// As a device that keeps copies of boxes of its picture.
+    bool m_copies_boxes = false;
+    /// The parts of its state (KC_DEVICE_PART bits) a copy of a box sets on its own, and a reset.
+    u32 m_copy_changes = 0;
+    u32 m_reset_changes = KC_PART_ALL;
 
 private:
     KC_RECORDED_CALL* Record(KC_DEVICE_CALL call);
@@ -136,7 +147,12 @@ private:
     std::vector<KC_RECORDED_CALL> m_calls;
     std::array<std::size_t, static_cast<std::size_t>(KC_DEVICE_CALL::COUNT)> m_counts{};
     std::size_t m_live_textures = 0;
+    std::vector<KC_PIXEL_BOX> m_copies;  // by slot
 };
+
+/// Has `render` send its device what it holds: inside a frame the draws so far (as a read of the
+/// picture has them filled), between frames a frame around what waits for the next one.
+void SendHeldDraws(KC_RENDER& render);
 
 /// Picture bytes the recording device understands: a header with the size and whether the
 /// picture decodes, so tests can ask for a bad header or a bad body.
