@@ -484,7 +484,8 @@ void KC_GL_DEVICE::Present() {
     ++m_window_copies;
     if (m_target == 0) {
         // A swap also has the driver take the drawable's new size, where a sub-buffer copy
-        // would not; the software renderer's swap copies the back buffer and leaves it as it was.
+        // would not; where the back buffer is the kept picture, the probe saw the swap leave it
+        // as it was.
         SDL_GL_SwapWindow(m_sdl_window->GetSdlWindow());
         m_back_shown = m_keeps_in_back;
         return;
