@@ -215,16 +215,14 @@ bool KC_GL_DEVICE::Create(const KC_PRESENT_PARAMS& params) {
 // every swap. A frame may then fill only what changed and still present all of it. Where the
 // driver is seen to keep its back buffer through swaps and sub-buffer copies alike, the back
 // buffer is the kept picture, which spares a second picture and a copy of each frame into it.
-// Without either, every frame is drawn whole. Asked for each new back buffer: at each reset and
-// whenever the drawable changes size. A first swap has the driver take the drawable's size, which
-// may have just changed, so that the next frame reaches the window whole; its colour and the
-// probe's change from one time to the next, so that a buffer of an earlier time handed back is not
-// taken for this one's. They are nearly black and come before the frame that follows a new back
-// buffer, which is shown whole.
+// Without either, every frame is drawn whole. Asked at each reset (creation ends in one): the
+// drawable may be new. A first swap has the driver take the drawable's size, which may have just
+// changed, so that the next frame reaches the window whole. Its colour and the probe's change from
+// one reset to the next, so that a buffer of an earlier one handed back is not taken for this
+// one's. Both are nearly black and shown only until the first frame after the reset, which is
+// shown whole.
 void KC_GL_DEVICE::ChoosePictureKeeping() {
     DropTarget();
-    m_probed_width = m_viewport_width;
-    m_probed_height = m_viewport_height;
     m_keeps_in_back = false;
     if (m_viewport_width > 0 && m_viewport_height > 0) {
         m_probes = (m_probes + 1) % 120u;
@@ -459,11 +457,9 @@ bool KC_GL_DEVICE::BeginScene() {
     if (m_context == nullptr || m_refuse_scenes) return false;
     if (SDL_GL_MakeCurrent(m_sdl_window->GetSdlWindow(), static_cast<SDL_GLContext>(m_context)) != 0)
         return false;
-    // The drawable follows the window, which may have changed size since the last reset; at a new
-    // size the driver gives a new back buffer.
+    // The drawable follows the window, which may have changed size since the last reset.
     GetDrawableSize(m_viewport_width, m_viewport_height);
     glViewport(0, 0, m_viewport_width, m_viewport_height);
-    if (m_viewport_width != m_probed_width || m_viewport_height != m_probed_height) ChoosePictureKeeping();
     MakeTarget();
     CheckDebug("BeginScene");
     return true;
@@ -491,7 +487,8 @@ void KC_GL_DEVICE::Present() {
     ++m_window_copies;
     if (m_target == 0) {
         // A swap also has the driver take the drawable's new size, where a sub-buffer copy
-        // would not; the software renderer's swap copies the back buffer and leaves it as it was.
+        // would not; where the back buffer is the kept picture, the probe saw the swap leave it
+        // as it was.
         SDL_GL_SwapWindow(m_sdl_window->GetSdlWindow());
         m_back_shown = m_keeps_in_back;
         return;

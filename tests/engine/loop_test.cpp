@@ -343,7 +343,7 @@ TEST_F(DrawLoopTest, AFrameTheRendererRefusesDrawsNothingAndCountsNothing) {
     device->m_fail_begin_scene = device->m_fail_clear = false;
     device->m_status = KOV::KC_DEVICE_STATUS::OK;
     KOV::DrawStep();
-    EXPECT_EQ(s_draws, 1) << "the device well again draws no frame";
+    EXPECT_EQ(s_draws, 1) << "no frame once the device is well again";
 }
 
 TEST_F(DrawLoopTest, AnUpdateThatStopsTheRunGetsNoFrameAfterItAndExitFiresOnce) {

@@ -51,8 +51,8 @@ public:
     KC_DEVICE_TEXTURE* CreateBlankTexture(u32 width, u32 height) override;
     void ReleaseTexture(KC_DEVICE_TEXTURE* texture) override;
     /// True where the picture is kept between frames: in the back buffer where the driver is seen
-    /// to keep it (a probe for each new back buffer) and has the sub-buffer copy, else in a
-    /// framebuffer object copied to the screen.
+    /// to keep it (a probe at each reset) and has the sub-buffer copy, else in a framebuffer
+    /// object copied to the screen.
     bool KeepsPicture() const override { return m_keeps_picture; }
     /// Whether a driver that keeps its back buffer may keep the picture there (it does by default);
     /// false keeps it in a framebuffer object, as other drivers do. Read at each probe.
@@ -158,7 +158,6 @@ private:
     bool m_back_allowed = true;
     bool m_keeps_in_back = false;  ///< the back buffer is the kept picture (no framebuffer object)
     bool m_back_shown = false;     ///< it holds a frame shown at the kept size
-    i32 m_probed_width = 0, m_probed_height = 0;  ///< the back buffer's size at the last probe
     bool m_spoil_probe = false;
     bool m_refuse_scenes = false;
     u32 m_probes = 0;
