@@ -184,25 +184,22 @@ void KC_FONT::NoteCut(i32 written) {
 
 KC_GLYPH_VIEW::KC_GLYPH_VIEW(const KC_FONT& font, const KC_TEXT_BOX* box, KC_BOX_CUT cut)
     : m_view(ScreenBox()) {
-    m_room_width = m_view.right - m_view.left;
-    m_room_height = m_view.bottom - m_view.top;
-    if (box != nullptr && cut == KC_BOX_CUT::WITHIN) {
-        m_within = *box;
-        m_whole = true;
-        // The room is the box's own size: one sliding across the screen's edge holds its text all
-        // the same.
-        m_room_width = std::min(m_room_width, box->right - box->left);
-        m_room_height = std::min(m_room_height, box->bottom - box->top);
-    }
+    const f32 screen_width = m_view.right - m_view.left, screen_height = m_view.bottom - m_view.top;
     if (box != nullptr) {
         m_view.left = std::max(m_view.left, box->left);
         m_view.top = std::max(m_view.top, box->top);
         m_view.right = std::min(m_view.right, box->right);
         m_view.bottom = std::min(m_view.bottom, box->bottom);
     }
-    if (!m_whole) {
-        m_room_width = m_view.right - m_view.left;
-        m_room_height = m_view.bottom - m_view.top;
+    m_room_width = m_view.right - m_view.left;
+    m_room_height = m_view.bottom - m_view.top;
+    if (box != nullptr && cut == KC_BOX_CUT::WITHIN) {
+        m_within = *box;
+        m_whole = true;
+        // A box that must hold its text holds it wherever it stands, sliding across the screen's
+        // edge too: what fits is measured by its own size.
+        m_room_width = std::min(screen_width, box->right - box->left);
+        m_room_height = std::min(screen_height, box->bottom - box->top);
     }
     if (font.m_page == nullptr) return;
     const KC_PLACEMENT& own = *font.m_page->m_placement;
