@@ -26,6 +26,7 @@ class KC_TOGGLE_BUTTON;
 class KC_FONT;
 class KC_LOCALIZATION_TABLE;
 class KC_SPRITE;
+struct KC_TEXT_BOX;
 struct KC_TEXTURE;
 }  // namespace KOV
 class BASE_MESSAGE_BOX;
@@ -605,11 +606,11 @@ public:
     void MakeHelpPictures(KOV::KC_TEXTURE* sheet);
     void MakeHelpChips();
     void FillHelpPage();
-    /// The page's pictures and texts, by page.
-    void DrawHelpPage1();
-    void DrawHelpPage2();
-    void DrawHelpPage3();
-    void DrawHelpPage4();
+    /// The page's pictures and texts, by page; the texts stand within `area`.
+    void DrawHelpPage1(const KOV::KC_TEXT_BOX& area);
+    void DrawHelpPage2(const KOV::KC_TEXT_BOX& area);
+    void DrawHelpPage3(const KOV::KC_TEXT_BOX& area);
+    void DrawHelpPage4(const KOV::KC_TEXT_BOX& area);
     // ----- end of section: help overlay -----
 
     // ===== Section: tutorial (tutorial.cpp) — shell-story =========================================

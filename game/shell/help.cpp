@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
+#include <span>
 
 using namespace KOV;
 
@@ -54,18 +56,25 @@ struct HELP_PAGE_KEYS {
 // There is no header of its own for page 2: it repeats page 1's.
 constexpr HELP_PAGE_KEYS kPageKeys[kHelpPages] = {
     {"help_txt_part01_page01_header",
-     {"help_txt_part01_page01_text01", "help_txt_part01_page01_text02", "help_txt_part01_page01_text03", nullptr}},
+     {"help_txt_part01_page01_text01", "help_txt_part01_page01_text02", "help_txt_part01_page01_text03",
+      nullptr}},
     {"help_txt_part01_page01_header",
-     {"help_txt_part01_page02_text01", "help_txt_part01_page02_text02", "help_txt_part01_page02_text03", nullptr}},
+     {"help_txt_part01_page02_text01", "help_txt_part01_page02_text02", "help_txt_part01_page02_text03",
+      nullptr}},
     {"help_txt_part01_page03_header",
      {"help_txt_part01_page03_text01", "help_txt_part01_page03_text02", "help_txt_part01_page03_text03",
       "help_txt_part01_page03_text04"}},
-    {"help_txt_part01_page04_header", {"help_txt_part01_page04_text01", "help_txt_part01_page04_text02", nullptr, nullptr}},
+    {"help_txt_part01_page04_header",
+     {"help_txt_part01_page04_text01", "help_txt_part01_page04_text02", nullptr, nullptr}},
 };
 
-f32 F(i32 value) { return static_cast<f32>(value); }
+f32 F(i32 value) {
+    return static_cast<f32>(value);
+}
 
-bool Released(u32 key) { return g_input != nullptr && g_input->m_keys[key] == KEY_STATE_RELEASED; }
+bool Released(u32 key) {
+    return g_input != nullptr && g_input->m_keys[key] == KEY_STATE_RELEASED;
+}
 
 // A picture with its own placement, its quad w x h with the given UVs, pivoted at the quad's centre.
 KC_SPRITE* NewPicture(KC_TEXTURE* texture, f32 w, f32 h, f32 u0, f32 v0, f32 u1, f32 v1) {
@@ -92,7 +101,9 @@ KC_SPRITE* NewButtonFrame(const char* name) {
     return NewPicture(texture, w, h, 0.2f, 0, 0.4f, 1);
 }
 
-i32 IntAttribute(const pugi::xml_node& node, const char* name) { return node.attribute(name).as_int(0); }
+i32 IntAttribute(const pugi::xml_node& node, const char* name) {
+    return node.attribute(name).as_int(0);
+}
 
 // The tile geometry of the player's set, and the set's sheet. The sets share the geometry of the
 // `tiles` element itself; a `tiles` child inside the set, where one stands, is read instead.
@@ -193,7 +204,8 @@ void MAHJONG_GAME_MANAGER::CreateHelpOverlay() {
         m_help_next = new KC_BUTTON(GetTextureByName("RightPoint_smoll.png"), nullptr, HIT_CIRCLE, 0, 0);
     if (m_help_prev == nullptr)
         m_help_prev = new KC_BUTTON(GetTextureByName("LeftPoint_smoll.png"), nullptr, HIT_CIRCLE, 0, 0);
-    if (m_help_ok == nullptr) m_help_ok = new KC_BUTTON(GetTextureByName("Ok_middle.png"), nullptr, HIT_CIRCLE, 0, 0);
+    if (m_help_ok == nullptr)
+        m_help_ok = new KC_BUTTON(GetTextureByName("Ok_middle.png"), nullptr, HIT_CIRCLE, 0, 0);
     m_help_next->SetPosition(panel.x + 100, arrows_y);
     m_help_prev->SetPosition(panel.x - 100, arrows_y);
     m_help_ok->SetPosition(panel.x + consts.pos_helpclose.x, panel.y + consts.pos_helpclose.y);
@@ -253,10 +265,39 @@ void MAHJONG_GAME_MANAGER::UpdateHelpOverlay() {
 
 namespace {
 
-// Body text `index` of the page, printed verbatim; nothing past the page's last text.
-void PrintBody(KC_FONT* font, const std::vector<std::wstring>& texts, std::size_t index, f32 x, f32 y) {
-    if (font == nullptr || index >= texts.size()) return;
-    font->DrawTextW(static_cast<i32>(x), static_cast<i32>(y), texts[index].c_str());
+// The panel's frame and its corner knots: texts stay this far inside the panel's edges.
+constexpr f32 kFrameInset = 40.0f;
+
+// Where the page's texts may stand: the panel inside its frame, down to the top of the row of the
+// page counter (printed centred at `counter_y`), the arrows and OK.
+KC_TEXT_BOX TextArea(const KC_SPRITE& panel, KC_FONT& font, f32 counter_y,
+                     std::initializer_list<const KC_BUTTON*> row) {
+    const KC_POINT p = panel.GetPosition();
+    const f32 half_w = menus::QuadWidth(&panel) * 0.5f, half_h = menus::QuadHeight(&panel) * 0.5f;
+    KC_TEXT_BOX area{p.x - half_w + kFrameInset, p.y - half_h + kFrameInset, p.x + half_w - kFrameInset,
+                     p.y + half_h - kFrameInset};
+    const KC_ALIGNMENT alignment = font.m_alignment;
+    font.m_alignment = ALIGN_CENTER;
+    area.bottom = std::min(area.bottom, font.GetLineTop(static_cast<i32>(counter_y) + font.GetOffsetY("1")));
+    font.m_alignment = alignment;
+    for (const KC_BUTTON* button : row)
+        area.bottom =
+            std::min(area.bottom, button->GetPosition().y - menus::QuadHeight(button->m_sprite) * 0.5f);
+    return area;
+}
+
+// The page's body texts verbatim at their pen positions (truncated), each laid out in `area` down
+// to the first line of the text below it: a text too long for its place shows the lines that fit
+// and never runs over the next text, the arrows or the frame.
+void PrintBodies(KC_FONT* font, const std::vector<std::wstring>& texts, std::span<const KC_POINT> at,
+                 const KC_TEXT_BOX& area) {
+    if (font == nullptr) return;
+    const std::size_t count = std::min(texts.size(), at.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        KC_TEXT_BOX box = area;
+        if (i + 1 < count) box.bottom = std::min(box.bottom, font->GetLineTop(static_cast<i32>(at[i + 1].y)));
+        font->DrawTextW(static_cast<i32>(at[i].x), static_cast<i32>(at[i].y), texts[i], box);
+    }
 }
 
 void DrawPicture(const std::vector<KC_SPRITE*>& pictures, std::size_t index, f32 x, f32 y) {
@@ -265,61 +306,69 @@ void DrawPicture(const std::vector<KC_SPRITE*>& pictures, std::size_t index, f32
 
 }  // namespace
 
-void MAHJONG_GAME_MANAGER::DrawHelpPage1() {
+void MAHJONG_GAME_MANAGER::DrawHelpPage1(const KC_TEXT_BOX& area) {
     KC_SPRITE* base = m_help_pictures.size() > PIC_TILE_BASE ? m_help_pictures[PIC_TILE_BASE] : nullptr;
     for (auto chip = m_help_chips.rbegin(); chip != m_help_chips.rend(); ++chip) DrawSampleTile(**chip, base);
     const f32 tx = F(g_tile_width);
     const f32 half = F(g_tile_width / 2);
-    for (std::size_t row = 0; row < 3; ++row) {
-        const std::size_t last = row * 4 + 3;
-        if (last >= m_help_chips.size()) break;
-        const CHIP& chip = *m_help_chips[last];
-        PrintBody(m_font, m_help_texts, row, chip.m_x - 50 + 2 * tx, chip.m_y - half);
+    std::array<KC_POINT, 3> at{};
+    std::size_t rows = 0;
+    for (; rows < at.size() && rows * 4 + 3 < m_help_chips.size(); ++rows) {
+        const CHIP& chip = *m_help_chips[rows * 4 + 3];
+        at[rows] = {chip.m_x - 50 + 2 * tx, chip.m_y - half};
     }
+    PrintBodies(m_font, m_help_texts, std::span<const KC_POINT>(at.data(), rows), area);
 }
 
-void MAHJONG_GAME_MANAGER::DrawHelpPage2() {
+void MAHJONG_GAME_MANAGER::DrawHelpPage2(const KC_TEXT_BOX& area) {
     const KC_POINT p = m_help_panel->GetPosition();
     const f32 ty = F(g_tile_height);
     const f32 half = F(g_tile_width / 2);
     const f32 a = p.x - menus::QuadWidth(m_help_panel) / 4;
     f32 b = p.y - menus::QuadHeight(m_help_panel) / 4 + ty;
     DrawPicture(m_help_pictures, PIC_MULTIPLIER, a - 110, b);
-    PrintBody(m_font, m_help_texts, 0, a + ty - 40, b - half);
+    std::array<KC_POINT, 3> at{};
+    at[0] = {a + ty - 40, b - half};
     for (std::size_t i = 1; i < 3; ++i) {
         b += 2 * ty;
         DrawPicture(m_help_pictures, PIC_TILE_CELL_2 + i - 1, a - 40, b);
-        PrintBody(m_font, m_help_texts, i, a + ty - 40, b - half);
+        at[i] = {a + ty - 40, b - half};
     }
+    PrintBodies(m_font, m_help_texts, at, area);
 }
 
-void MAHJONG_GAME_MANAGER::DrawHelpPage3() {
+void MAHJONG_GAME_MANAGER::DrawHelpPage3(const KC_TEXT_BOX& area) {
     const KC_POINT p = m_help_panel->GetPosition();
     const f32 ty = F(g_tile_height);
     const f32 a = p.x - menus::QuadWidth(m_help_panel) / 4 - 40;
     const f32 b = p.y - menus::QuadHeight(m_help_panel) / 4 + ty + F(g_tile_width);
-    const f32 h = m_help_pictures.size() > PIC_TIME ? std::trunc(menus::QuadHeight(m_help_pictures[PIC_TIME]) / 4) : 0;
-    for (std::size_t i = 0; i < 4; ++i) {
+    const f32 h =
+        m_help_pictures.size() > PIC_TIME ? std::trunc(menus::QuadHeight(m_help_pictures[PIC_TIME]) / 4) : 0;
+    std::array<KC_POINT, 4> at{};
+    for (std::size_t i = 0; i < at.size(); ++i) {
         const f32 y = b + F(static_cast<i32>(i)) * ty;
         DrawPicture(m_help_pictures, PIC_TIME + i, a - 40, y);
-        PrintBody(m_font, m_help_texts, i, a + ty - 40, y - h);
+        at[i] = {a + ty - 40, y - h};
     }
+    PrintBodies(m_font, m_help_texts, at, area);
 }
 
-void MAHJONG_GAME_MANAGER::DrawHelpPage4() {
+void MAHJONG_GAME_MANAGER::DrawHelpPage4(const KC_TEXT_BOX& area) {
     const KC_POINT p = m_help_panel->GetPosition();
     const f32 ty = F(g_tile_height);
     const f32 half = F(g_tile_width / 2);
     const f32 a = p.x - menus::QuadWidth(m_help_panel) / 5;
     const f32 b = p.y - menus::QuadHeight(m_help_panel) / 5;
-    PrintBody(m_font, m_help_texts, 0, a + ty - 70, b + 100 - half);
     DrawPicture(m_help_pictures, PIC_SKILL_BUTTON, a - 100, b + 100);
     DrawPicture(m_help_pictures, PIC_SKILL_ICON, a - 100, b + 100);
-    const f32 bonus_h = m_help_pictures.size() > PIC_BONUS_BUTTON ? menus::QuadHeight(m_help_pictures[PIC_BONUS_BUTTON]) : 0;
+    const f32 bonus_h =
+        m_help_pictures.size() > PIC_BONUS_BUTTON ? menus::QuadHeight(m_help_pictures[PIC_BONUS_BUTTON]) : 0;
     const f32 c = p.y + 1.5f * bonus_h;
     DrawPicture(m_help_pictures, PIC_BONUS_BUTTON, a - 100, c - 70);
     DrawPicture(m_help_pictures, PIC_BONUS_ICON, a - 100, c - 70);
-    PrintBody(m_font, m_help_texts, 1, a + ty - 70, c - half - 100);
+    const std::array<KC_POINT, 2> at = {KC_POINT{a + ty - 70, b + 100 - half},
+                                        KC_POINT{a + ty - 70, c - half - 100}};
+    PrintBodies(m_font, m_help_texts, at, area);
 }
 
 void MAHJONG_GAME_MANAGER::DrawHelpOverlay() {
@@ -335,24 +384,28 @@ void MAHJONG_GAME_MANAGER::DrawHelpOverlay() {
     if (m_font != nullptr) {
         menus::SetAlignment(m_font, ALIGN_BOTTOM);
         menus::ColourFont(m_font, consts.help);
-        m_font->DrawTextW(static_cast<i32>(p.x + consts.pos_helpheade.x), static_cast<i32>(p.y + consts.pos_helpheade.y),
-                          m_help_header.c_str());
+        m_font->DrawTextW(static_cast<i32>(p.x + consts.pos_helpheade.x),
+                          static_cast<i32>(p.y + consts.pos_helpheade.y), m_help_header.c_str());
         menus::SetAlignment(m_font, ALIGN_TOP_LEFT);
     }
+    const f32 counter_y = p.y + menus::QuadHeight(m_help_panel) * 0.5f - 80;
+    const KC_TEXT_BOX area =
+        m_font != nullptr ? TextArea(*m_help_panel, *m_font, counter_y, {m_help_prev, m_help_next, m_help_ok})
+                          : KC_TEXT_BOX{};
     // A switch, not a table of member pointers: the undefined-behaviour sanitizer misreads the
     // index into such a table and stops the sanitizer build.
     switch (m_help_page) {
         case 1:
-            DrawHelpPage1();
+            DrawHelpPage1(area);
             break;
         case 2:
-            DrawHelpPage2();
+            DrawHelpPage2(area);
             break;
         case 3:
-            DrawHelpPage3();
+            DrawHelpPage3(area);
             break;
         case 4:
-            DrawHelpPage4();
+            DrawHelpPage4(area);
             break;
         default:
             break;
@@ -360,14 +413,14 @@ void MAHJONG_GAME_MANAGER::DrawHelpOverlay() {
 
     if (m_font != nullptr) {
         menus::SetAlignment(m_font, ALIGN_CENTER);
-        m_font->Print(static_cast<i32>(p.x), static_cast<i32>(p.y + menus::QuadHeight(m_help_panel) * 0.5f - 80), " %i/4",
-                      m_help_page);
+        m_font->Print(static_cast<i32>(p.x), static_cast<i32>(counter_y), " %i/4", m_help_page);
     }
     if (m_title_font != nullptr) {
         menus::SetAlignment(m_title_font, ALIGN_CENTER);
         menus::ColourFont(m_title_font, consts.color_WindiwsNameTxtboxName);
         m_title_font->DrawTextW(static_cast<i32>(p.x + consts.pos_title_txt_help.x),
-                                static_cast<i32>(p.y + consts.pos_title_txt_help.y), m_txt_help_txt_header.c_str());
+                                static_cast<i32>(p.y + consts.pos_title_txt_help.y),
+                                m_txt_help_txt_header.c_str());
         menus::ColourFont(m_title_font, consts.title);
     }
 }

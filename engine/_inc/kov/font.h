@@ -35,15 +35,23 @@ struct KC_TEXT_BOX {
 
 class KC_FONT;
 
+/// How a box cuts a text: the glyphs that meet it show (a line box's background), or only the
+/// lines that lie wholly within it and of them the glyphs wholly within it (a text laid out in a
+/// box, which never runs past it).
+enum class KC_BOX_CUT { MEETS, WITHIN };
+
 /// Where the glyphs of one text land, from the page's placement (its parent chain included) taken
 /// once: which of them can show within the logical screen, cut to a box when one is given. Pens are
 /// the x and y DrawGlyph takes.
 class KC_GLYPH_VIEW {
 public:
-    /// The view of the font's texts as its page stands now; `box` (screen pixels) cuts it.
-    explicit KC_GLYPH_VIEW(const KC_FONT& font, const KC_TEXT_BOX* box = nullptr);
+    /// The view of the font's texts as its page stands now; `box` (screen pixels) cuts it as `cut`
+    /// says.
+    explicit KC_GLYPH_VIEW(const KC_FONT& font, const KC_TEXT_BOX* box = nullptr,
+                           KC_BOX_CUT cut = KC_BOX_CUT::MEETS);
 
-    /// Whether the glyph drawn at pen (x, y) as DrawGlyph places it meets the view.
+    /// Whether the glyph drawn at pen (x, y) as DrawGlyph places it meets the view (and lies within
+    /// the box that must hold it).
     bool Shows(const KC_GLYPH& glyph, i32 x, i32 y) const;
     /// Screen x grows with the pen's x and y with its y, and glyph boxes stand square to the screen.
     bool Upright() const { return m_upright; }
@@ -51,11 +59,16 @@ public:
     bool PastRight(i32 x) const;
     /// Upright, and no glyph whose pen x is at `x` or before can show.
     bool LeftOf(i32 x) const;
-    /// Upright, and no glyph of a line at pen y `y` can show: it lies below the view.
+    /// Upright, and no glyph of a line at pen y `y` can show: it lies below the view, or runs past
+    /// the bottom of the box that must hold it.
     bool LineBelow(i32 y) const;
-    /// Upright, and no glyph of a line at pen y `y` can show: it lies above the view.
+    /// Upright, and no glyph of a line at pen y `y` can show: it lies above the view, or reaches
+    /// above the top of the box that must hold it.
     bool LineAbove(i32 y) const;
-    /// Whether a block of `width` x `height` pen pixels would fit within the view.
+    /// Screen y of the top of a line at pen y `y`, as high as any glyph of the font reaches.
+    f32 LineTop(i32 y) const;
+    /// Whether a block of `width` x `height` pen pixels would fit within the view (within the size
+    /// of the box that must hold it, wherever that stands).
     bool Fits(f32 width, f32 height) const;
 
 private:
@@ -63,9 +76,12 @@ private:
         f32 x = 0.0f, y = 0.0f;
     };
     f32 LeftAt(i32 x) const { return m_origin.x + m_ex.x * static_cast<f32>(x) + m_corner.x; }
-    f32 LineTop(i32 y) const;
+    f32 LineBottom(i32 y) const;
 
     KC_TEXT_BOX m_view;
+    KC_TEXT_BOX m_within;  // the box that must hold what shows, with KC_BOX_CUT::WITHIN
+    bool m_whole = false;
+    f32 m_room_width = 0.0f, m_room_height = 0.0f;  // what Fits measures against
     VEC m_origin, m_ex, m_ey;  // screen of the pen's origin, and per pen pixel across and down
     VEC m_corner, m_du, m_dv;  // a quad's top-left corner from its pen, and per quad pixel
     f32 m_scale_y = 1.0f;      // the page's own y scale, which moves the y offsets
@@ -122,6 +138,12 @@ public:
     /// The same for a string whose length is known (up to a zero within it): a long one is then
     /// drawn with no pass over the part that cannot show.
     void DrawTextW(i32 x, i32 y, const std::wstring& text);
+    /// The same laid out in `box` (screen pixels): only the lines that lie wholly within it are
+    /// drawn, and of them the glyphs wholly within it.
+    void DrawTextW(i32 x, i32 y, const std::wstring& text, const KC_TEXT_BOX& box);
+    /// Screen y of the top of a line printed at pen y `y` as the page stands now, as high as any
+    /// glyph reaches: where a box that must hold it may begin.
+    f32 GetLineTop(i32 y) const;
     /// Draws one glyph with its box offset by the page pivot; its width, or 0 without a glyph.
     i32 DrawGlyph(i32 code, i32 x, i32 y);
     /// Width of narrow text up to its first line feed.
@@ -169,8 +191,10 @@ private:
     struct LAYOUTS;
     struct LAYOUT;
     const LAYOUT& LongLayout(const wchar_t* text, std::size_t length) const;
-    void DrawLongW(i32 x, i32 y, const wchar_t* text, std::size_t length);
-    // The lines of a text up to its zero, each by DrawLine, those below the view passed over.
+    // Wide text of `length` characters (up to a zero within it), within `box` when one is given.
+    void DrawWide(i32 x, i32 y, const wchar_t* text, std::size_t length, const KC_TEXT_BOX* box);
+    void DrawLongW(i32 x, i32 y, const wchar_t* text, std::size_t length, const KC_GLYPH_VIEW& view);
+    // The lines of a text up to its zero, each by DrawLine, those off the view passed over.
     template <class CHAR>
     void DrawLines(i32 x, i32 y, const CHAR* text, const KC_GLYPH_VIEW& view);
     // The characters from `from` to `end` of one line, the pen starting at `pen`; marks `cut` when

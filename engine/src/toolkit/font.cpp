@@ -182,12 +182,24 @@ void KC_FONT::NoteCut(i32 written) {
 
 // ---- which glyphs can show ----
 
-KC_GLYPH_VIEW::KC_GLYPH_VIEW(const KC_FONT& font, const KC_TEXT_BOX* box) : m_view(ScreenBox()) {
+KC_GLYPH_VIEW::KC_GLYPH_VIEW(const KC_FONT& font, const KC_TEXT_BOX* box, KC_BOX_CUT cut)
+    : m_view(ScreenBox()) {
+    const f32 screen_width = m_view.right - m_view.left, screen_height = m_view.bottom - m_view.top;
     if (box != nullptr) {
         m_view.left = std::max(m_view.left, box->left);
         m_view.top = std::max(m_view.top, box->top);
         m_view.right = std::min(m_view.right, box->right);
         m_view.bottom = std::min(m_view.bottom, box->bottom);
+    }
+    m_room_width = m_view.right - m_view.left;
+    m_room_height = m_view.bottom - m_view.top;
+    if (box != nullptr && cut == KC_BOX_CUT::WITHIN) {
+        m_within = *box;
+        m_whole = true;
+        // A box that must hold its text holds it wherever it stands, sliding across the screen's
+        // edge too: what fits is measured by its own size.
+        m_room_width = std::min(screen_width, box->right - box->left);
+        m_room_height = std::min(screen_height, box->bottom - box->top);
     }
     if (font.m_page == nullptr) return;
     const KC_PLACEMENT& own = *font.m_page->m_placement;
@@ -244,7 +256,10 @@ bool KC_GLYPH_VIEW::Shows(const KC_GLYPH& glyph, i32 x, i32 y) const {
     const auto [left, right] = std::minmax({xs[0], xs[1], xs[2], xs[3]});
     const auto [top, bottom] = std::minmax({ys[0], ys[1], ys[2], ys[3]});
     // NaN fails every comparison: a glyph nowhere is not drawn.
-    return right > m_view.left && left < m_view.right && bottom > m_view.top && top < m_view.bottom;
+    const bool meets =
+        right > m_view.left && left < m_view.right && bottom > m_view.top && top < m_view.bottom;
+    return meets && (!m_whole || (left >= m_within.left && right <= m_within.right && top >= m_within.top &&
+                                  bottom <= m_within.bottom));
 }
 
 bool KC_GLYPH_VIEW::PastRight(i32 x) const {
@@ -259,21 +274,24 @@ f32 KC_GLYPH_VIEW::LineTop(i32 y) const {
     return m_origin.y + m_ey.y * (static_cast<f32>(y) + m_top_offset) + m_corner.y;
 }
 
+f32 KC_GLYPH_VIEW::LineBottom(i32 y) const {
+    return m_origin.y + m_ey.y * (static_cast<f32>(y) + m_bottom_offset) + m_corner.y + m_max_height * m_dv.y;
+}
+
+// A line partly past a box that must hold it is left out whole: the line box likewise takes only
+// what fits it whole.
 bool KC_GLYPH_VIEW::LineBelow(i32 y) const {
-    return m_upright && LineTop(y) >= m_view.bottom;
+    return m_upright && (LineTop(y) >= m_view.bottom || (m_whole && !(LineBottom(y) <= m_within.bottom)));
 }
 
 bool KC_GLYPH_VIEW::LineAbove(i32 y) const {
-    if (!m_upright) return false;
-    const f32 bottom =
-        m_origin.y + m_ey.y * (static_cast<f32>(y) + m_bottom_offset) + m_corner.y + m_max_height * m_dv.y;
-    return bottom <= m_view.top;
+    return m_upright && (LineBottom(y) <= m_view.top || (m_whole && !(LineTop(y) >= m_within.top)));
 }
 
 bool KC_GLYPH_VIEW::Fits(f32 width, f32 height) const {
     const f32 across = width * std::hypot(m_ex.x, m_ex.y);
     const f32 down = height * std::hypot(m_ey.x, m_ey.y);
-    return across <= m_view.right - m_view.left && down <= m_view.bottom - m_view.top;
+    return across <= m_room_width && down <= m_room_height;
 }
 
 // ---- long texts, laid out once ----
@@ -434,7 +452,11 @@ void KC_FONT::DrawLines(i32 x, i32 y, const CHAR* text, const KC_GLYPH_VIEW& vie
         }
         const CHAR* end = from;
         while (*end != 0 && *end != 10) ++end;
-        DrawLine(from, end, typename PEN_RULE<CHAR>::PEN{}, x, LineOffsetX(from), line_y, view, cut);
+        if (view.LineAbove(line_y)) {
+            cut = cut || end != from;
+        } else {
+            DrawLine(from, end, typename PEN_RULE<CHAR>::PEN{}, x, LineOffsetX(from), line_y, view, cut);
+        }
         from = *end == 0 ? end : end + 1;
     }
     if (cut && !FitsWhole(text, view)) NoteTooLong(text, LengthOf(text));
@@ -448,9 +470,8 @@ i32 KC_FONT::LineOffsetX(const wchar_t* line) const {
     return OffsetXForWidth(LineWidthW(line));
 }
 
-void KC_FONT::DrawLongW(i32 x, i32 y, const wchar_t* text, std::size_t length) {
+void KC_FONT::DrawLongW(i32 x, i32 y, const wchar_t* text, std::size_t length, const KC_GLYPH_VIEW& view) {
     const LAYOUT& l = LongLayout(text, length);
-    const KC_GLYPH_VIEW view(*this);
     const i32 count = static_cast<i32>(std::min<std::size_t>(l.lines.size(), kPixelLimit));
     const i32 oy = OffsetYWForLines(count);
     auto line_y = [&](std::size_t n) {
@@ -717,27 +738,33 @@ void KC_FONT::DrawText(i32 x, i32 y, const char* text) {
 
 void KC_FONT::DrawTextW(i32 x, i32 y, const wchar_t* text) {
     if (text == nullptr || m_page == nullptr) return;
-    x = ClampPixels(x);
-    y = ClampPixels(y);
-    RECORDED_TEXT recorded(text, m_page);
-    const std::size_t length = LengthOf(text);
-    if (length >= kLongText) {
-        DrawLongW(x, y, text, length);
-        return;
-    }
-    DrawLines(x, y, text, KC_GLYPH_VIEW(*this));
+    DrawWide(x, y, text, LengthOf(text), nullptr);
 }
 
 void KC_FONT::DrawTextW(i32 x, i32 y, const std::wstring& text) {
     if (m_page == nullptr) return;
-    if (text.size() < kLongText) {
-        DrawTextW(x, y, text.c_str());
-        return;
-    }
+    DrawWide(x, y, text.c_str(), text.size(), nullptr);
+}
+
+void KC_FONT::DrawTextW(i32 x, i32 y, const std::wstring& text, const KC_TEXT_BOX& box) {
+    if (m_page == nullptr) return;
+    DrawWide(x, y, text.c_str(), text.size(), &box);
+}
+
+void KC_FONT::DrawWide(i32 x, i32 y, const wchar_t* text, std::size_t length, const KC_TEXT_BOX* box) {
     x = ClampPixels(x);
     y = ClampPixels(y);
-    RECORDED_TEXT recorded(text.c_str(), m_page);
-    DrawLongW(x, y, text.c_str(), text.size());
+    RECORDED_TEXT recorded(text, m_page);
+    const KC_GLYPH_VIEW view(*this, box, KC_BOX_CUT::WITHIN);
+    if (length >= kLongText) {
+        DrawLongW(x, y, text, length, view);
+    } else {
+        DrawLines(x, y, text, view);
+    }
+}
+
+f32 KC_FONT::GetLineTop(i32 y) const {
+    return KC_GLYPH_VIEW(*this).LineTop(y);
 }
 
 void KC_FONT::WidenFormat(const char* format, wchar_t (&out)[kBufferLength]) {

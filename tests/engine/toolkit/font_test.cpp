@@ -348,6 +348,69 @@ TEST_F(FontTest, ALineBoxSendsOnlyTheGlyphsWithinItsBox) {
     }
 }
 
+// A text laid out in a box stays in it: only the lines that lie wholly within the box's height are
+// drawn, every one of them that does, and of them only the glyphs wholly within its width; short
+// and long (laid out once) alike. A line of this font reaches from 9 above its pen y (C's y offset
+// of -3 and the pivot of 6) to 6 below it, so at pen y 100 line n spans 91 + 12n .. 106 + 12n,
+// though A and B reach only from 94 + 12n and C only down to 103 + 12n.
+TEST_F(FontTest, ATextLaidOutInABoxDrawsOnlyTheLinesAndGlyphsWhollyWithinIt) {
+    struct Case {
+        const char* name;
+        const wchar_t* line;
+        std::size_t lines;
+        KC_TEXT_BOX box;
+        i32 first_line, last_line;
+        std::size_t glyphs_per_line;
+        f32 glyph_top;  // of the line's glyphs, from its pen y
+    };
+    const Case cases[] = {
+        {"short, the box ends where line 4 does", L"AB", 20, {0, 91, 1024, 154}, 0, 4, 2, -6},
+        {"short, a pixel short of it", L"AB", 20, {0, 91, 1024, 153}, 0, 3, 2, -6},
+        {"long, the box ends where line 4 does", L"AB", 100000, {0, 91, 1024, 154}, 0, 4, 2, -6},
+        {"long, a pixel short of it", L"AB", 100000, {0, 91, 1024, 153}, 0, 3, 2, -6},
+        {"the first line reaches above the box though A and B would not",
+         L"AB",
+         20,
+         {0, 92, 1024, 154},
+         1,
+         4,
+         2,
+         -6},
+        {"line 4 reaches past the box though C would not", L"CC", 20, {0, 91, 1024, 153}, 0, 3, 2, -9},
+        {"long, line 4 reaches past the box though C would not",
+         L"CC",
+         100000,
+         {0, 91, 1024, 153},
+         0,
+         3,
+         2,
+         -9},
+        {"B reaches past the box's right edge", L"AB", 20, {0, 91, 114, 154}, 0, 4, 1, -6},
+        {"long, B past the right edge", L"AB", 100000, {0, 91, 114, 154}, 0, 4, 1, -6},
+    };
+    EXPECT_FLOAT_EQ(m_font->GetLineTop(100), 91);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring text;
+        for (std::size_t i = 0; i < c.lines; ++i) text += std::wstring(c.line) + L"\n";
+        Quads();
+        testing::internal::CaptureStderr();
+        m_font->DrawTextW(100, 100, text, c.box);
+        testing::internal::GetCapturedStderr();
+        const auto quads = Quads();
+        const std::size_t lines = static_cast<std::size_t>(c.last_line - c.first_line + 1);
+        ASSERT_EQ(quads.size(), lines * c.glyphs_per_line);
+        for (const DRAWN_QUAD& q : quads) {
+            EXPECT_GE(q.Left(), c.box.left);
+            EXPECT_LE(q.Right(), c.box.right);
+            EXPECT_GE(q.Top(), c.box.top);
+            EXPECT_LE(q.Bottom(), c.box.bottom);
+        }
+        EXPECT_FLOAT_EQ(quads.front().Top(), static_cast<f32>(100 + 12 * c.first_line) + c.glyph_top);
+        EXPECT_FLOAT_EQ(quads.back().Top(), static_cast<f32>(100 + 12 * c.last_line) + c.glyph_top);
+    }
+}
+
 // One line on stderr for a text too long to show whole, once however often it is drawn; none for
 // a text that only stands partly off the screen.
 TEST_F(FontTest, ATextTooLongToShowWholeIsSaidOnceAndOneThatFitsIsNot) {
