@@ -113,6 +113,7 @@ void NameEntry() {
         TypeChunk(std::string("a") + c);
         EXPECT_EQ(NameBox().TypedName(), L"a") << "a refused character was taken";
         EXPECT_NE(NameBox().m_is_name_refused, 0) << "a refused character is dropped without a word";
+        EXPECT_TRUE(ShowsWhole(NameBox().m_refused_text)) << "the refusal notice is not shown";
         tour::EraseName();
     }
     TypeChunk(kName);
