@@ -5,7 +5,6 @@
 #include "core/chip.h"
 
 #include <array>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,8 +25,7 @@ enum EXTRA_TASK_KIND : i32 {
 inline constexpr i32 LEVEL_MAX_LAYER = 31;
 inline constexpr size_t LEVEL_MAX_TILES = 1024;
 inline constexpr f32 LEVEL_MAX_POSITION = 4096.0f;  ///< in half tiles, either sign
-/// A file past this size is refused unread: the largest level the editor or the level tool writes
-/// (1024 tiles of about 120 bytes, with the tool's clearing order) stays under 200 KB.
+/// Refused unread past this: ten times the largest level the editor or the tool writes (under 200 KB).
 inline constexpr u64 LEVEL_MAX_FILE_BYTES = u64{2} << 20;
 
 /// One tile as the file holds it (positions in half-tile units from the board origin).

@@ -481,3 +481,34 @@ TEST(EditorSwitchTest, AnOpenedLevelsNameIsEditedFromItsEndAndAFullNameOrLongMes
     }
     EXPECT_TRUE(s_seen.wrapped.back().ends_with("...")) << s_seen.wrapped.back();
 }
+
+// A level the game refuses to play for its shape (an odd count, two tiles on one spot) still opens
+// in the editor, as it stands, to be mended.
+TEST(EditorSwitchTest, ALevelTheGameRefusesForItsShapeOpensAsItStands) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    }
+    const kov_test::TEMP_FOLDER folder("editor-shape");
+    e2e::MakeResources(folder.Path());
+    std::ofstream(folder / "Resources" / "XML" / "levels" / "pk1lv1.xml", std::ios::trunc)
+        << "<tiles><tile posx=\"4\" posy=\"4\"/><tile posx=\"5\" posy=\"5\"/><tile posx=\"10\" "
+           "posy=\"4\"/></tiles>";
+    s_run = EDIT_RUN{};
+    s_run.script.push_back([] {
+        if (KOV::GetEditorBoard() == nullptr || Board().m_editor_panel == nullptr) return false;
+        s_run.loaded = Board().m_chips.size();
+        return true;
+    });
+    e2e::GAME_RUN run;
+    run.app_data = folder / "appdata";
+    run.start = folder.Path();
+    run.editor = true;
+    run.editor_level = "pk1lv1.xml";
+    run.on_loop_start = &WrapTheSlots;
+    std::string errors;
+    run.errors = &errors;
+    EXPECT_EQ(e2e::RunGame(run), 0);
+    ASSERT_EQ(s_run.next, s_run.script.size()) << "the editor's board never came";
+    EXPECT_EQ(s_run.loaded, 3u) << errors;
+    EXPECT_EQ(errors.find("pk1lv1.xml"), std::string::npos) << errors;
+}

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -183,11 +184,33 @@ std::string ManyTiles(int count) {
     return tiles;
 }
 
+std::string Nested(int depth) {
+    std::string xml;
+    for (int i = 0; i < depth; ++i) xml += "<a>";
+    for (int i = 0; i < depth; ++i) xml += "</a>";
+    return xml;
+}
+
+// Bytes the process has read so far, by any call that reads.
+std::uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return 0;
+}
+
+// Far larger than any level, as a sparse file: the test writes little, a read would take it all.
+constexpr std::uintmax_t kOversized = std::uintmax_t{600} << 20;
+
 struct REFUSED {
     const char* name;
     std::string xml;
     const wchar_t* reason;  // as the box words it
     const char* stderr_line;
+    std::uintmax_t size = 0;  // when set, the file is made this long past its xml
 };
 
 // Named in the test's listing by its case, not by its bytes.
@@ -209,7 +232,9 @@ TEST_P(RefusedLevelTest, ALevelFileTheGameRefusesIsExplainedInTheBoxAndThePlayer
     const REFUSED& c = GetParam();
     kov_test::TEMP_FOLDER folder("refused-level");
     e2e::MakeResources(folder.Path());
-    std::ofstream(folder / "Resources" / "XML" / "levels" / "pk1lv1.xml", std::ios::trunc) << c.xml;
+    const std::filesystem::path level = folder / "Resources" / "XML" / "levels" / "pk1lv1.xml";
+    std::ofstream(level, std::ios::trunc) << c.xml;
+    if (c.size != 0) std::filesystem::resize_file(level, c.size);
     s_script.steps = ClickTheFirstLevel();
     e2e::GAME_RUN run;
     run.app_data = folder / "appdata";
@@ -217,7 +242,9 @@ TEST_P(RefusedLevelTest, ALevelFileTheGameRefusesIsExplainedInTheBoxAndThePlayer
     std::string errors;
     run.errors = &errors;
     run.on_loop_start = &Watch;
+    const std::uint64_t read_before = BytesRead();
     e2e::RunGame(run);
+    const std::uint64_t read = BytesRead() - read_before;
 
     const SEEN& seen = s_script.seen;
     ASSERT_TRUE(seen.stuck.empty()) << "waited in vain for " << seen.stuck << ": "
@@ -231,16 +258,36 @@ TEST_P(RefusedLevelTest, ALevelFileTheGameRefusesIsExplainedInTheBoxAndThePlayer
     EXPECT_EQ(seen.screen_after, SCREEN_LEVELS);
     EXPECT_EQ(seen.requested_after, SCREEN_LEVELS);
     EXPECT_EQ(Count(errors, c.stderr_line), 1u) << errors;
+    // The whole data set is a few megabytes: a level file read whole would show here.
+    EXPECT_LT(read, kOversized / 2) << "the run read " << read << " bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedLevelTest,
-    ::testing::Values(REFUSED{"NotXml", "<tiles><tile posx=\"0\"", L"its file cannot be read",
-                              "level pk1lv1.xml is missing or is not XML\n"},
-                      REFUSED{"LayerOutside0To31", "<tiles><tile/><tile posx=\"2\" level=\"32\"/></tiles>",
-                              L"tile 2 is on a layer\noutside 0 to 31",
-                              "level pk1lv1.xml refused: tile 2: layer outside 0..31\n"},
-                      REFUSED{"MoreThan1024Tiles", "<tiles>" + ManyTiles(1025) + "</tiles>",
-                              L"it has more than 1024 tiles",
-                              "level pk1lv1.xml refused: more than 1024 tiles\n"}),
+    ::testing::Values(
+        REFUSED{"NotXml", "<tiles><tile posx=\"0\"", L"its file cannot be read",
+                "level pk1lv1.xml is missing or is not XML\n"},
+        REFUSED{"LayerOutside0To31", "<tiles><tile/><tile posx=\"2\" level=\"32\"/></tiles>",
+                L"tile 2 is on a layer\noutside 0 to 31",
+                "level pk1lv1.xml refused: tile 2: layer outside 0..31\n"},
+        REFUSED{"MoreThan1024Tiles", "<tiles>" + ManyTiles(1025) + "</tiles>", L"it has more than 1024 tiles",
+                "level pk1lv1.xml refused: more than 1024 tiles\n"},
+        REFUSED{"AnOddTileCount", "<tiles>" + ManyTiles(39) + "</tiles>",
+                L"it has an odd number of tiles,\nso one can never be cleared",
+                "level pk1lv1.xml refused: 39 tiles, an odd count\n"},
+        REFUSED{"TwoTilesOnOneSpot", "<tiles>" + ManyTiles(39) + "<tile posx=\"1\" posy=\"1\"/></tiles>",
+                L"tile 40 stands on the spot\nof another tile",
+                "level pk1lv1.xml refused: tiles 1 and 40 overlap on layer 0\n"},
+        REFUSED{"AForeignElementUnderTiles",
+                "<tiles>" + ManyTiles(40) + "<a posx=\"0\" posy=\"40\"/></tiles>",
+                L"it has an odd number of tiles,\nso one can never be cleared",
+                "level pk1lv1.xml refused: 41 tiles, an odd count\n"},
+        REFUSED{"ANestingTwoHundredThousandDeep", "<tiles>" + Nested(200000) + "</tiles>",
+                L"it has an odd number of tiles,\nso one can never be cleared",
+                "level pk1lv1.xml refused: 1 tiles, an odd count\n"},
+        REFUSED{"AFileFarLargerThanAnyLevel", "<tiles>" + ManyTiles(40) + "</tiles>",
+                L"its file is far larger\nthan any level",
+                "level pk1lv1.xml refused: the file holds 629145600 bytes, more than the 2097152 a "
+                "level may hold\n",
+                kOversized}),
     CaseName);

@@ -199,6 +199,36 @@ TEST_F(LevelToolTest, DealRefusesALayoutThatCheckRefuses) {
     }
 }
 
+// Hostile files, as check and deal both take them: a file far larger than any level (sparse, so
+// the test writes little) is refused by its size before it is read, and a nesting far deeper than
+// any recursion could follow is one element under tiles, so one tile: an odd count.
+TEST_F(LevelToolTest, AFileFarLargerThanAnyLevelIsRefusedUnreadAndADeepNestingIsOneTile) {
+    const std::string large = Write("large.xml", Level(Grid(6, 3)));
+    fs::resize_file(large, 600u << 20);
+    std::string deep = "<tiles>";
+    for (int i = 0; i < 200000; ++i) deep += "<a>";
+    for (int i = 0; i < 200000; ++i) deep += "</a>";
+    const std::string nested = Write("deep.xml", deep + "</tiles>" + kTwoTasks);
+    struct Case {
+        const std::string& path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {large, "large.xml: the file holds 629145600 bytes, more than the 2097152 a level may hold"},
+        {nested, "deep.xml: 1 tiles, an odd count"},
+    };
+    for (const Case& c : cases) {
+        for (const char* command : {"check ", "deal "}) {
+            SCOPED_TRACE(std::string(command) + c.path);
+            const fs::path out = m_dir / "dealt.xml";
+            const RUN run = Run(command + c.path + " -o " + out.string());
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out.substr(0, 300);
+            EXPECT_FALSE(fs::exists(out));
+        }
+    }
+}
+
 // A campaign level dealt by the tool, then one tile's face changed to another: two faces are left
 // without a partner, which counting shows before any search (the search ran out of its budget).
 TEST_F(LevelToolTest, SolveTellsByCountingThatFacesWithoutAPartnerLeaveNoOrder) {
