@@ -132,7 +132,7 @@ bool PartBox(const KC_FRAME& f, const KC_FRAME_DRAW& d, const KC_MATRIX& all, u3
     if (d.m_points) {
         const KC_POINT_VERTEX& p = f.m_points[d.m_first + part];
         const KC_DEVICE_SNAPSHOT& s = f.m_snapshots[d.m_snapshot];
-        const bool sprite = (s.m_states & KC_DEVICE_SNAPSHOT::Bit(KC_DEVICE_STATE::POINT_SPRITE)) != 0;
+        const bool sprite = (s.m_states & StatePart(KC_DEVICE_STATE::POINT_SPRITE)) != 0;
         if (!ToPixel(all, p.x, p.y, p.z, f.m_width, f.m_height, px, py)) return false;
         e.Add(px, py, (sprite ? std::max(p.size, 1.0f) : 1.0f) * 0.5f);
     } else {
@@ -379,7 +379,7 @@ void Decide(const KC_FRAME* shown, const KC_FRAME& frame, u32 forces, bool prese
             KC_FRAME_PLAN& plan) {
     plan.m_fill = KC_FILL::WHOLE;
     plan.m_show = KC_SHOW::WHOLE;
-    // Filled as it came, the picture holds the frame already.
+    // Filled whole before its end (its picture was read), the picture holds the frame already.
     if ((forces & KC_FORCE_FILLED) != 0) {
         plan.m_fill = KC_FILL::NOTHING;
         return;
@@ -415,7 +415,7 @@ i32 SlotToKeep(const KC_FRAME& frame, const KC_PIXEL_BOX& box, u32 common, const
     if (std::find(state.m_filled.begin(), state.m_filled.end(), box) == state.m_filled.end()) return -1;
     for (u32 i = 0; i < common; ++i)
         if ((frame.m_snapshots[frame.m_draws[i].m_snapshot].m_states &
-             KC_DEVICE_SNAPSHOT::Bit(KC_DEVICE_STATE::DEPTH_TEST)) != 0)
+             StatePart(KC_DEVICE_STATE::DEPTH_TEST)) != 0)
             return -1;
     i64 area = box.Area();
     for (const KC_KEPT_BOX& copy : kept) area += copy.m_box.Area();

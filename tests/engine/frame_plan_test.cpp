@@ -73,7 +73,7 @@ KC_FRAME DrawPerQuad(const std::vector<QUAD>& quads, u32 clear = 0xFF000000u, in
         const u16 indices[6] = {0, 1, 2, 0, 2, 3};
         KC_DEVICE_SNAPSHOT state = PixelState();
         if (static_cast<int>(i) == blended)
-            state.m_states |= KC_DEVICE_SNAPSHOT::Bit(KC_DEVICE_STATE::ALPHA_BLEND);
+            state.m_states |= StatePart(KC_DEVICE_STATE::ALPHA_BLEND);
         f.AddDraw(state, KC_PRIMITIVE::TRIANGLE_LIST, v, indices, 2);
     }
     return f;
@@ -436,7 +436,7 @@ KC_FRAME Pulse(u32 colour, std::size_t pulses = 1, bool depth = false, f32 size 
         std::vector<u16> i;
         for (const QUAD& q : quads) quad(q, c, v, i);
         KC_DEVICE_SNAPSHOT state = PixelState();
-        if (test_depth) state.m_states |= KC_DEVICE_SNAPSHOT::Bit(KC_DEVICE_STATE::DEPTH_TEST);
+        if (test_depth) state.m_states |= StatePart(KC_DEVICE_STATE::DEPTH_TEST);
         f.AddDraw(state, KC_PRIMITIVE::TRIANGLE_LIST, v, i, static_cast<u32>(quads.size() * 2));
     };
     draw({{0, 0, 1024, 768}}, 0xFF203040u, depth);

@@ -13,7 +13,7 @@ namespace KOV {
 
 /// Every device state a draw depends on.
 struct KC_DEVICE_SNAPSHOT {
-    u32 m_states = 0;  ///< one bit per KC_DEVICE_STATE
+    u32 m_states = 0;  ///< one bit per KC_DEVICE_STATE (StatePart)
     KC_FILTER m_mag = KC_FILTER::POINT, m_min = KC_FILTER::POINT;
     KC_ADDRESS m_u = KC_ADDRESS::WRAP, m_v = KC_ADDRESS::WRAP, m_w = KC_ADDRESS::WRAP;
     KC_DEVICE_TEXTURE* m_texture = nullptr;
@@ -32,8 +32,6 @@ struct KC_DEVICE_SNAPSHOT {
                : kind == KC_TRANSFORM_KIND::VIEW ? m_view
                                                  : m_projection;
     }
-    /// The bit of `state` in m_states.
-    static constexpr u32 Bit(KC_DEVICE_STATE state) { return 1u << static_cast<u32>(state); }
 };
 
 /// One batch of a frame: the snapshot it is drawn under and where its geometry lies in the frame.
@@ -93,7 +91,7 @@ enum KC_FRAME_FORCE : u32 {
     KC_FORCE_TEXTURE_FREED = 0x8,  ///< a texture's address may come back with other pixels
     KC_FORCE_PICTURE_LOST = 0x10,  ///< the device keeps no picture, or lost the one it kept
     KC_FORCE_EXPOSED = 0x20,       ///< the window lost what it showed (uncovered, mapped, repainted)
-    KC_FORCE_FILLED = 0x40,        ///< the frame was filled whole as it came (its picture was read)
+    KC_FORCE_FILLED = 0x40,        ///< the frame was filled whole before its end (its picture was read)
 };
 /// The forces after which nothing kept can stand for the frame: it is filled whole.
 inline constexpr u32 KC_FORCES_FILL_WHOLE = KC_FORCE_DEVICE_NEW | KC_FORCE_SIZE_IN_DOUBT |
@@ -124,7 +122,7 @@ struct KC_PLAN_STATE {
 struct KC_PLAN_INPUT {
     u32 m_raised = 0;               ///< forces raised since the last plan was carried out
     bool m_picture_kept = true;     ///< the device keeps a picture of its own and holds it still
-    bool m_filled = false;          ///< the frame went to the device whole as it came
+    bool m_filled = false;          ///< the frame was filled whole before its end
     bool m_presents_boxes = true;   ///< the device can bring boxes of its picture to the window alone
     bool m_frees_textures = false;  ///< textures freed inside the frame are freed after it
 };
