@@ -298,44 +298,19 @@ TEST(StartupTest, AServerThatHangsUpAtTheStartIsToldAsSuchNotAsAMissingDisplay) 
 
 namespace {
 
-// An Xvfb of the test's own started with further `options` (an authority file, a client limit).
+// An Xvfb of the test's own started with further `options` (an authority file, a client limit),
+// and the clients it holds.
 class OWN_OPTIONS_X_SERVER {
 public:
-    explicit OWN_OPTIONS_X_SERVER(const std::vector<std::string>& options) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return;  // only the copy on descriptor 3 goes to the server
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> words = {"Xvfb",       "-displayfd", "3",         "-screen", "0",
-                                          "640x480x24", "-noreset",   "-nolisten", "tcp"};
-        words.insert(words.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        // The server writes its display number and a line break once it takes connections.
-        std::string number;
-        char c = 0;
-        while (m_pid > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (!number.empty()) m_display = ":" + number;
-        m_number = number;
-    }
+    explicit OWN_OPTIONS_X_SERVER(const std::vector<std::string>& options)
+        : m_server(false, "640x480x24", options) {}
     ~OWN_OPTIONS_X_SERVER() {
         for (int client : m_clients) ::close(client);
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
     }
     OWN_OPTIONS_X_SERVER(const OWN_OPTIONS_X_SERVER&) = delete;
     OWN_OPTIONS_X_SERVER& operator=(const OWN_OPTIONS_X_SERVER&) = delete;
 
-    const std::string& Display() const { return m_display; }  // empty when it did not start
+    const std::string& Display() const { return m_server.Display(); }  // empty when it did not start
 
     // Takes connections, each set up without a cookie and kept, until the server refuses one: no
     // room is left for another client. False when it never refuses.
@@ -362,7 +337,7 @@ private:
         const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        const std::string path = "/tmp/.X11-unix/X" + m_number;
+        const std::string path = "/tmp/.X11-unix/X" + m_server.Number();
         std::memcpy(address.sun_path + 1, path.data(), path.size());  // abstract: a leading 0
         const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
         if (::connect(s, reinterpret_cast<sockaddr*>(&address), length) == 0) return s;
@@ -370,9 +345,7 @@ private:
         return -1;
     }
 
-    pid_t m_pid = -1;
-    std::string m_display;
-    std::string m_number;
+    e2e::X_SERVER m_server;
     std::vector<int> m_clients;
 };
 

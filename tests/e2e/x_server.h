@@ -20,28 +20,30 @@ namespace e2e {
 class X_SERVER {
 public:
     // With `window_manager`, openbox runs on it once the constructor returns. `screen_size` is the
-    // desktop's WIDTHxHEIGHTxDEPTH.
-    explicit X_SERVER(bool window_manager = false, std::string screen_size = "1280x1024x24") {
+    // desktop's WIDTHxHEIGHTxDEPTH; `options` are further server options (an authority file, a
+    // client limit).
+    explicit X_SERVER(bool window_manager = false, std::string screen_size = "1280x1024x24",
+                      const std::vector<std::string>& options = {}) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;  // only the copy on descriptor 3 goes to the server
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
         Quiet(actions);
-        char program[] = "Xvfb";
-        char fd_flag[] = "-displayfd", fd[] = "3", screen_flag[] = "-screen", screen[] = "0",
-             no_reset[] = "-noreset", no_listen[] = "-nolisten", tcp[] = "tcp";
-        char* argv[] = {program,  fd_flag,   fd,  screen_flag, screen, screen_size.data(),
-                        no_reset, no_listen, tcp, nullptr};
-        if (posix_spawnp(&m_pid, program, &actions, nullptr, argv, environ) != 0) m_pid = -1;
+        std::vector<std::string> words = {"Xvfb",      "-displayfd", "3",         "-screen", "0",
+                                          screen_size, "-noreset",   "-nolisten", "tcp"};
+        words.insert(words.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
         // The server writes its display number and a line break once it takes connections.
-        std::string number;
         char c = 0;
-        while (m_pid > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        while (m_pid > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') m_number += c;
         ::close(fds[0]);
-        if (!number.empty()) m_display = ":" + number;
+        if (!m_number.empty()) m_display = ":" + m_number;
         if (window_manager && !m_display.empty()) StartWindowManager();
     }
     ~X_SERVER() {
@@ -56,6 +58,7 @@ public:
 
     pid_t Pid() const { return m_pid; }
     const std::string& Display() const { return m_display; }  // empty when it did not start
+    const std::string& Number() const { return m_number; }    // the display's number alone
     bool HasWindowManager() const { return m_window_manager > 0 && m_wm_running; }
 
     // Whether the shell command, run on this display with its output dropped, succeeds.
@@ -108,6 +111,7 @@ private:
     pid_t m_pid = -1;
     pid_t m_window_manager = -1;
     bool m_wm_running = false;
+    std::string m_number;
     std::string m_display;
 };
 
