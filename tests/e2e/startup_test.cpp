@@ -183,6 +183,27 @@ struct SIGNAL_CASE {
     int signal;
 };
 
+bool ErrorBoxShows(const e2e::X_SERVER& server) {
+    return server.Holds("xwininfo -name Error 2>/dev/null | grep -q IsViewable");
+}
+
+// The program started under `server` where no OpenGL 2.1 context can be made; returns once the
+// start's box shows (false, with why, when it never does).
+::testing::AssertionResult StartWithoutOpenGl(const e2e::X_SERVER& server,
+                                              const kov_test::TEMP_FOLDER& folder, e2e::CHILD& child) {
+    child =
+        e2e::StartProgram(e2e::BuildApp(), folder / "errors.txt",
+                          {"DISPLAY=" + server.Display(), "XDG_DATA_HOME=" + (folder / "appdata").string(),
+                           "MESA_GL_VERSION_OVERRIDE=2.0"},
+                          {"KOV_MESSAGE_BOX", "WAYLAND_DISPLAY"});
+    if (child.pid <= 0) return ::testing::AssertionFailure() << "the program did not start";
+    const bool shown =
+        e2e::WaitUntil([&] { return ErrorBoxShows(server) || ::waitpid(child.pid, nullptr, WNOHANG) != 0; });
+    if (shown && ErrorBoxShows(server)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no box: " << e2e::ReadText(child.errors)
+                                         << "\nthe run waits in:" << e2e::WhereItWaits(child.pid);
+}
+
 }  // namespace
 
 // Where no OpenGL 2.1 context can be made the start fails with a box; under a window manager the
@@ -196,19 +217,8 @@ TEST(StartupTest, ASignalEndsAFailedStartWhoseBoxIsOpen) {
         const e2e::X_SERVER server(true);
         ASSERT_TRUE(server.HasWindowManager()) << "no openbox on the test's own Xvfb";
         const kov_test::TEMP_FOLDER folder("failed-start-signal");
-        const e2e::CHILD child = e2e::StartProgram(
-            e2e::BuildApp(), folder / "errors.txt",
-            {"DISPLAY=" + server.Display(), "XDG_DATA_HOME=" + (folder / "appdata").string(),
-             "MESA_GL_VERSION_OVERRIDE=2.0"},
-            {"KOV_MESSAGE_BOX", "WAYLAND_DISPLAY"});
-        ASSERT_GT(child.pid, 0);
-        const auto box_shows = [&] {
-            return server.Holds("xwininfo -name Error 2>/dev/null | grep -q IsViewable");
-        };
-        const bool shown =
-            e2e::WaitUntil([&] { return box_shows() || ::waitpid(child.pid, nullptr, WNOHANG) != 0; });
-        ASSERT_TRUE(shown && box_shows()) << "no box: " << e2e::ReadText(child.errors)
-                                          << "\nthe run waits in:" << e2e::WhereItWaits(child.pid);
+        e2e::CHILD child;
+        ASSERT_TRUE(StartWithoutOpenGl(server, folder, child));
         ::kill(child.pid, c.signal);
         // Only a run the signal could not end waits this long.
         const e2e::CHILD_END end = e2e::WaitForEnd(child, std::chrono::seconds(60));
@@ -216,7 +226,7 @@ TEST(StartupTest, ASignalEndsAFailedStartWhoseBoxIsOpen) {
         if (!end.ended) continue;
         EXPECT_EQ(end.Code(), kFailedStartStatus) << end.errors;
         EXPECT_NE(end.errors.find("OpenGL 2.1"), std::string::npos) << end.errors;
-        EXPECT_TRUE(e2e::WaitUntil([&] { return !box_shows(); }, std::chrono::seconds(60)))
+        EXPECT_TRUE(e2e::WaitUntil([&] { return !ErrorBoxShows(server); }, std::chrono::seconds(60)))
             << "the box outlived the run";
     }
 }
@@ -433,18 +443,8 @@ TEST(StartupTest, TheBoxOfAStartWithoutOpenGLShowsAlone) {
     const e2e::X_SERVER server(true);
     ASSERT_TRUE(server.HasWindowManager()) << "no openbox on the test's own Xvfb";
     const kov_test::TEMP_FOLDER folder("failed-start-alone");
-    const e2e::CHILD child =
-        e2e::StartProgram(e2e::BuildApp(), folder / "errors.txt",
-                          {"DISPLAY=" + server.Display(), "XDG_DATA_HOME=" + (folder / "appdata").string(),
-                           "MESA_GL_VERSION_OVERRIDE=2.0"},
-                          {"KOV_MESSAGE_BOX", "WAYLAND_DISPLAY"});
-    ASSERT_GT(child.pid, 0);
-    const auto box_shows = [&] {
-        return server.Holds("xwininfo -name Error 2>/dev/null | grep -q IsViewable");
-    };
-    const bool shown =
-        e2e::WaitUntil([&] { return box_shows() || ::waitpid(child.pid, nullptr, WNOHANG) != 0; });
-    ASSERT_TRUE(shown && box_shows()) << "no box: " << e2e::ReadText(child.errors);
+    e2e::CHILD child;
+    ASSERT_TRUE(StartWithoutOpenGl(server, folder, child));
     // The box's own process shows the box: a window of the game's process is the game's.
     EXPECT_FALSE(server.Holds("xdotool search --onlyvisible --pid " + std::to_string(child.pid)))
         << "the game's window shows behind the box";
