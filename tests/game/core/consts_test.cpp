@@ -1,5 +1,6 @@
 #include "core/consts.h"
 #include "core/data_number.h"
+#include "folder_repository.h"
 #include "temp_folder.h"
 
 #include <kov/file_system.h>
@@ -279,12 +280,9 @@ TEST(Consts, GetterReadsTheRepositoryOnceAndGivesItsReferencesBack) {
     const fs::path& dir = folder.Path();
     std::ofstream(dir / "consts.xml") << Root("<SOUND value=\"1\"/><company_name value=\"Acme\"/>");
     std::ofstream(dir / "fx_params.xml") << kFx;
-    KOV::KC_FILE_SYSTEM files;
-    files.m_resources_path = dir.string() + "/";
-    KOV::KC_REPOSITORY repository(&files);
-    ASSERT_EQ(repository.Load("", ""), 1);
-    KOV::KC_REPOSITORY* saved = KOV::g_repository;
-    KOV::g_repository = &repository;
+    kov_test::FOLDER_REPOSITORY repository_of_dir(dir);
+    ASSERT_TRUE(repository_of_dir.Loaded());
+    KOV::KC_REPOSITORY& repository = repository_of_dir.Get();
     const MAHJONG_CONSTS& first = GetMahjongConsts();
     EXPECT_EQ(first.SOUND, 1);
     EXPECT_EQ(first.company_name, "Acme");
@@ -294,7 +292,6 @@ TEST(Consts, GetterReadsTheRepositoryOnceAndGivesItsReferencesBack) {
     KOV::g_repository = nullptr;  // a second call reads nothing
     EXPECT_EQ(&GetMahjongConsts(), &first);
     EXPECT_EQ(GetMahjongConsts().SOUND, 1);
-    KOV::g_repository = saved;
 }
 
 }  // namespace

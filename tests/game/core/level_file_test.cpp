@@ -1,5 +1,6 @@
 #include "core/level_file.h"
 #include "core/board.h"
+#include "folder_repository.h"
 #include "temp_folder.h"
 
 #include <kov/file_system.h>
@@ -189,18 +190,14 @@ TEST_F(LevelFileTest, MissingLevelLeavesTheBoardAsItWas) {
 
 TEST_F(LevelFileTest, LevelReadThroughTheRepositoryGivesItsReferenceBack) {
     std::ofstream(m_dir / "pk3lv4.xml") << "<tiles><tile/><tile posx=\"4\"/></tiles>";
-    KOV::KC_FILE_SYSTEM files;
-    files.m_resources_path = m_dir.string() + "/";
-    KOV::KC_REPOSITORY repository(&files);
-    ASSERT_EQ(repository.Load("", ""), 1);
-    KOV::KC_REPOSITORY* saved = KOV::g_repository;
-    KOV::g_repository = &repository;
+    kov_test::FOLDER_REPOSITORY folder(m_dir);
+    ASSERT_TRUE(folder.Loaded());
+    KOV::KC_REPOSITORY& repository = folder.Get();
     MAHJONG_BOARD board;
     EXPECT_TRUE(board.ReadLevel("pk3lv4.xml"));
     EXPECT_EQ(board.m_chips.size(), 2u);
     EXPECT_EQ(board.m_pack, 3);
     EXPECT_EQ(repository.GetResource("pk3lv4.xml")->m_use_count, 0);
-    KOV::g_repository = saved;
 }
 
 // Why the game refuses a level file of the repository, for the player's box: the fault and the tile
@@ -243,12 +240,9 @@ TEST_F(LevelFileTest, TheRefusalOfALevelFileNamesItsFaultAndTile) {
         std::ofstream(m_dir / c.file)
             << c.xml << std::string(c.size > c.xml.size() ? c.size - c.xml.size() : 0, ' ');
     }
-    KOV::KC_FILE_SYSTEM files;
-    files.m_resources_path = m_dir.string() + "/";
-    KOV::KC_REPOSITORY repository(&files);
-    ASSERT_EQ(repository.Load("", ""), 1);
-    KOV::KC_REPOSITORY* saved = KOV::g_repository;
-    KOV::g_repository = &repository;
+    kov_test::FOLDER_REPOSITORY folder(m_dir);
+    ASSERT_TRUE(folder.Loaded());
+    KOV::KC_REPOSITORY& repository = folder.Get();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         testing::internal::CaptureStderr();
@@ -265,7 +259,6 @@ TEST_F(LevelFileTest, TheRefusalOfALevelFileNamesItsFaultAndTile) {
             }
         }
     }
-    KOV::g_repository = saved;
 }
 
 // The one check of a layout's shape, as the game and the level tool both refuse it: an odd count,
@@ -321,12 +314,9 @@ TEST(LevelShape, AnOddCountAndEveryPairOfTilesOnOneSpotOfALayerAreFaults) {
 // opens the same file as it stands, to mend it.
 TEST_F(LevelFileTest, AShapeNoDealCanMendIsRefusedToPlayAndOpenedToEdit) {
     std::ofstream(m_dir / "pk4lv1.xml") << "<tiles><tile/><tile posx=\"4\"/><tile posx=\"8\"/></tiles>";
-    KOV::KC_FILE_SYSTEM files;
-    files.m_resources_path = m_dir.string() + "/";
-    KOV::KC_REPOSITORY repository(&files);
-    ASSERT_EQ(repository.Load("", ""), 1);
-    KOV::KC_REPOSITORY* saved = KOV::g_repository;
-    KOV::g_repository = &repository;
+    kov_test::FOLDER_REPOSITORY folder(m_dir);
+    ASSERT_TRUE(folder.Loaded());
+    KOV::KC_REPOSITORY& repository = folder.Get();
     MAHJONG_BOARD board;
     ASSERT_TRUE(Read(board, "<tiles><tile/><tile posx=\"4\"/></tiles>"));
     testing::internal::CaptureStderr();
@@ -338,7 +328,6 @@ TEST_F(LevelFileTest, AShapeNoDealCanMendIsRefusedToPlayAndOpenedToEdit) {
     EXPECT_EQ(board.m_chips.size(), 3u);
     EXPECT_EQ(board.m_pack, 4);
     EXPECT_EQ(repository.GetResource("pk4lv1.xml")->m_use_count, 0);
-    KOV::g_repository = saved;
 }
 
 TEST_F(LevelFileTest, WrittenLevelReadsBackTheSameBoard) {
