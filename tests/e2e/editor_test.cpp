@@ -390,6 +390,17 @@ std::size_t LitPanelPixels(const std::vector<KOV::u32>& pixels) {
     return lit;
 }
 
+// The editor started on the campaign's first level, in `folder`'s own data, under the script.
+e2e::GAME_RUN EditorOnTheFirstLevel(const kov_test::TEMP_FOLDER& folder) {
+    e2e::GAME_RUN run;
+    run.app_data = folder / "appdata";
+    run.start = folder.Path();
+    run.editor = true;
+    run.editor_level = "pk1lv1.xml";
+    run.on_loop_start = &WrapTheSlots;
+    return run;
+}
+
 }  // namespace
 
 TEST(EditorSwitchTest, PlacedTilesAreSavedLoadedBackReadByTheGameAndPlayedToTheEnd) {
@@ -453,12 +464,7 @@ TEST(EditorSwitchTest, AnOpenedLevelsNameIsEditedFromItsEndAndAFullNameOrLongMes
     s_run = EDIT_RUN{};
     s_seen = FIELDS_SEEN{};
     BuildFieldsScript();
-    e2e::GAME_RUN run;
-    run.app_data = folder / "appdata";
-    run.start = folder.Path();
-    run.editor = true;
-    run.editor_level = "pk1lv1.xml";
-    run.on_loop_start = &WrapTheSlots;
+    e2e::GAME_RUN run = EditorOnTheFirstLevel(folder);
     EXPECT_EQ(e2e::RunGame(run), 0);
     ASSERT_EQ(s_run.next, s_run.script.size()) << "the script stopped at action " << s_run.next;
     EXPECT_EQ(s_seen.opened, L"pk1lv1");
@@ -499,12 +505,7 @@ TEST(EditorSwitchTest, ALevelTheGameRefusesForItsShapeOpensAsItStands) {
         s_run.loaded = Board().m_chips.size();
         return true;
     });
-    e2e::GAME_RUN run;
-    run.app_data = folder / "appdata";
-    run.start = folder.Path();
-    run.editor = true;
-    run.editor_level = "pk1lv1.xml";
-    run.on_loop_start = &WrapTheSlots;
+    e2e::GAME_RUN run = EditorOnTheFirstLevel(folder);
     std::string errors;
     run.errors = &errors;
     EXPECT_EQ(e2e::RunGame(run), 0);
