@@ -26,6 +26,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,10 +52,12 @@ struct BOX_RUN {
 };
 BOX_RUN s_box_run;
 
-// Whether the shell command, run on the test's server, succeeds. Not by std::system, which ignores
-// SIGINT in the whole game while the command runs.
+// Whether the shell command, run on the test's server with the output of all its parts dropped,
+// succeeds. Not by std::system, which ignores SIGINT in the whole game while the command runs: a box
+// that opens meanwhile finds SIGINT ignored, as under nohup, and stays when it comes.
 bool Succeeds(const std::string& command) {
-    const std::string line = "DISPLAY=" + s_box_run.server->Display() + " " + command + " >/dev/null 2>&1";
+    const std::string line =
+        "{ DISPLAY=" + s_box_run.server->Display() + " " + command + "; } >/dev/null 2>&1";
     char shell[] = "/bin/sh", flag[] = "-c";
     char* argv[] = {shell, flag, const_cast<char*>(line.c_str()), nullptr};
     pid_t pid = -1;
@@ -119,8 +122,11 @@ KOV::i32 WrapTheUpdate(uintptr_t) {
 }
 
 // Runs the program in a child of the test, on `server`, with real boxes; the child ends with the
-// program's status.
+// program's status. The signals to end the game are at their defaults, as from a terminal: a test
+// started with them ignored (under nohup, or in the background of a shell without job control)
+// would start a game that rightly ignores them too.
 void RunWithRealBoxes(const e2e::X_SERVER& server, const fs::path& app_data, void (*deed)(unsigned long)) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
     ::setenv("DISPLAY", server.Display().c_str(), 1);
     ::unsetenv("KOV_MESSAGE_BOX");
     ::unsetenv("WAYLAND_DISPLAY");
