@@ -161,10 +161,20 @@ void SendTheSignal(unsigned long) {
     ::kill(::getpid(), s_signal);
 }
 
+// The box's process is forked from the game's while its sound and driver threads allocate. This
+// compiler's address sanitizer does not hold its allocator's lock across a fork, so the box can
+// find it taken for ever and never show: these runs prove nothing under it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kForkedBoxesShow = false;
+#else
+constexpr bool kForkedBoxesShow = true;
+#endif
+
 }  // namespace
 
 // The box has a connection of its own: the game hears the loss of its own while the box waits.
 TEST(SystemBoxTest, TheWindowsClientKilledWhileABoxShowsEndsTheRunAtOnceAsTheDisplaysLoss) {
+    if (!kForkedBoxesShow) GTEST_SKIP() << "a box forked under the address sanitizer may never show";
     GTEST_FLAG_SET(death_test_style, "fast");
     const e2e::X_SERVER server;
     ASSERT_FALSE(server.Display().empty()) << "no Xvfb of the test's own";
@@ -178,6 +188,7 @@ TEST(SystemBoxTest, TheWindowsClientKilledWhileABoxShowsEndsTheRunAtOnceAsTheDis
 // A signal that takes the box down is then handled as it would have been without a box: the game
 // ends as its close does, with the exit save and the status of a game ended by the player.
 TEST(SystemBoxTest, ASignalWhileABoxShowsEndsTheRunAsTheSignalDoes) {
+    if (!kForkedBoxesShow) GTEST_SKIP() << "a box forked under the address sanitizer may never show";
     GTEST_FLAG_SET(death_test_style, "fast");
     const SIGNAL_CASE cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT (Ctrl+C)", SIGINT}, {"SIGHUP", SIGHUP}};
     for (const SIGNAL_CASE& c : cases) {
