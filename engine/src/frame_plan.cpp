@@ -384,7 +384,8 @@ void Decide(const KC_FRAME* shown, const KC_FRAME& frame, u32 forces, bool prese
         plan.m_fill = KC_FILL::NOTHING;
         return;
     }
-    if (shown == nullptr || (forces & KC_FORCES_FILL_WHOLE) != 0 || !Damage(*shown, frame, plan.m_boxes, plan.m_other_boxes)) {
+    if (shown == nullptr || (forces & KC_FORCES_FILL_WHOLE) != 0 ||
+        !Damage(*shown, frame, plan.m_boxes, plan.m_other_boxes)) {
         plan.m_boxes.clear();
         return;
     }

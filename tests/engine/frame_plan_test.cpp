@@ -72,8 +72,7 @@ KC_FRAME DrawPerQuad(const std::vector<QUAD>& quads, u32 clear = 0xFF000000u, in
                                 {q.x, q.y + q.h, 0, 0, 0, 0, 0xFFFFFFFFu, 0, 1}};
         const u16 indices[6] = {0, 1, 2, 0, 2, 3};
         KC_DEVICE_SNAPSHOT state = PixelState();
-        if (static_cast<int>(i) == blended)
-            state.m_states |= StatePart(KC_DEVICE_STATE::ALPHA_BLEND);
+        if (static_cast<int>(i) == blended) state.m_states |= StatePart(KC_DEVICE_STATE::ALPHA_BLEND);
         f.AddDraw(state, KC_PRIMITIVE::TRIANGLE_LIST, v, indices, 2);
     }
     return f;

@@ -151,9 +151,9 @@ struct KC_FRAME_PLAN {
     u32 m_forces = 0;  ///< the forces that stood for the frame
     KC_FILL m_fill = KC_FILL::WHOLE;
     KC_SHOW m_show = KC_SHOW::WHOLE;
-    std::vector<KC_PIXEL_BOX> m_boxes;     ///< where the frame differs, when filled or shown in boxes
+    std::vector<KC_PIXEL_BOX> m_boxes;        ///< where the frame differs, when filled or shown in boxes
     std::vector<KC_PIXEL_BOX> m_other_boxes;  ///< room for a second reading of where it differs
-    std::vector<KC_BOX_FILL> m_box_fills;  ///< per box, when filled in boxes
+    std::vector<KC_BOX_FILL> m_box_fills;     ///< per box, when filled in boxes
     u32 m_common = 0;      ///< draws the frame begins with alike the shown one, when filled in boxes
     KC_PLAN_STATE m_next;  ///< handed to the next plan once this frame is shown (or needs no showing)
 };
